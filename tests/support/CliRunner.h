@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-// Runs the tavrel-cli program that the build names in the TAVREL_CLI environment variable.
+// Runs the tavrel-cli program that the build names in the TAVREL_CLI environment variable,
+// capturing stdout and stderr in files under a scratch folder.
 namespace tavrel::test {
 
 struct CliRun {
@@ -13,8 +14,13 @@ struct CliRun {
     std::string err;
 };
 
-// Runs tavrel-cli with `args` (each passed as one argument), capturing stdout and stderr in
-// files under `scratch`.
+// `s` quoted for the shell.
+std::string ShellQuote(const std::string& s);
+
+// Runs tavrel-cli with `args`, each passed as one argument.
 CliRun RunCli(const std::filesystem::path& scratch, const std::vector<std::string>& args);
+
+// Runs tavrel-cli with a command line whose arguments are already quoted (see ShellQuote).
+CliRun RunCliLine(const std::filesystem::path& scratch, const std::string& quoted_args);
 
 }  // namespace tavrel::test
