@@ -7,7 +7,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libzstd-dev libsimpleini-dev libicu-dev
   qt6-base-dev fonts-noto-cjk
-  libpng-dev libsquish-dev libstb-dev
+  libpng-dev libsquish-dev libstb-dev libspng-dev
+  libcli11-dev nlohmann-json3-dev qt6-translations-l10n qt6-l10n-tools
   # sanitizer and libFuzzer run-time libraries; llvm-symbolizer for readable sanitizer reports
   libclang-rt-14-dev llvm
   xvfb xauth

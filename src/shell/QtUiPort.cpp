@@ -1,7 +1,7 @@
 #include "QtUiPort.h"
 
-#include "CSELPICDlg.h"
-#include "CTavrelView.h"
+#include "GoToDialog.h"
+#include "PictureView.h"
 #include "DialogProvider.h"
 #include "ShellText.h"
 #include "UiThread.h"
@@ -28,13 +28,13 @@ void QtUiPort::SetTitle(const std::string& title) {
 
 void QtUiPort::InvalidateView() {
     RunOnUiThread([&] {
-        if (auto* view = qobject_cast<CTavrelView*>(view_)) view->Invalidate();
+        if (auto* view = qobject_cast<PictureView*>(view_)) view->Invalidate();
     });
 }
 
 void QtUiPort::SetScrollExtent(int width, int height) {
     RunOnUiThread([&] {
-        if (auto* view = qobject_cast<CTavrelView*>(view_))
+        if (auto* view = qobject_cast<PictureView*>(view_))
             view->SetScrollExtent(QSize(width, height));
     });
 }
@@ -54,8 +54,8 @@ std::optional<std::filesystem::path> QtUiPort::AskSaveBitmap() {
 std::optional<std::string> QtUiPort::AskNumberText() {
     std::optional<std::string> typed;
     RunOnUiThread([&] {
-        CSELPICDlg dialog(view_->window());
-        if (dialogs_.Exec(dialog) == QDialog::Accepted) typed = ToUtf8(CSELPICDlg::ResultText());
+        GoToDialog dialog(view_->window());
+        if (dialogs_.Exec(dialog) == QDialog::Accepted) typed = ToUtf8(GoToDialog::ResultText());
     });
     return typed;
 }

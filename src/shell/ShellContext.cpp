@@ -1,8 +1,8 @@
 #include "ShellContext.h"
 
-#include "CLeftView.h"
-#include "CMainFrame.h"
-#include "CTavrelView.h"
+#include "ArchiveTreePane.h"
+#include "MainWindow.h"
+#include "PictureView.h"
 #include "UiThread.h"
 
 namespace tavrel::shell {

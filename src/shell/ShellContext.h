@@ -8,9 +8,9 @@
 
 namespace tavrel::shell {
 
-class CLeftView;
-class CMainFrame;
-class CTavrelView;
+class ArchiveTreePane;
+class MainWindow;
+class PictureView;
 class DialogProvider;
 
 // What the windows of one application share: the browsing session and batch state, the
@@ -21,9 +21,9 @@ struct ShellContext {
     BatchState& batch;
     DialogProvider& dialogs;
 
-    CMainFrame* frame = nullptr;  // 0x1803
-    CLeftView* tree = nullptr;    // 0x1801, 0x1802
-    CTavrelView* view = nullptr;  // every other message but 0x1818
+    MainWindow* frame = nullptr;  // 0x1803
+    ArchiveTreePane* tree = nullptr;    // 0x1801, 0x1802
+    PictureView* view = nullptr;  // every other message but 0x1818
 
     bool game_path_known = false;  // set by 0x1803, never cleared
     bool batch_active = false;     // a progress dialog is open (from OK until it closes)

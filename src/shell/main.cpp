@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "CMainFrame.h"
-#include "CTavrelApp.h"
+#include "MainWindow.h"
+#include "TavrelApplication.h"
 #include "ShellText.h"
 #include "browse/SettingsFile.h"
 
@@ -32,8 +32,8 @@ int main(int argc, char** argv) {
     using tavrel::shell::PathFromQt;
     std::filesystem::path dir = parser.isSet(program_dir) ? PathFromQt(parser.value(program_dir))
                                                           : tavrel::ExecutableDirectory();
-    tavrel::shell::CTavrelApp app(dir);
-    if (!app.InitInstance()) return 1;
+    tavrel::shell::TavrelApplication app(dir);
+    if (!app.Start()) return 1;
 
     if (parser.isSet(open_archive)) {
         std::filesystem::path archive = PathFromQt(parser.value(open_archive));
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     if (parser.isSet(screenshot)) {
         QString file = parser.value(screenshot);
         QTimer::singleShot(600, &app, [&app, file] {
-            tavrel::shell::CMainFrame* frame = app.MainFrame();
+            tavrel::shell::MainWindow* frame = app.MainFrame();
             frame->RefreshCommandStates();
             bool saved = frame->grab().save(file, "PNG");
             if (!saved) std::fprintf(stderr, "tavrel: cannot write %s\n", qPrintable(file));
@@ -50,6 +50,6 @@ int main(int argc, char** argv) {
         });
     }
     int result = qt.exec();
-    app.ExitInstance();
+    app.Finish();
     return result;
 }

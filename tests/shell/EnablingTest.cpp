@@ -3,10 +3,10 @@
 #include <QLabel>
 #include <QtTest>
 
-#include "CLeftView.h"
-#include "CMainFrame.h"
-#include "CTavrelApp.h"
-#include "CTavrelView.h"
+#include "ArchiveTreePane.h"
+#include "MainWindow.h"
+#include "TavrelApplication.h"
+#include "PictureView.h"
 #include "CommandIds.h"
 #include "CommandRules.h"
 #include "ShellContext.h"

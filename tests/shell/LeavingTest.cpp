@@ -2,9 +2,9 @@
 // left: by selecting another archive, by Open, or by leaving the program.
 #include <QtTest>
 
-#include "CLeftView.h"
-#include "CMainFrame.h"
-#include "CTavrelApp.h"
+#include "ArchiveTreePane.h"
+#include "MainWindow.h"
+#include "TavrelApplication.h"
 #include "CommandIds.h"
 #include "ShellFixtures.h"
 #include "picture/BitmapFile.h"
@@ -49,9 +49,9 @@ private slots:
         QVERIFY(WriteBitmapFile(dir / "red.bmp", red));
 
         test::ScriptedDialogs dialogs;
-        CTavrelApp app(program, &dialogs);
-        QVERIFY(app.InitInstance());
-        CMainFrame* frame = app.MainFrame();
+        TavrelApplication app(program, &dialogs);
+        QVERIFY(app.Start());
+        MainWindow* frame = app.MainFrame();
         frame->Action(kCmdOpen)->trigger();
         frame->Tree()->setCurrentItem(frame->Tree()->FindItem(game / "Good.bin"));
         dialogs.open_files = {test::Q(dir / "red.bmp")};

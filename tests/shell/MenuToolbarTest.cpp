@@ -9,10 +9,10 @@
 #include <QToolBar>
 #include <QtTest>
 
-#include "CLeftView.h"
-#include "CMainFrame.h"
-#include "CTavrelApp.h"
-#include "CTavrelView.h"
+#include "ArchiveTreePane.h"
+#include "MainWindow.h"
+#include "TavrelApplication.h"
+#include "PictureView.h"
 #include "CommandIds.h"
 #include "ShellFixtures.h"
 #include "support/TestDir.h"

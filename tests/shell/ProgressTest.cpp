@@ -6,13 +6,13 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "CLeftView.h"
-#include "CMEXPORTDlg.h"
-#include "CMIMPORTDlg.h"
-#include "CMainFrame.h"
-#include "CPROGRESSDlg.h"
-#include "CTavrelApp.h"
-#include "CTavrelView.h"
+#include "ArchiveTreePane.h"
+#include "BatchExportDialog.h"
+#include "BatchImportDialog.h"
+#include "MainWindow.h"
+#include "ProgressDialog.h"
+#include "TavrelApplication.h"
+#include "PictureView.h"
 #include "CommandIds.h"
 #include "ShellContext.h"
 #include "ShellFixtures.h"
@@ -49,7 +49,7 @@ private slots:
     void cleanup() { StopApp(); }
 
     void exportRunsToTheEnd() {
-        CPROGRESSDlg* progress = OpenExport("1", "24");
+        ProgressDialog* progress = OpenExport("1", "24");
         QVERIFY(progress);
         QVERIFY(progress->StartButton()->isEnabled());
         QVERIFY(!progress->AbortButton()->isEnabled());
@@ -62,13 +62,13 @@ private slots:
         QCOMPARE(CountFiles(out_), 23 * 2);  // block 2 has no frames
         QVERIFY(fs::exists(out_ / "00024_00002.bmp"));
         QCOMPARE(app_->GetSession().state.current_block, 24u);
-        QVERIFY(!frame_->View()->ProgressDialog());
+        QVERIFY(!frame_->View()->Progress());
         frame_->RefreshCommandStates();
         QVERIFY(frame_->Action(kCmdNextBlock)->isEnabled());
     }
 
     void abortDuringTheRunStopsTheExport() {
-        CPROGRESSDlg* progress = OpenExport("1", "24");
+        ProgressDialog* progress = OpenExport("1", "24");
         QVERIFY(progress);
         QLabel* text = progress->ProgressText();
         QTest::mouseClick(progress->StartButton(), Qt::LeftButton);
@@ -85,7 +85,7 @@ private slots:
     }
 
     void abortBeforeStartExportsNothing() {
-        CPROGRESSDlg* progress = OpenExport("3", "5");
+        ProgressDialog* progress = OpenExport("3", "5");
         QVERIFY(progress);
         QTest::keyClick(progress, Qt::Key_Escape);  // what the platform maps to abort
         QVERIFY(progress->isVisible());
@@ -102,13 +102,13 @@ private slots:
         QVERIFY(WriteBitmapFile(out_ / "00003_00002.bmp", red));
         frame_->Action(kCmdLastBlock)->trigger();
         dialogs_.execs.push_back([this](QDialog& d) {
-            auto& dialog = static_cast<CMIMPORTDlg&>(d);
+            auto& dialog = static_cast<BatchImportDialog&>(d);
             dialog.FolderField()->setText(test::Q(out_) + "//");
             dialog.accept();
             return dialog.result();
         });
         frame_->Action(kCmdBatchImport)->trigger();
-        CPROGRESSDlg* progress = frame_->View()->ProgressDialog();
+        ProgressDialog* progress = frame_->View()->Progress();
         QVERIFY(progress);
         QVERIFY(app_->GetSession().state.busy);
         QTest::mouseClick(progress->StartButton(), Qt::LeftButton);
@@ -142,7 +142,7 @@ private slots:
         QCOMPARE(dialogs_.messages.size(), size_t(1));
         QCOMPARE(dialogs_.messages[0].text, QString("正在处理数据包中……请勿切换所选文件！"));
         QCOMPARE(app_->GetSession().state.archive.archive_name, std::string("Good.bin"));
-        frame_->View()->ProgressDialog()->Start();
+        frame_->View()->Progress()->Start();
         QTRY_VERIFY_WITH_TIMEOUT(!app_->Context().batch_active, 20000);
     }
 
@@ -150,7 +150,7 @@ private slots:
         bool stayed_open = false;
         QStringList presets;
         dialogs_.execs.push_back([&](QDialog& d) {
-            auto& dialog = static_cast<CMEXPORTDlg&>(d);
+            auto& dialog = static_cast<BatchExportDialog&>(d);
             presets << dialog.FirstField()->text() << dialog.LastField()->text()
                     << dialog.FolderField()->text();
             dialog.FirstField()->clear();
@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(dialogs_.exec_titles, QStringList{"批量导出参数设定"});
         QCOMPARE(dialogs_.messages.size(), size_t(1));
         QCOMPARE(dialogs_.messages[0].text, QString("该路径文件夹不存在，请手动创建！\n "));
-        QVERIFY(!frame_->View()->ProgressDialog());
+        QVERIFY(!frame_->View()->Progress());
     }
 
     void importDialogSetsBusyUntilCancelled() {
@@ -173,7 +173,7 @@ private slots:
         QString after_cancel = "unset";
         dialogs_.execs.push_back([&](QDialog& d) {
             busy_while_open = app_->GetSession().state.busy;
-            auto& dialog = static_cast<CMIMPORTDlg&>(d);
+            auto& dialog = static_cast<BatchImportDialog&>(d);
             dialogs_.folders = {QString()};
             dialog.FolderField()->setText("something");
             dialog.BrowseFolder();  // cancelled: the field is emptied
@@ -185,14 +185,14 @@ private slots:
         QCOMPARE(after_cancel, QString());
         QCOMPARE(dialogs_.folder_titles, QStringList{"将要导入的图片的存放目录"});
         QVERIFY(!app_->GetSession().state.busy);
-        QVERIFY(!frame_->View()->ProgressDialog());
+        QVERIFY(!frame_->View()->Progress());
     }
 
 private:
     // Runs the export command with the given range into out_ and returns its progress dialog.
-    CPROGRESSDlg* OpenExport(const QString& first, const QString& last) {
+    ProgressDialog* OpenExport(const QString& first, const QString& last) {
         dialogs_.execs.push_back([this, first, last](QDialog& d) {
-            auto& dialog = static_cast<CMEXPORTDlg&>(d);
+            auto& dialog = static_cast<BatchExportDialog&>(d);
             dialog.FirstField()->setText(first);
             dialog.LastField()->setText(last);
             dialog.FolderField()->setText(test::Q(out_));
@@ -201,7 +201,7 @@ private:
         });
         frame_->RefreshCommandStates();
         frame_->Action(kCmdBatchExport)->trigger();
-        CPROGRESSDlg* progress = frame_->View()->ProgressDialog();
+        ProgressDialog* progress = frame_->View()->Progress();
         if (progress) frame_->RefreshCommandStates();
         return progress;
     }

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "CMainFrame.h"
-#include "CTavrelApp.h"
+#include "MainWindow.h"
+#include "TavrelApplication.h"
 #include "DialogProvider.h"
 #include "archive/ContainerBuilder.h"
 #include "support/TestDir.h"
@@ -143,8 +143,8 @@ protected:
     }
     // Starts the application over `program_dir` and sets frame_ to its main window.
     bool StartApp(const std::filesystem::path& program_dir) {
-        app_ = std::make_unique<shell::CTavrelApp>(program_dir, &dialogs_);
-        if (!app_->InitInstance()) return false;
+        app_ = std::make_unique<shell::TavrelApplication>(program_dir, &dialogs_);
+        if (!app_->Start()) return false;
         frame_ = app_->MainFrame();
         return true;
     }
@@ -164,8 +164,8 @@ protected:
     std::unique_ptr<TestDir> dir_;
     std::filesystem::path program_;
     std::filesystem::path game_;
-    std::unique_ptr<shell::CTavrelApp> app_;
-    shell::CMainFrame* frame_ = nullptr;
+    std::unique_ptr<shell::TavrelApplication> app_;
+    shell::MainWindow* frame_ = nullptr;
 };
 
 }  // namespace tavrel::test

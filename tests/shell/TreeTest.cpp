@@ -2,9 +2,9 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "CLeftView.h"
-#include "CMainFrame.h"
-#include "CTavrelApp.h"
+#include "ArchiveTreePane.h"
+#include "MainWindow.h"
+#include "TavrelApplication.h"
 #include "CommandIds.h"
 #include "ShellContext.h"
 #include "ShellFixtures.h"
@@ -169,7 +169,7 @@ private slots:
     }
 
 private:
-    CLeftView* tree_ = nullptr;
+    ArchiveTreePane* tree_ = nullptr;
 };
 
 QTEST_MAIN(TreeTest)

@@ -5,10 +5,10 @@
 #include <QScrollBar>
 #include <QtTest>
 
-#include "CLeftView.h"
-#include "CMainFrame.h"
-#include "CTavrelApp.h"
-#include "CTavrelView.h"
+#include "ArchiveTreePane.h"
+#include "MainWindow.h"
+#include "TavrelApplication.h"
+#include "PictureView.h"
 #include "CommandIds.h"
 #include "ShellFixtures.h"
 #include "support/TestDir.h"
@@ -85,7 +85,7 @@ private slots:
     }
 
 private:
-    CTavrelView* view_ = nullptr;
+    PictureView* view_ = nullptr;
 };
 
 QTEST_MAIN(ViewTest)

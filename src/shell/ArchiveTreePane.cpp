@@ -1,4 +1,4 @@
-#include "CLeftView.h"
+#include "ArchiveTreePane.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -85,7 +85,7 @@ QTreeWidgetItem* AddItem(QTreeWidgetItem* parent, const fs::path& path) {
 
 }  // namespace
 
-CLeftView::CLeftView(ShellContext& ctx, QWidget* parent) : QTreeWidget(parent), ctx_(ctx) {
+ArchiveTreePane::ArchiveTreePane(ShellContext& ctx, QWidget* parent) : QTreeWidget(parent), ctx_(ctx) {
     setHeaderHidden(true);
     setColumnCount(1);
     setRootIsDecorated(true);
@@ -104,7 +104,7 @@ CLeftView::CLeftView(ShellContext& ctx, QWidget* parent) : QTreeWidget(parent), 
     ctx_.tree = this;
 }
 
-void CLeftView::OnCommand(int id) {
+void ArchiveTreePane::OnCommand(int id) {
     if (id == kCmdOpen) {
         OpenGameDirectory();
     } else if (id == kCmdChangeGameDir) {
@@ -114,18 +114,18 @@ void CLeftView::OnCommand(int id) {
     }
 }
 
-void CLeftView::HandleMessage(PrivateMessage message) {
+void ArchiveTreePane::HandleMessage(PrivateMessage message) {
     if (message == kMsgOpenGameDir) OpenGameDirectory();
     if (message == kMsgChangeGameDir) ChangeGameDirectory();
 }
 
-fs::path CLeftView::ItemPath(const QTreeWidgetItem* item) {
+fs::path ArchiveTreePane::ItemPath(const QTreeWidgetItem* item) {
     if (item == nullptr) return {};
     QByteArray bytes = item->data(0, Qt::UserRole).toByteArray();
     return fs::path(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-QTreeWidgetItem* CLeftView::FindItem(const fs::path& path) const {
+QTreeWidgetItem* ArchiveTreePane::FindItem(const fs::path& path) const {
     if (root_ == nullptr) return nullptr;
     std::error_code ec;
     fs::path wanted = fs::weakly_canonical(path, ec);
@@ -138,13 +138,13 @@ QTreeWidgetItem* CLeftView::FindItem(const fs::path& path) const {
 }
 
 // Before the directory changes, any open archive is closed and the start picture returns.
-void CLeftView::CloseForDirectoryChange() {
+void ArchiveTreePane::CloseForDirectoryChange() {
     ctx_.session.display.picture_shown = false;
     ctx_.session.state.show_start_picture = true;
     SendPrivateMessage(ctx_, kMsgCloseSelectedArchive);
 }
 
-void CLeftView::OpenGameDirectory() {
+void ArchiveTreePane::OpenGameDirectory() {
     if (!FlushPendingBlock(ctx_)) return;
     CloseForDirectoryChange();
     Settings settings = ReadSettings(ctx_.session.program_dir);
@@ -159,7 +159,7 @@ void CLeftView::OpenGameDirectory() {
     SendPrivateMessage(ctx_, kMsgGamePathKnown);
 }
 
-void CLeftView::ChangeGameDirectory() {
+void ArchiveTreePane::ChangeGameDirectory() {
     if (!FlushPendingBlock(ctx_)) return;
     CloseForDirectoryChange();
     std::optional<std::string> chosen = ChooseGameDirectory({}, true);
@@ -168,7 +168,7 @@ void CLeftView::ChangeGameDirectory() {
 
 // Asks until the candidate names an existing directory. Cancelling the browser ends the
 // command, so a user without a valid game directory is never trapped in the loop.
-std::optional<std::string> CLeftView::ChooseGameDirectory(std::string candidate, bool ask_first) {
+std::optional<std::string> ArchiveTreePane::ChooseGameDirectory(std::string candidate, bool ask_first) {
     bool ask = ask_first;
     for (;;) {
         if (ask) {
@@ -183,7 +183,7 @@ std::optional<std::string> CLeftView::ChooseGameDirectory(std::string candidate,
     }
 }
 
-void CLeftView::AcceptGameDirectory(const std::string& candidate) {
+void ArchiveTreePane::AcceptGameDirectory(const std::string& candidate) {
     WriteGamePath(ctx_.session.program_dir, candidate);
     game_path_ = fs::path(WithoutTrailingSeparators(candidate));
     FillTree();
@@ -192,7 +192,7 @@ void CLeftView::AcceptGameDirectory(const std::string& candidate) {
     if (ctx_.session.ui) ctx_.session.ui->SetTitle(kAppTitle);
 }
 
-void CLeftView::FillTree() {
+void ArchiveTreePane::FillTree() {
     QSignalBlocker block(this);
     clear();
     root_ = new QTreeWidgetItem(this, QStringList{ToQt(kRootText)});
@@ -202,7 +202,7 @@ void CLeftView::FillTree() {
 }
 
 // Adds the archives at or below `dir` to `parent`; returns whether any was found.
-bool CLeftView::ScanDirectory(const fs::path& dir, QTreeWidgetItem* parent, int depth,
+bool ArchiveTreePane::ScanDirectory(const fs::path& dir, QTreeWidgetItem* parent, int depth,
                               std::set<fs::path>& visited) {
     if (depth > kMaxScanDepth) return false;
     std::error_code ec;
@@ -226,7 +226,7 @@ bool CLeftView::ScanDirectory(const fs::path& dir, QTreeWidgetItem* parent, int 
     return found;
 }
 
-void CLeftView::OnSelectionChanged() {
+void ArchiveTreePane::OnSelectionChanged() {
     BrowseState& state = ctx_.session.state;
     auto refused = [&] { return state.busy || state.batch_running || ctx_.batch_active; };
     if (refused()) {

@@ -10,28 +10,28 @@
 
 namespace tavrel::shell {
 
-class CMainFrame;
+class MainWindow;
 struct ShellContext;
 
 // The application object: owns the one browsing session and batch state, builds and shows
 // the main window (title "Tavrel 1.0    by Kelvane"), shows the About box. Nothing is read
 // from the settings file at start; leaving writes a pending block to its temporary copy.
-class CTavrelApp : public QObject {
+class TavrelApplication : public QObject {
     Q_OBJECT
 public:
     // `dialogs` replaces the real dialogs (tests); nullptr uses them.
-    explicit CTavrelApp(std::filesystem::path program_dir, DialogProvider* dialogs = nullptr);
-    ~CTavrelApp() override;
+    explicit TavrelApplication(std::filesystem::path program_dir, DialogProvider* dialogs = nullptr);
+    ~TavrelApplication() override;
 
-    bool InitInstance();  // builds and shows the main window
-    int ExitInstance();
+    bool Start();  // builds and shows the main window
+    int Finish();
     void OnAppAbout();
 
     // Runs Open with the game directory of Tavrel.ini when that names a folder, then selects
     // `archive` in the tree (or opens it directly when the tree does not list it).
     void OpenArchiveAtStart(const std::filesystem::path& archive);
 
-    CMainFrame* MainFrame() const { return frame_.get(); }
+    MainWindow* MainFrame() const { return frame_.get(); }
     Session& GetSession() { return session_; }
     BatchState& Batch() { return batch_; }
     ShellContext& Context() { return *ctx_; }
@@ -41,7 +41,7 @@ private:
     Session session_;
     BatchState batch_;
     std::unique_ptr<ShellContext> ctx_;
-    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<MainWindow> frame_;
 };
 
 }  // namespace tavrel::shell

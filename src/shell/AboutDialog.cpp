@@ -1,4 +1,4 @@
-#include "CAboutDlg.h"
+#include "AboutDialog.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -9,7 +9,7 @@
 
 namespace tavrel::shell {
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("关于 Tavrel"));
     auto* picture = new QLabel(this);
     picture->setPixmap(QPixmap::fromImage(MakeAboutPicture()));

@@ -11,18 +11,18 @@ class QMenu;
 
 namespace tavrel::shell {
 
-class CPROGRESSDlg;
+class ProgressDialog;
 class QtUiPort;
 struct ShellContext;
 
 // The picture view: paints the current frame (or the start picture) unscaled at the top
 // left of a scrollable area, runs every operation on the archive, and owns the session's
 // window port and the batch progress dialog.
-class CTavrelView : public QAbstractScrollArea {
+class PictureView : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    explicit CTavrelView(ShellContext& ctx, QWidget* parent = nullptr);
-    ~CTavrelView() override;
+    explicit PictureView(ShellContext& ctx, QWidget* parent = nullptr);
+    ~PictureView() override;
 
     // Commands addressed to this view (its popup menu, or the main frame routing to it).
     void OnCommand(int id);
@@ -38,7 +38,7 @@ public:
     bool CancelPendingBatch();
 
     QMenu* ContextMenu() const { return popup_; }
-    CPROGRESSDlg* ProgressDialog() const { return progress_.get(); }
+    ProgressDialog* Progress() const { return progress_.get(); }
 
 signals:
     void commandFinished();  // the state may have changed: refresh enabling and status
@@ -63,7 +63,7 @@ private:
 
     ShellContext& ctx_;
     std::unique_ptr<QtUiPort> port_;
-    std::unique_ptr<CPROGRESSDlg> progress_;
+    std::unique_ptr<ProgressDialog> progress_;
     QMenu* popup_ = nullptr;
     QSize extent_{300, 300};
     QImage start_picture_;

@@ -1,4 +1,4 @@
-#include "CSELPICDlg.h"
+#include "GoToDialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,7 +15,7 @@ QString& Result() {
 }
 }  // namespace
 
-CSELPICDlg::CSELPICDlg(QWidget* parent) : QDialog(parent) {
+GoToDialog::GoToDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("输入数值"));
     auto* label = new QLabel(QStringLiteral("请输入数值："), this);
     field_ = new QLineEdit(QStringLiteral("1"), this);
@@ -27,8 +27,8 @@ CSELPICDlg::CSELPICDlg(QWidget* parent) : QDialog(parent) {
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &CSELPICDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &CSELPICDlg::reject);
+    connect(ok, &QPushButton::clicked, this, &GoToDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &GoToDialog::reject);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -41,9 +41,9 @@ CSELPICDlg::CSELPICDlg(QWidget* parent) : QDialog(parent) {
     setFixedWidth(260);
 }
 
-QString CSELPICDlg::ResultText() { return Result(); }
+QString GoToDialog::ResultText() { return Result(); }
 
-void CSELPICDlg::accept() {
+void GoToDialog::accept() {
     Result() = field_->text();
     QDialog::accept();
 }

@@ -14,10 +14,10 @@ struct ShellContext;
 // the game directory, under the root item "文件目录". Folders without archives are left out,
 // folders with archives are shown expanded. Selecting a file opens it in the picture view.
 // Owns the Open and Change game directory commands and forwards every other command.
-class CLeftView : public QTreeWidget {
+class ArchiveTreePane : public QTreeWidget {
     Q_OBJECT
 public:
-    explicit CLeftView(ShellContext& ctx, QWidget* parent = nullptr);
+    explicit ArchiveTreePane(ShellContext& ctx, QWidget* parent = nullptr);
 
     void OnCommand(int id);
     void HandleMessage(PrivateMessage message);  // 0x1801 Open, 0x1802 Change game directory

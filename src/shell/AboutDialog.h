@@ -5,10 +5,10 @@
 namespace tavrel::shell {
 
 // The About box "关于 Tavrel": the program's picture, its name and maker, and "确定".
-class CAboutDlg : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit CAboutDlg(QWidget* parent = nullptr);
+    explicit AboutDialog(QWidget* parent = nullptr);
 };
 
 }  // namespace tavrel::shell

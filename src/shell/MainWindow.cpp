@@ -1,4 +1,4 @@
-#include "CMainFrame.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -10,8 +10,8 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "CLeftView.h"
-#include "CTavrelView.h"
+#include "ArchiveTreePane.h"
+#include "PictureView.h"
 #include "CommandRules.h"
 #include "CommandTable.h"
 #include "ShellContext.h"
@@ -32,7 +32,7 @@ QString ButtonToolTip(QString label) {
 }
 }  // namespace
 
-CMainFrame::CMainFrame(ShellContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ctx) {
+MainWindow::MainWindow(ShellContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ctx) {
     setWindowTitle(ToQt(kAppTitle));
     setWindowIcon(MakeAppIcon());
     CreateActions();
@@ -44,13 +44,13 @@ CMainFrame::CMainFrame(ShellContext& ctx, QWidget* parent) : QMainWindow(parent)
     ctx_.frame = this;
 
     refresh_timer_ = new QTimer(this);
-    connect(refresh_timer_, &QTimer::timeout, this, &CMainFrame::RefreshCommandStates);
+    connect(refresh_timer_, &QTimer::timeout, this, &MainWindow::RefreshCommandStates);
     refresh_timer_->start(kRefreshMs);
     RefreshCommandStates();
     resize(1100, 760);
 }
 
-void CMainFrame::CreateActions() {
+void MainWindow::CreateActions() {
     for (const CommandSpec& command : AllCommands()) {
         if (command.id == kCmdForceImport) continue;  // only in the picture view's popup
         auto* action = new QAction(ToQt(std::string(MenuLabel(command))), this);
@@ -68,7 +68,7 @@ void CMainFrame::CreateActions() {
     }
 }
 
-void CMainFrame::CreateMenus() {
+void MainWindow::CreateMenus() {
     for (const MenuLayout& layout : MainMenuLayout()) {
         QMenu* menu = menuBar()->addMenu(ToQt(layout.title));
         for (const LayoutEntry& entry : layout.entries) {
@@ -78,11 +78,11 @@ void CMainFrame::CreateMenus() {
                 menu->addAction(Action(entry.id));
             }
         }
-        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
+        connect(menu, &QMenu::aboutToShow, this, &MainWindow::RefreshCommandStates);
     }
 }
 
-void CMainFrame::CreateToolBar() {
+void MainWindow::CreateToolBar() {
     toolbar_ = addToolBar(QStringLiteral("标准"));
     toolbar_->setObjectName(QStringLiteral("standard"));
     toolbar_->setIconSize(QSize(16, 16));
@@ -96,7 +96,7 @@ void CMainFrame::CreateToolBar() {
     }
 }
 
-void CMainFrame::CreateStatusBar() {
+void MainWindow::CreateStatusBar() {
     message_pane_ = new QLabel(QStringLiteral("就绪"), this);
     statusBar()->addWidget(message_pane_, 1);
 
@@ -118,10 +118,10 @@ void CMainFrame::CreateStatusBar() {
     statusBar()->addPermanentWidget(empty_pane_);
 }
 
-void CMainFrame::CreatePanes() {
+void MainWindow::CreatePanes() {
     splitter_ = new QSplitter(Qt::Horizontal, this);
-    tree_ = new CLeftView(ctx_, splitter_);
-    view_ = new CTavrelView(ctx_, splitter_);
+    tree_ = new ArchiveTreePane(ctx_, splitter_);
+    view_ = new PictureView(ctx_, splitter_);
     splitter_->addWidget(tree_);
     splitter_->addWidget(view_);
     splitter_->setChildrenCollapsible(false);
@@ -136,16 +136,16 @@ void CMainFrame::CreatePanes() {
         if (now == tree_ || tree_->isAncestorOf(now)) active_pane_ = tree_;
         if (now == view_ || view_->isAncestorOf(now)) active_pane_ = view_;
     });
-    connect(view_, &CTavrelView::commandFinished, this, &CMainFrame::RefreshCommandStates);
+    connect(view_, &PictureView::commandFinished, this, &MainWindow::RefreshCommandStates);
     tree_->setFocus();
 }
 
-QAction* CMainFrame::Action(int id) const {
+QAction* MainWindow::Action(int id) const {
     auto it = actions_.find(id);
     return it == actions_.end() ? nullptr : it->second;
 }
 
-void CMainFrame::OnCommand(int id) {
+void MainWindow::OnCommand(int id) {
     RefreshCommandStates();
     if (!CommandEnabled(id, ctx_.session.state, ctx_.Flags())) return;
     if (id == kCmdAbout) {
@@ -160,11 +160,11 @@ void CMainFrame::OnCommand(int id) {
     RefreshCommandStates();
 }
 
-void CMainFrame::HandleMessage(PrivateMessage message) {
+void MainWindow::HandleMessage(PrivateMessage message) {
     if (message == kMsgGamePathKnown) ctx_.game_path_known = true;
 }
 
-void CMainFrame::RefreshCommandStates() {
+void MainWindow::RefreshCommandStates() {
     const ShellFlags flags = ctx_.Flags();
     for (auto& [id, action] : actions_)
         action->setEnabled(CommandEnabled(id, ctx_.session.state, flags));
@@ -176,7 +176,7 @@ void CMainFrame::RefreshCommandStates() {
     }
 }
 
-void CMainFrame::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     if (ctx_.batch_active) view_->CancelPendingBatch();  // a batch not started yet just goes
     if (ctx_.batch_active) {
         // The worker owns the block while it runs: ask an export to stop and leave once the

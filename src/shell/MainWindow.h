@@ -12,18 +12,18 @@ class QToolBar;
 
 namespace tavrel::shell {
 
-class CLeftView;
-class CTavrelView;
+class ArchiveTreePane;
+class PictureView;
 struct ShellContext;
 
 // The main window: menu bar, toolbar "标准", status bar (message pane, picture-size pane
 // 10000 in blue, empty pane 10001) and a splitter holding the resource-file tree (200 px)
 // and the picture view. Menu items, toolbar buttons and keys share one QAction per command;
 // a command goes to the pane that last had the keyboard focus (the tree pane at first).
-class CMainFrame : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit CMainFrame(ShellContext& ctx, QWidget* parent = nullptr);
+    explicit MainWindow(ShellContext& ctx, QWidget* parent = nullptr);
 
     void OnCommand(int id);
     void HandleMessage(PrivateMessage message);  // 0x1803: the game path is known
@@ -31,8 +31,8 @@ public:
     void RefreshCommandStates();
 
     QAction* Action(int id) const;
-    CLeftView* Tree() const { return tree_; }
-    CTavrelView* View() const { return view_; }
+    ArchiveTreePane* Tree() const { return tree_; }
+    PictureView* View() const { return view_; }
     QWidget* ActivePane() const { return active_pane_; }
     QToolBar* ToolBar() const { return toolbar_; }
     QLabel* MessagePane() const { return message_pane_; }
@@ -53,8 +53,8 @@ private:
 
     ShellContext& ctx_;
     std::map<int, QAction*> actions_;
-    CLeftView* tree_ = nullptr;
-    CTavrelView* view_ = nullptr;
+    ArchiveTreePane* tree_ = nullptr;
+    PictureView* view_ = nullptr;
     QWidget* active_pane_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QToolBar* toolbar_ = nullptr;

@@ -1,4 +1,4 @@
-#include "CTavrelView.h"
+#include "PictureView.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -6,9 +6,9 @@
 #include <QScrollBar>
 #include <cstring>
 
-#include "CMEXPORTDlg.h"
-#include "CMIMPORTDlg.h"
-#include "CPROGRESSDlg.h"
+#include "BatchExportDialog.h"
+#include "BatchImportDialog.h"
+#include "ProgressDialog.h"
 #include "CommandRules.h"
 #include "CommandTable.h"
 #include "DialogProvider.h"
@@ -31,7 +31,7 @@ int CommandOfMessage(PrivateMessage message) {
 
 }  // namespace
 
-CTavrelView::CTavrelView(ShellContext& ctx, QWidget* parent)
+PictureView::PictureView(ShellContext& ctx, QWidget* parent)
     : QAbstractScrollArea(parent), ctx_(ctx) {
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setBackgroundRole(QPalette::Window);
@@ -41,12 +41,12 @@ CTavrelView::CTavrelView(ShellContext& ctx, QWidget* parent)
     InitialUpdate();
 }
 
-CTavrelView::~CTavrelView() {
+PictureView::~PictureView() {
     progress_.reset();  // ends a running worker while the port is still here
     if (ctx_.session.ui == port_.get()) ctx_.session.ui = nullptr;
 }
 
-void CTavrelView::InitialUpdate() {
+void PictureView::InitialUpdate() {
     Session& s = ctx_.session;
     s.ui = port_.get();
     s.state.archive.file_open = false;
@@ -58,7 +58,7 @@ void CTavrelView::InitialUpdate() {
     FreeBlockTree(s.state.tree);
 }
 
-void CTavrelView::BuildContextMenu() {
+void PictureView::BuildContextMenu() {
     MenuLayout layout = PopupMenuLayout();
     popup_ = new QMenu(ToQt(layout.title), this);
     for (const LayoutEntry& entry : layout.entries) {
@@ -75,10 +75,10 @@ void CTavrelView::BuildContextMenu() {
         int id = command->id;
         connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
     }
-    connect(popup_, &QMenu::aboutToShow, this, &CTavrelView::RefreshContextMenu);
+    connect(popup_, &QMenu::aboutToShow, this, &PictureView::RefreshContextMenu);
 }
 
-void CTavrelView::RefreshContextMenu() {
+void PictureView::RefreshContextMenu() {
     for (QAction* action : popup_->actions()) {
         if (action->isSeparator()) continue;
         action->setEnabled(
@@ -86,12 +86,12 @@ void CTavrelView::RefreshContextMenu() {
     }
 }
 
-void CTavrelView::contextMenuEvent(QContextMenuEvent* event) {
+void PictureView::contextMenuEvent(QContextMenuEvent* event) {
     popup_->popup(event->globalPos());
     event->accept();
 }
 
-void CTavrelView::OnCommand(int id) {
+void PictureView::OnCommand(int id) {
     if (!CommandEnabled(id, ctx_.session.state, ctx_.Flags())) return;
     if (id == kCmdOpen) {
         SendPrivateMessage(ctx_, kMsgOpenGameDir);
@@ -103,7 +103,7 @@ void CTavrelView::OnCommand(int id) {
     emit commandFinished();
 }
 
-void CTavrelView::Execute(int id) {
+void PictureView::Execute(int id) {
     Session& s = ctx_.session;
     switch (id) {
         case kCmdNextBlock:
@@ -156,7 +156,7 @@ void CTavrelView::Execute(int id) {
     }
 }
 
-void CTavrelView::HandleMessage(PrivateMessage message) {
+void PictureView::HandleMessage(PrivateMessage message) {
     Session& s = ctx_.session;
     switch (message) {
         case kMsgOpenSelectedArchive:
@@ -178,9 +178,9 @@ void CTavrelView::HandleMessage(PrivateMessage message) {
     emit commandFinished();
 }
 
-void CTavrelView::RunBatchImportCommand() {
+void PictureView::RunBatchImportCommand() {
     if (!FlushPendingBlock(ctx_)) return;
-    CMIMPORTDlg dialog(ctx_, window());  // sets busy: the tree refuses other archives now
+    BatchImportDialog dialog(ctx_, window());  // sets busy: the tree refuses other archives now
     if (ctx_.dialogs.Exec(dialog) == QDialog::Accepted) {
         OpenProgressDialog(BatchMode::Import);
     } else {
@@ -188,27 +188,27 @@ void CTavrelView::RunBatchImportCommand() {
     }
 }
 
-void CTavrelView::RunBatchExportCommand() {
+void PictureView::RunBatchExportCommand() {
     if (!FlushPendingBlock(ctx_)) return;
-    CMEXPORTDlg dialog(ctx_, window());
+    BatchExportDialog dialog(ctx_, window());
     if (ctx_.dialogs.Exec(dialog) == QDialog::Accepted) OpenProgressDialog(BatchMode::Export);
 }
 
-void CTavrelView::OpenProgressDialog(BatchMode mode) {
-    progress_ = std::make_unique<CPROGRESSDlg>(ctx_, window());
-    connect(progress_.get(), &CPROGRESSDlg::batchFinished, this, &CTavrelView::OnBatchFinished,
+void PictureView::OpenProgressDialog(BatchMode mode) {
+    progress_ = std::make_unique<ProgressDialog>(ctx_, window());
+    connect(progress_.get(), &ProgressDialog::batchFinished, this, &PictureView::OnBatchFinished,
             Qt::QueuedConnection);
     ctx_.batch_active = true;
     progress_->Open(mode);
 }
 
-void CTavrelView::OnBatchFinished() {
+void PictureView::OnBatchFinished() {
     progress_.reset();
     ctx_.batch_active = false;
     emit commandFinished();
 }
 
-bool CTavrelView::CancelPendingBatch() {
+bool PictureView::CancelPendingBatch() {
     if (!progress_) return true;
     if (progress_->WorkerStarted()) return false;
     if (ctx_.batch.mode == BatchMode::Import) ctx_.session.state.busy = false;
@@ -216,18 +216,18 @@ bool CTavrelView::CancelPendingBatch() {
     return true;
 }
 
-void CTavrelView::Invalidate() {
+void PictureView::Invalidate() {
     frame_cache_dirty_ = true;
     viewport()->update();
 }
 
-void CTavrelView::SetScrollExtent(QSize extent) {
+void PictureView::SetScrollExtent(QSize extent) {
     extent_ = extent.expandedTo(QSize(0, 0));
     UpdateScrollBars();
     viewport()->update();
 }
 
-void CTavrelView::UpdateScrollBars() {
+void PictureView::UpdateScrollBars() {
     QSize page = viewport()->size();
     horizontalScrollBar()->setRange(0, std::max(0, extent_.width() - page.width()));
     horizontalScrollBar()->setPageStep(page.width());
@@ -237,16 +237,16 @@ void CTavrelView::UpdateScrollBars() {
     verticalScrollBar()->setSingleStep(20);
 }
 
-void CTavrelView::resizeEvent(QResizeEvent* event) {
+void PictureView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollBars();
 }
 
-void CTavrelView::scrollContentsBy(int, int) { viewport()->update(); }
+void PictureView::scrollContentsBy(int, int) { viewport()->update(); }
 
 // The display bitmap as an opaque image (the picture is shown without its alpha), rebuilt
 // after every invalidation. nullptr when there is no bitmap to show.
-const QImage* CTavrelView::FrameImage() {
+const QImage* PictureView::FrameImage() {
     const Picture& bitmap = ctx_.session.display.bitmap;
     const std::size_t needed = static_cast<std::size_t>(std::max(0, bitmap.width)) *
                                static_cast<std::size_t>(std::max(0, bitmap.height)) * 4;
@@ -264,7 +264,7 @@ const QImage* CTavrelView::FrameImage() {
     return &frame_cache_;
 }
 
-void CTavrelView::paintEvent(QPaintEvent*) {
+void PictureView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
     const Session& s = ctx_.session;

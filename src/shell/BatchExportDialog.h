@@ -11,10 +11,10 @@ struct ShellContext;
 // The batch export's parameter dialog: the block range (two digit-only fields, "1" and
 // "1"), a naming row that is shown disabled and never read, and the picture folder. OK
 // checks the folder, then the range texts, and keeps the dialog open with a message.
-class CMEXPORTDlg : public QDialog {
+class BatchExportDialog : public QDialog {
     Q_OBJECT
 public:
-    CMEXPORTDlg(ShellContext& ctx, QWidget* parent = nullptr);
+    BatchExportDialog(ShellContext& ctx, QWidget* parent = nullptr);
 
     QLineEdit* FirstField() const { return first_; }
     QLineEdit* LastField() const { return last_; }

@@ -9,10 +9,10 @@ namespace tavrel::shell {
 // The number prompt of Go to block and Go to frame: "请输入数值：", a centred field that
 // takes digits only, preset "1". OK copies the field into the result text, which outlives
 // the dialog (one text for the process, overwritten by each OK).
-class CSELPICDlg : public QDialog {
+class GoToDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit CSELPICDlg(QWidget* parent = nullptr);
+    explicit GoToDialog(QWidget* parent = nullptr);
 
     QLineEdit* Field() const { return field_; }
     static QString ResultText();

@@ -1,4 +1,4 @@
-#include "CPROGRESSDlg.h"
+#include "ProgressDialog.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -13,7 +13,7 @@
 
 namespace tavrel::shell {
 
-CPROGRESSDlg::CPROGRESSDlg(ShellContext& ctx, QWidget* parent)
+ProgressDialog::ProgressDialog(ShellContext& ctx, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), ctx_(ctx) {
     setModal(false);
     auto* label = new QLabel(QStringLiteral("当前进度："), this);
@@ -26,8 +26,8 @@ CPROGRESSDlg::CPROGRESSDlg(ShellContext& ctx, QWidget* parent)
     start_ = new QPushButton(QStringLiteral("开始"), this);
     start_->setDefault(true);
     abort_ = new QPushButton(QStringLiteral("中止"), this);
-    connect(start_, &QPushButton::clicked, this, &CPROGRESSDlg::Start);
-    connect(abort_, &QPushButton::clicked, this, &CPROGRESSDlg::reject);
+    connect(start_, &QPushButton::clicked, this, &ProgressDialog::Start);
+    connect(abort_, &QPushButton::clicked, this, &ProgressDialog::reject);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(label, 0, 0);
@@ -39,7 +39,7 @@ CPROGRESSDlg::CPROGRESSDlg(ShellContext& ctx, QWidget* parent)
     setMinimumWidth(480);
 }
 
-CPROGRESSDlg::~CPROGRESSDlg() {
+ProgressDialog::~ProgressDialog() {
     if (!worker_.joinable()) return;
     // The worker may be waiting for the user-interface thread: keep serving it until it ends.
     ctx_.batch.abort_requested = true;
@@ -48,7 +48,7 @@ CPROGRESSDlg::~CPROGRESSDlg() {
     ctx_.batch.running = false;
 }
 
-void CPROGRESSDlg::Open(BatchMode mode) {
+void ProgressDialog::Open(BatchMode mode) {
     OpenBatch(ctx_.session, ctx_.batch, mode);
     text_->clear();
     abort_->setEnabled(false);
@@ -59,7 +59,7 @@ void CPROGRESSDlg::Open(BatchMode mode) {
     move(area.center() - rect().center());
 }
 
-void CPROGRESSDlg::Start() {
+void ProgressDialog::Start() {
     if (worker_.joinable()) return;
     if (ctx_.batch.mode == BatchMode::Export) abort_->setEnabled(true);
     start_->setEnabled(false);
@@ -72,25 +72,25 @@ void CPROGRESSDlg::Start() {
     });
 }
 
-void CPROGRESSDlg::reject() { ctx_.batch.abort_requested = true; }
+void ProgressDialog::reject() { ctx_.batch.abort_requested = true; }
 
-void CPROGRESSDlg::SetProgressText(const std::string& text) {
+void ProgressDialog::SetProgressText(const std::string& text) {
     RunOnUiThreadBlocking(this, [&] { text_->setText(ToQt(text)); });
 }
 
-void CPROGRESSDlg::SetRange(std::uint16_t maximum) {
+void ProgressDialog::SetRange(std::uint16_t maximum) {
     RunOnUiThreadBlocking(this, [&] { bar_->setRange(0, maximum); });
 }
 
-void CPROGRESSDlg::SetPosition(std::int32_t position) {
+void ProgressDialog::SetPosition(std::int32_t position) {
     RunOnUiThreadBlocking(this, [&] { bar_->setValue(position); });
 }
 
-void CPROGRESSDlg::Close() {
+void ProgressDialog::Close() {
     RunOnUiThreadBlocking(this, [&] { done(QDialog::Accepted); });
 }
 
-void CPROGRESSDlg::OnWorkerFinished() {
+void ProgressDialog::OnWorkerFinished() {
     if (worker_.joinable()) worker_.join();
     ctx_.batch.running = false;
     hide();

@@ -1,4 +1,4 @@
-#include "CMIMPORTDlg.h"
+#include "BatchImportDialog.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -11,7 +11,7 @@
 
 namespace tavrel::shell {
 
-CMIMPORTDlg::CMIMPORTDlg(ShellContext& ctx, QWidget* parent)
+BatchImportDialog::BatchImportDialog(ShellContext& ctx, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), ctx_(ctx) {
     setWindowTitle(QStringLiteral("批量导入参数设定"));
     ctx_.session.state.busy = true;
@@ -29,9 +29,9 @@ CMIMPORTDlg::CMIMPORTDlg(ShellContext& ctx, QWidget* parent)
     auto* note = new QLabel(
         QStringLiteral("注意：本功能会在点击确定按钮后立即执行修改，请注意备份。"), this);
     ok->setDefault(true);
-    connect(browse, &QPushButton::clicked, this, &CMIMPORTDlg::BrowseFolder);
-    connect(ok, &QPushButton::clicked, this, &CMIMPORTDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &CMIMPORTDlg::reject);
+    connect(browse, &QPushButton::clicked, this, &BatchImportDialog::BrowseFolder);
+    connect(ok, &QPushButton::clicked, this, &BatchImportDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &BatchImportDialog::reject);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(rule_title, 0, 0, 1, 4);
@@ -48,13 +48,13 @@ CMIMPORTDlg::CMIMPORTDlg(ShellContext& ctx, QWidget* parent)
     folder_->setMinimumWidth(340);
 }
 
-void CMIMPORTDlg::BrowseFolder() {
+void BatchImportDialog::BrowseFolder() {
     std::optional<QString> chosen =
         ctx_.dialogs.Folder(this, QStringLiteral("将要导入的图片的存放目录"));
     folder_->setText(chosen.value_or(QString()));
 }
 
-void CMIMPORTDlg::accept() {
+void BatchImportDialog::accept() {
     std::string message = CheckImportParameters(ctx_.batch, PathFromQt(folder_->text()).native());
     if (!message.empty()) {
         ctx_.dialogs.Message(this, ToQt(message), ToQt(kDefaultCaption));

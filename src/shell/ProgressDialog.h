@@ -18,11 +18,11 @@ struct ShellContext;
 // (starts BatchWorker on a thread of its own) and "中止" (only asks an export to stop; it never
 // closes the dialog). The worker closes the dialog when it ends; batchFinished follows once
 // the thread has been joined.
-class CPROGRESSDlg : public QDialog, public BatchProgress {
+class ProgressDialog : public QDialog, public BatchProgress {
     Q_OBJECT
 public:
-    CPROGRESSDlg(ShellContext& ctx, QWidget* parent = nullptr);
-    ~CPROGRESSDlg() override;
+    ProgressDialog(ShellContext& ctx, QWidget* parent = nullptr);
+    ~ProgressDialog() override;
 
     // Records the mode, clears the abort request, computes the block range, shows the dialog.
     void Open(BatchMode mode);

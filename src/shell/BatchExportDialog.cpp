@@ -1,4 +1,4 @@
-#include "CMEXPORTDlg.h"
+#include "BatchExportDialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -43,7 +43,7 @@ QLineEdit* DisabledField(QWidget* parent) {
 
 }  // namespace
 
-CMEXPORTDlg::CMEXPORTDlg(ShellContext& ctx, QWidget* parent)
+BatchExportDialog::BatchExportDialog(ShellContext& ctx, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), ctx_(ctx) {
     setWindowTitle(QStringLiteral("批量导出参数设定"));
     first_ = DigitField(this, "first");
@@ -55,9 +55,9 @@ CMEXPORTDlg::CMEXPORTDlg(ShellContext& ctx, QWidget* parent)
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
     ok->setDefault(true);
-    connect(browse, &QPushButton::clicked, this, &CMEXPORTDlg::BrowseFolder);
-    connect(ok, &QPushButton::clicked, this, &CMEXPORTDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &CMEXPORTDlg::reject);
+    connect(browse, &QPushButton::clicked, this, &BatchExportDialog::BrowseFolder);
+    connect(ok, &QPushButton::clicked, this, &BatchExportDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &BatchExportDialog::reject);
 
     auto* range = new QHBoxLayout;
     range->addWidget(new QLabel(QStringLiteral("导出数据包范围:"), this));
@@ -87,13 +87,13 @@ CMEXPORTDlg::CMEXPORTDlg(ShellContext& ctx, QWidget* parent)
     layout->setColumnStretch(1, 1);
 }
 
-void CMEXPORTDlg::BrowseFolder() {
+void BatchExportDialog::BrowseFolder() {
     std::optional<QString> chosen =
         ctx_.dialogs.Folder(this, QStringLiteral("导出的图片保存在此目录"));
     folder_->setText(chosen.value_or(QString()));
 }
 
-void CMEXPORTDlg::accept() {
+void BatchExportDialog::accept() {
     std::string message =
         CheckExportParameters(ctx_.batch, ToUtf8(first_->text()), ToUtf8(last_->text()),
                               PathFromQt(folder_->text()).native());
