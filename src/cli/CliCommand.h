@@ -1,38 +1,82 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
-#include <vector>
 
-// tavrel-cli: each command lives in a file of its own and registers itself here.
+// tavrel-cli: the arguments of each command, as main.cpp parses them, and the commands that
+// run on them. Each command lives in a file of its own.
 //
 // Exit codes: 0 success, 1 fatal error (message on stderr), 2 usage, 3 some inputs refused.
 namespace tavrel::cli {
 
 enum ExitCode { kOk = 0, kFatal = 1, kUsage = 2, kRefused = 3 };
 
+// What every command gets: --program-dir, else the executable's directory.
 struct Args {
-    std::vector<std::string> positional;   // after the command name, options removed
-    std::vector<std::pair<std::string, std::string>> options;  // --name value / --flag ""
-    std::filesystem::path program_dir;     // --program-dir, else the executable's directory
-
-    bool Has(const std::string& name) const;
-    std::string Get(const std::string& name, const std::string& fallback = "") const;
+    std::filesystem::path program_dir;
 };
 
-struct Command {
-    const char* name;
-    const char* usage;  // shown by --help
-    // Options that take a value (others are flags), e.g. {"out", "first", "last"}.
-    std::vector<std::string> value_options;
-    int (*run)(const Args& args);
+// info ARCHIVE [--json]
+struct InfoArgs : Args {
+    std::string archive;
+    bool json = false;
 };
+int RunInfo(const InfoArgs& args);
 
-// Registers a command at start-up: `static Registrar r{{...}};` in the command's file.
-struct Registrar {
-    explicit Registrar(Command command);
+// frames ARCHIVE BLOCK [--json]; BLOCK from 1.
+struct FramesArgs : Args {
+    std::string archive;
+    std::uint32_t block = 0;
+    bool json = false;
 };
+int RunFrames(const FramesArgs& args);
 
-const std::vector<Command>& Commands();
+// export ARCHIVE --out DIR [--first A] [--last B]. A and B are integer texts, read with the
+// batch export's own range rules (the last block when B is missing).
+struct ExportArgs : Args {
+    std::string archive;
+    std::string out;
+    std::string first = "1";
+    std::optional<std::string> last;
+};
+int RunExport(const ExportArgs& args);
+
+// replace ARCHIVE BLOCK FRAME FILE.bmp [--force]
+struct ReplaceArgs : Args {
+    std::string archive;
+    std::uint32_t block = 0;
+    std::uint32_t frame = 0;
+    std::string bitmap;
+    bool force = false;
+};
+int RunReplace(const ReplaceArgs& args);
+
+// import ARCHIVE --from DIR
+struct ImportArgs : Args {
+    std::string archive;
+    std::string from;
+};
+int RunImport(const ImportArgs& args);
+
+// save ARCHIVE
+struct SaveArgs : Args {
+    std::string archive;
+};
+int RunSave(const SaveArgs& args);
+
+// restore ARCHIVE
+struct RestoreArgs : Args {
+    std::string archive;
+};
+int RunRestore(const RestoreArgs& args);
+
+// make-demo DIR [--small]
+struct MakeDemoArgs : Args {
+    std::string dir;
+    bool small = false;
+};
+int RunMakeDemo(const MakeDemoArgs& args);
 
 }  // namespace tavrel::cli

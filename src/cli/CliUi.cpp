@@ -1,6 +1,5 @@
 #include "CliUi.h"
 
-#include <charconv>
 #include <cstdio>
 
 #include "archive/LwCodec.h"
@@ -42,14 +41,6 @@ bool CliSession::Open(const std::filesystem::path& archive, bool any_entry_count
         std::fprintf(stderr, "%s: not a recognised archive\n", archive.string().c_str());
     }
     return false;
-}
-
-std::optional<std::uint32_t> ParseNumber(const std::string& text) {
-    std::uint32_t value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc{} || ptr != end) return std::nullopt;
-    return value;
 }
 
 }  // namespace tavrel::cli

@@ -67,7 +67,4 @@ struct CliSession {
     bool Open(const std::filesystem::path& archive, bool any_entry_count = false);
 };
 
-// Strict decimal reading of a command-line number; nullopt for anything else.
-std::optional<std::uint32_t> ParseNumber(const std::string& text);
-
 }  // namespace tavrel::cli

@@ -10,21 +10,14 @@
 
 namespace tavrel::cli {
 
-namespace {
-
-int RunExport(const Args& args) {
-    if (args.positional.size() != 1 || !args.Has("out")) {
-        std::fprintf(stderr, "usage: tavrel-cli export ARCHIVE --out DIR [--first A] [--last B]\n");
-        return kUsage;
-    }
+int RunExport(const ExportArgs& args) {
     CliSession cli(args.program_dir);
     Session& s = cli.session;
     // Any archive with an entry table can be exported, recognised or not.
-    if (!cli.Open(args.positional[0], /*any_entry_count=*/true)) return kFatal;
+    if (!cli.Open(args.archive, /*any_entry_count=*/true)) return kFatal;
     BatchState batch;
     const std::string refusal = CheckExportParameters(
-        batch, args.Get("first", "1"), args.Get("last", std::to_string(s.state.block_count)),
-        args.Get("out"));
+        batch, args.first, args.last.value_or(std::to_string(s.state.block_count)), args.out);
     if (!refusal.empty()) {
         cli.ui.ShowMessage(refusal, kDefaultCaption);
         std::fprintf(stderr, "%s\n", batch.picture_dir.c_str());
@@ -38,12 +31,4 @@ int RunExport(const Args& args) {
     return batch.frames_refused == 0 ? kOk : kRefused;
 }
 
-Registrar registrar{
-    {"export",
-     "export ARCHIVE --out DIR [--first A] [--last B]   every frame of blocks A..B as "
-     "DIR/%.5d_%.5d.bmp",
-     {"out", "first", "last"},
-     RunExport}};
-
-}  // namespace
 }  // namespace tavrel::cli

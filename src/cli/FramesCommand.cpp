@@ -1,9 +1,10 @@
 #include <cstdio>
-#include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "ArchiveArgument.h"
 #include "CliCommand.h"
+#include "JsonOutput.h"
 #include "archive/LwCodec.h"
 #include "archive/ResourceTree.h"
 
@@ -40,19 +41,19 @@ std::vector<FrameRow> ReadFrames(BlockTree& tree) {
     return rows;
 }
 
-void PrintJson(std::uint32_t block, bool from_temp, const std::vector<FrameRow>& rows) {
-    std::printf("{\"block\": %u, \"from_temp\": %s, \"frames\": [", block,
-                from_temp ? "true" : "false");
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const auto& r = rows[i];
-        std::printf(
-            "%s{\"frame\": %u, \"width\": %d, \"height\": %d, \"class\": \"%s\", "
-            "\"header_length\": %d, \"entry_size\": %lld, \"levels\": %d, \"debug_code\": \"%s\"}",
-            i == 0 ? "" : ", ", r.frame, r.info.width, r.info.height,
-            PixelClassName(r.info.pixel_class), r.info.header_length,
-            static_cast<long long>(r.info.entry_size), r.levels, r.debug_code);
+void PrintFramesJson(std::uint32_t block, bool from_temp, const std::vector<FrameRow>& rows) {
+    nlohmann::ordered_json frames = nlohmann::ordered_json::array();
+    for (const auto& r : rows) {
+        frames.push_back({{"frame", r.frame},
+                          {"width", r.info.width},
+                          {"height", r.info.height},
+                          {"class", PixelClassName(r.info.pixel_class)},
+                          {"header_length", r.info.header_length},
+                          {"entry_size", r.info.entry_size},
+                          {"levels", r.levels},
+                          {"debug_code", r.debug_code}});
     }
-    std::printf("]}\n");
+    PrintJson({{"block", block}, {"from_temp", from_temp}, {"frames", std::move(frames)}});
 }
 
 void PrintText(std::uint32_t block, bool from_temp, const std::vector<FrameRow>& rows) {
@@ -66,23 +67,12 @@ void PrintText(std::uint32_t block, bool from_temp, const std::vector<FrameRow>&
     }
 }
 
-bool ParseBlockNumber(const std::string& text, std::uint32_t& block) {
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || text[0] == '-' || value == 0 || value > 0xFFFFFFFFull)
-        return false;
-    block = static_cast<std::uint32_t>(value);
-    return true;
-}
+}  // namespace
 
-int RunFrames(const Args& args) {
-    std::uint32_t block = 0;
-    if (args.positional.size() != 2 || !ParseBlockNumber(args.positional[1], block)) {
-        std::fprintf(stderr, "usage: tavrel-cli frames ARCHIVE BLOCK [--json]  (BLOCK from 1)\n");
-        return kUsage;
-    }
+int RunFrames(const FramesArgs& args) {
+    const std::uint32_t block = args.block;
     ArchiveIndex index;
-    if (int code = OpenArchiveArgument(index, args.positional[0]); code != kOk) return code;
+    if (int code = OpenArchiveArgument(index, args.archive); code != kOk) return code;
     if (block > index.entry_count) {
         std::fprintf(stderr, "block %u does not exist: the archive has %u blocks\n", block,
                      index.entry_count);
@@ -100,20 +90,12 @@ int RunFrames(const Args& args) {
     BlockTree tree;
     ParseBlock(tree, std::move(read.bytes), codec.get());
     const auto rows = ReadFrames(tree);
-    if (args.Has("json")) {
-        PrintJson(block, read.from_temp, rows);
+    if (args.json) {
+        PrintFramesJson(block, read.from_temp, rows);
     } else {
         PrintText(block, read.from_temp, rows);
     }
     return kOk;
 }
-
-Registrar registrar{
-    {"frames",
-     "frames ARCHIVE BLOCK [--json]   frames of a block (its temporary copy when one exists)",
-     {},
-     RunFrames}};
-
-}  // namespace
 
 }  // namespace tavrel::cli

@@ -9,19 +9,12 @@
 
 namespace tavrel::cli {
 
-namespace {
-
-int Run(const Args& args) {
-    if (args.positional.size() != 1 || !args.Has("from")) {
-        std::fprintf(stderr, "usage: tavrel-cli import ARCHIVE --from DIR\n");
-        return kUsage;
-    }
+int RunImport(const ImportArgs& args) {
     CliSession cli(args.program_dir);
     Session& s = cli.session;
-    if (!cli.Open(args.positional[0])) return kFatal;
+    if (!cli.Open(args.archive)) return kFatal;
     BatchState batch;
-    if (const std::string refusal = CheckImportParameters(batch, args.Get("from"));
-        !refusal.empty()) {
+    if (const std::string refusal = CheckImportParameters(batch, args.from); !refusal.empty()) {
         cli.ui.ShowMessage(refusal, kDefaultCaption);
         return kFatal;
     }
@@ -34,7 +27,4 @@ int Run(const Args& args) {
     return batch.frames_refused != 0 ? kRefused : kOk;
 }
 
-Registrar registrar{{"import", "import ARCHIVE --from DIR", {"from"}, &Run}};
-
-}  // namespace
 }  // namespace tavrel::cli

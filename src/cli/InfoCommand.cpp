@@ -1,8 +1,9 @@
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "CliCommand.h"
-#include "Json.h"
+#include "JsonOutput.h"
 #include "archive/ArchiveIndex.h"
 
 // tavrel-cli info ARCHIVE [--json]: the archive's entry table, whether the tool browses it,
@@ -19,18 +20,19 @@ bool HasCopy(const ArchiveIndex& index, const std::filesystem::path& program_dir
     return std::filesystem::exists(BlockTempPath(index, program_dir, block), ec);
 }
 
-void PrintJson(const ArchiveIndex& index, const std::filesystem::path& program_dir) {
-    std::printf(
-        "{\"archive\": %s, \"entry_count\": %u, \"recognised\": %s, \"table_truncated\": %s, "
-        "\"blocks\": [",
-        JsonString(index.archive_path.string()).c_str(), index.entry_count,
-        JsonBool(IsRecognisedCount(index.entry_count)), JsonBool(index.table_truncated));
+void PrintInfoJson(const ArchiveIndex& index, const std::filesystem::path& program_dir) {
+    nlohmann::ordered_json blocks = nlohmann::ordered_json::array();
     for (std::uint32_t n = 1; n <= index.entry_count; ++n) {
-        std::printf("%s{\"block\": %u, \"offset\": %u, \"size\": %u, \"temp\": %s}",
-                    n == 1 ? "" : ", ", n, index.entry_offsets[n - 1], index.entry_sizes[n - 1],
-                    JsonBool(HasCopy(index, program_dir, n)));
+        blocks.push_back({{"block", n},
+                          {"offset", index.entry_offsets[n - 1]},
+                          {"size", index.entry_sizes[n - 1]},
+                          {"temp", HasCopy(index, program_dir, n)}});
     }
-    std::printf("]}\n");
+    PrintJson({{"archive", index.archive_path.string()},
+               {"entry_count", index.entry_count},
+               {"recognised", IsRecognisedCount(index.entry_count)},
+               {"table_truncated", index.table_truncated},
+               {"blocks", std::move(blocks)}});
 }
 
 void PrintText(const ArchiveIndex& index, const std::filesystem::path& program_dir) {
@@ -44,31 +46,22 @@ void PrintText(const ArchiveIndex& index, const std::filesystem::path& program_d
     }
 }
 
-int RunInfo(const Args& args) {
-    if (args.positional.size() != 1) {
-        std::fprintf(stderr, "usage: tavrel-cli info ARCHIVE [--json]\n");
-        return kUsage;
-    }
+}  // namespace
+
+int RunInfo(const InfoArgs& args) {
     ArchiveIndex index;
-    if (OpenArchive(index, args.positional[0]) != OpenOutcome::Opened) {
+    if (OpenArchive(index, args.archive) != OpenOutcome::Opened) {
         std::fputs(kOpenFailedText, stderr);
         std::fputs("\n", stderr);
         return kFatal;
     }
-    if (args.Has("json")) {
-        PrintJson(index, args.program_dir);
+    if (args.json) {
+        PrintInfoJson(index, args.program_dir);
     } else {
         PrintText(index, args.program_dir);
     }
     CloseArchive(index);
     return kOk;
 }
-
-Registrar registrar{{"info",
-                     "info ARCHIVE [--json]   entry table, recognised count, temporary copies",
-                     {},
-                     RunInfo}};
-
-}  // namespace
 
 }  // namespace tavrel::cli

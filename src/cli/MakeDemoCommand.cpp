@@ -7,15 +7,10 @@
 #include "demo/DemoGame.h"
 
 namespace tavrel::cli {
-namespace {
 
-int RunMakeDemo(const Args& args) {
-    if (args.positional.size() != 1) {
-        std::fputs("usage: tavrel-cli make-demo DIR [--small]\n", stderr);
-        return kUsage;
-    }
-    const std::filesystem::path dir = args.positional[0];
-    const auto size = args.Has("small") ? demo::DemoSize::Fixture : demo::DemoSize::Full;
+int RunMakeDemo(const MakeDemoArgs& args) {
+    const std::filesystem::path dir = args.dir;
+    const auto size = args.small ? demo::DemoSize::Fixture : demo::DemoSize::Full;
     const auto start = std::chrono::steady_clock::now();
     const demo::DemoResult result = demo::WriteDemoGame(dir, size);
     if (!result.ok) {
@@ -29,8 +24,4 @@ int RunMakeDemo(const Args& args) {
     return kOk;
 }
 
-Registrar registrar{
-    {"make-demo", "make-demo DIR [--small]   write a demo game folder DIR/RES", {}, RunMakeDemo}};
-
-}  // namespace
 }  // namespace tavrel::cli

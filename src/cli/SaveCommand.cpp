@@ -9,15 +9,9 @@
 // the copies once the new archive is in place. Without copies the archive is left alone.
 namespace tavrel::cli {
 
-namespace {
-
-int RunSave(const Args& args) {
-    if (args.positional.size() != 1) {
-        std::fprintf(stderr, "usage: tavrel-cli save ARCHIVE\n");
-        return kUsage;
-    }
+int RunSave(const SaveArgs& args) {
     ArchiveIndex index;
-    if (int code = OpenArchiveArgument(index, args.positional[0]); code != kOk) return code;
+    if (int code = OpenArchiveArgument(index, args.archive); code != kOk) return code;
     const bool has_copies = HasTempCopies(index, args.program_dir, index.entry_count);
     const auto temp_dir = BlockTempDir(index, args.program_dir);
     const std::uint32_t block_count = index.entry_count;
@@ -50,13 +44,5 @@ int RunSave(const Args& args) {
                 deleted);
     return kOk;
 }
-
-Registrar registrar{
-    {"save",
-     "save ARCHIVE   rebuild the archive from its temporary copies, then delete them",
-     {},
-     RunSave}};
-
-}  // namespace
 
 }  // namespace tavrel::cli

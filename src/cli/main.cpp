@@ -1,103 +1,169 @@
-#include <cstdio>
+// tavrel-cli's command line: every command with its arguments, parsed by CLI11. Anything the
+// grammar does not know (a misspelt option, a number that is not one) stops the program with
+// exit code 2 before a command runs.
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "CliCommand.h"
 #include "browse/SettingsFile.h"
 
 namespace tavrel::cli {
-
-bool Args::Has(const std::string& name) const {
-    for (const auto& [key, value] : options) {
-        if (key == name) return true;
-    }
-    return false;
-}
-
-std::string Args::Get(const std::string& name, const std::string& fallback) const {
-    for (const auto& [key, value] : options) {
-        if (key == name) return value;
-    }
-    return fallback;
-}
-
-std::vector<Command>& Registry() {
-    static std::vector<Command> commands;
-    return commands;
-}
-
-Registrar::Registrar(Command command) { Registry().push_back(std::move(command)); }
-
-const std::vector<Command>& Commands() { return Registry(); }
-
 namespace {
 
-void PrintUsage(std::FILE* out) {
-    std::fputs("usage: tavrel-cli [--program-dir DIR] <command> [options]\n\ncommands:\n", out);
-    for (const auto& c : Commands()) std::fprintf(out, "  %s\n", c.usage);
+// Runs the command that was parsed, given the program directory.
+using Runner = std::function<int(const std::filesystem::path&)>;
+
+// Decimal digits only, read in base 10 into 32 bits. CLI11's own integer reading takes the
+// base from the prefix: "033" (as block numbers appear in batch file names) would be 27.
+std::optional<std::uint32_t> ReadDecimal(const std::string& text) {
+    std::uint32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc{} || ptr != end) return std::nullopt;
+    return value;
 }
 
-const Command* Find(const std::string& name) {
-    for (const auto& c : Commands()) {
-        if (name == c.name) return &c;
-    }
-    return nullptr;
+// A decimal number from `minimum` up, stored in `value`.
+CLI::Option* AddNumber(CLI::App& command, const std::string& name, std::uint32_t& value,
+                       std::uint32_t minimum, const std::string& help) {
+    CLI::Option* option = command.add_option_function<std::string>(
+        name, [&value](const std::string& text) { value = *ReadDecimal(text); }, help);
+    option->check(CLI::Validator(
+        [minimum](std::string& text) -> std::string {
+            const auto number = ReadDecimal(text);
+            if (!number) return "not a decimal number: " + text;
+            if (*number < minimum) return "counts from " + std::to_string(minimum);
+            return {};
+        },
+        ""));
+    return option->type_name("NUMBER");
 }
 
-bool TakesValue(const Command* command, const std::string& name) {
-    if (name == "program-dir") return true;
-    if (!command) return false;
-    for (const auto& v : command->value_options) {
-        if (v == name) return true;
+// A whole number written in decimal, with an optional sign, of any size: the batch export
+// reads it with its own range rules.
+const CLI::Validator kIntegerText(
+    [](std::string& text) -> std::string {
+        const std::size_t digits = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+        if (text.size() == digits) return "not a number: " + text;
+        for (std::size_t i = digits; i < text.size(); ++i) {
+            if (text[i] < '0' || text[i] > '9') return "not a number: " + text;
+        }
+        return {};
+    },
+    "");
+
+// Adds command `name`; once it has been parsed, `run` runs `body` on `args`.
+template <typename A>
+CLI::App* AddCommand(CLI::App& app, Runner& run, const std::string& name, const std::string& help,
+                     A& args, int (*body)(const A&)) {
+    CLI::App* command = app.add_subcommand(name, help);
+    command->callback([&run, &args, body] {
+        run = [&args, body](const std::filesystem::path& program_dir) {
+            args.program_dir = program_dir;
+            return body(args);
+        };
+    });
+    return command;
+}
+
+void AddArchive(CLI::App& command, std::string& archive) {
+    command.add_option("ARCHIVE", archive, "the archive file (.bin, .kx4)")
+        ->type_name("FILE")
+        ->required();
+}
+
+int Main(int argc, char** argv) {
+    CLI::App app("Tavrel without a window: the same operations on the game's archive files.",
+                 "tavrel-cli");
+    app.footer(
+        "Exit codes: 0 success, 1 error (message on stderr), 2 wrong usage, 3 some inputs "
+        "refused.");
+    app.require_subcommand(1);
+    app.fallthrough();  // --program-dir may also follow the command
+    app.failure_message(CLI::FailureMessage::simple);
+    std::optional<std::string> program_dir;
+    app.add_option("--program-dir", program_dir,
+                   "program folder (temppacks/, Plugins/, Tavrel.ini); default: the "
+                   "executable's folder")
+        ->type_name("DIR");
+    Runner run;
+
+    InfoArgs info;
+    CLI::App* c = AddCommand(app, run, "info", "entry table, recognised count, temporary copies",
+                             info, RunInfo);
+    AddArchive(*c, info.archive);
+    c->add_flag("--json", info.json, "write JSON");
+
+    FramesArgs frames;
+    c = AddCommand(app, run, "frames", "frames of a block (its temporary copy when one exists)",
+                   frames, RunFrames);
+    AddArchive(*c, frames.archive);
+    AddNumber(*c, "BLOCK", frames.block, 1, "block number, from 1")->required();
+    c->add_flag("--json", frames.json, "write JSON");
+
+    ExportArgs exports;
+    c = AddCommand(app, run, "export", "every frame of blocks A..B as DIR/%.5d_%.5d.bmp", exports,
+                   RunExport);
+    AddArchive(*c, exports.archive);
+    c->add_option("--out", exports.out, "folder for the pictures (must exist)")
+        ->type_name("DIR")
+        ->required();
+    c->add_option("--first", exports.first, "first block (default 1)")
+        ->type_name("INTEGER")
+        ->check(kIntegerText);
+    c->add_option("--last", exports.last, "last block (default the last)")
+        ->type_name("INTEGER")
+        ->check(kIntegerText);
+
+    ReplaceArgs replace;
+    c = AddCommand(app, run, "replace",
+                   "import FILE.bmp into one frame (--force: the portrait import) and write the "
+                   "block's temporary copy",
+                   replace, RunReplace);
+    AddArchive(*c, replace.archive);
+    AddNumber(*c, "BLOCK", replace.block, 0, "block number, from 1")->required();
+    AddNumber(*c, "FRAME", replace.frame, 0, "frame number, from 1")->required();
+    c->add_option("FILE", replace.bitmap, "24- or 32-bit BMP file")->type_name("BMP")->required();
+    c->add_flag("--force", replace.force,
+                "forced portrait import (blocks 33..37 of a 49-block archive)");
+
+    ImportArgs import;
+    c = AddCommand(app, run, "import", "batch import of a folder, then rebuild the archive", import,
+                   RunImport);
+    AddArchive(*c, import.archive);
+    c->add_option("--from", import.from, "folder of %.5d_%.5d.bmp files")
+        ->type_name("DIR")
+        ->required();
+
+    SaveArgs save;
+    c = AddCommand(app, run, "save",
+                   "rebuild the archive from its temporary copies, then delete them", save,
+                   RunSave);
+    AddArchive(*c, save.archive);
+
+    RestoreArgs restore;
+    c = AddCommand(app, run, "restore", "delete the archive's temporary copies", restore,
+                   RunRestore);
+    AddArchive(*c, restore.archive);
+
+    MakeDemoArgs demo;
+    c = AddCommand(app, run, "make-demo", "write a demo game folder DIR/RES", demo, RunMakeDemo);
+    c->add_option("DIR", demo.dir, "folder to write RES into")->type_name("DIR")->required();
+    c->add_flag("--small", demo.small, "a small demo, as the tests use");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // --help ends parsing with a "success" that prints the help; everything else is usage.
+        return app.exit(e) == 0 ? kOk : kUsage;
     }
-    return false;
+    return run(program_dir ? std::filesystem::path(*program_dir) : ExecutableDirectory());
 }
 
 }  // namespace
 }  // namespace tavrel::cli
 
-int main(int argc, char** argv) {
-    using namespace tavrel::cli;
-    Args args;
-    const Command* command = nullptr;
-    bool help = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            help = true;
-        } else if (a.rfind("--", 0) == 0 && a.size() > 2) {
-            std::string name = a.substr(2);
-            std::string value;
-            if (auto eq = name.find('='); eq != std::string::npos) {
-                value = name.substr(eq + 1);
-                name.resize(eq);
-            } else if (TakesValue(command, name)) {
-                if (i + 1 >= argc) {
-                    std::fprintf(stderr, "option --%s needs a value\n", name.c_str());
-                    return kUsage;
-                }
-                value = argv[++i];
-            }
-            args.options.emplace_back(name, value);
-        } else if (!command) {
-            command = Find(a);
-            if (!command) {
-                std::fprintf(stderr, "unknown command: %s\n", a.c_str());
-                PrintUsage(stderr);
-                return kUsage;
-            }
-        } else {
-            args.positional.push_back(a);
-        }
-    }
-    if (!command) {
-        PrintUsage(help ? stdout : stderr);
-        return help ? kOk : kUsage;
-    }
-    if (help) {
-        std::printf("usage: tavrel-cli [--program-dir DIR] %s\n", command->usage);
-        return kOk;
-    }
-    args.program_dir = args.Has("program-dir") ? std::filesystem::path(args.Get("program-dir"))
-                                               : tavrel::ExecutableDirectory();
-    return command->run(args);
-}
+int main(int argc, char** argv) { return tavrel::cli::Main(argc, argv); }

@@ -79,7 +79,7 @@ TEST(ExportCommand, WritesEveryFrameOfEveryBlockByDefault) {
     EXPECT_EQ(ReadAll(f.out / "00003_00001.bmp"), ExpectedFile(f.dxt5));
 }
 
-TEST(ExportCommand, RangeTextsAreReadLikeAtoiAndClamped) {
+TEST(ExportCommand, RangeNumbersAreClampedToTheArchive) {
     struct Case {
         std::vector<std::string> args;
         std::vector<std::string> files;
@@ -88,10 +88,10 @@ TEST(ExportCommand, RangeTextsAreReadLikeAtoiAndClamped) {
     const std::vector<std::string> block3 = {"00003_00001.bmp"};
     const Case cases[] = {
         {{"--first", "1", "--last", "1"}, block1},
-        {{"--first", "3", "--last", "1"}, block3},    // last below first becomes first
-        {{"--first", "-5"}, block3},                  // negative counts as very large
-        {{"--first", "abc", "--last", "0"}, block1},  // no digits read as 0, then 1
-        {{"--first", " +2x", "--last", "99"}, block3},
+        {{"--first", "3", "--last", "1"}, block3},  // last below first becomes first
+        {{"--first", "-5"}, block3},                // negative counts as very large
+        {{"--first", "0", "--last", "0"}, block1},  // 0 becomes 1
+        {{"--first", "+2", "--last", "99"}, block3},
         {{"--first", "99999999999"}, block3},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "archive/ArchiveIndex.h"
 #include "archive/ContainerBuilder.h"
@@ -15,6 +16,7 @@ using test::RunCliLine;
 using test::ShellQuote;
 using test::TestDir;
 namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
 
 fs::path WriteFile(const fs::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -39,15 +41,41 @@ TEST(InfoCommand, ListsBlocksAndTheirTemporaryCopiesAsJson) {
         RunCliLine(dir.path(), "--program-dir " + ShellQuote((dir / "prog").string()) + " info " +
                                    ShellQuote(archive.string()) + " --json");
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_NE(run.out.find("\"entry_count\": 24"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("\"recognised\": true"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("{\"block\": 1, \"offset\": 224, \"size\": 3, \"temp\": false}"),
-              std::string::npos)
-        << run.out;
-    EXPECT_NE(run.out.find("{\"block\": 2, \"offset\": 227, \"size\": 10, \"temp\": true}"),
-              std::string::npos)
-        << run.out;
-    EXPECT_NE(run.out.find("\"block\": 24,"), std::string::npos) << run.out;
+    const Json info = Json::parse(run.out);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : info.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"archive", "entry_count", "recognised",
+                                              "table_truncated", "blocks"}));
+    EXPECT_EQ(info["archive"], archive.string());
+    EXPECT_EQ(info["entry_count"], 24);
+    EXPECT_EQ(info["recognised"], true);
+    EXPECT_EQ(info["table_truncated"], false);
+    ASSERT_EQ(info["blocks"].size(), 24u) << run.out;
+    EXPECT_EQ(info["blocks"][0],
+              Json::parse(R"({"block": 1, "offset": 224, "size": 3, "temp": false})"));
+    EXPECT_EQ(info["blocks"][1],
+              Json::parse(R"({"block": 2, "offset": 227, "size": 10, "temp": true})"));
+    EXPECT_EQ(info["blocks"][23]["block"], 24);
+}
+
+// File names are any bytes: the output stays valid JSON, with U+FFFD for what is not UTF-8.
+TEST(InfoCommand, JsonNamesAnyFileFaithfully) {
+    TestDir dir;
+    const std::pair<std::string, std::string> cases[] = {
+        {"中文路径.bin", "中文路径.bin"},
+        {"quote\"back\\slash.bin", "quote\"back\\slash.bin"},
+        {"tab\tline\nctl\x01.bin", "tab\tline\nctl\x01.bin"},
+        {"bad\xff.bin", "bad\uFFFD.bin"},
+        {"cut\xe4\xb8.bin", "cut\uFFFD.bin"},  // one for the whole broken sequence
+    };
+    for (const auto& [name, shown] : cases) {
+        const auto path = WriteFile(dir / name, BuildLink({Bytes{1}}));
+        const CliRun run = RunCliLine(dir.path(), "info " + ShellQuote(path.string()) + " --json");
+        ASSERT_EQ(run.exit_code, 0) << name << run.err;
+        Json info;
+        ASSERT_NO_THROW(info = Json::parse(run.out)) << run.out;
+        EXPECT_EQ(info["archive"], (dir / shown).string()) << run.out;
+    }
 }
 
 TEST(InfoCommand, ReportsUnrecognisedAndDamagedFilesWithoutFailing) {
@@ -66,9 +94,7 @@ TEST(InfoCommand, ReportsUnrecognisedAndDamagedFilesWithoutFailing) {
             RunCliLine(dir.path(), "--program-dir " + ShellQuote(dir.path().string()) + " info " +
                                        ShellQuote(path.string()) + " --json");
         EXPECT_EQ(run.exit_code, 0) << name << run.err;
-        EXPECT_NE(run.out.find("\"recognised\": false"), std::string::npos) << run.out;
-        EXPECT_EQ(run.out.find("\"odd \"name"), std::string::npos)
-            << "names are escaped: " << run.out;
+        EXPECT_EQ(Json::parse(run.out)["recognised"], false) << run.out;
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "archive/ArchiveIndex.h"
 #include "archive/ContainerBuilder.h"
 #include "support/CliRunner.h"
@@ -15,6 +17,7 @@ using test::ShellQuote;
 using test::WriteFile;
 
 namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
 
 // An archive of 24 blocks (a count the tool browses); block 2 is a LINK of 3 entries whose
 // entry 2 is a pack of 4 textures of different kinds.
@@ -61,17 +64,17 @@ TEST(TreeCommands, FramesListsEveryFrameAsJson) {
     CliArchive a;
     const auto run = a.Run("frames " + ShellQuote(a.archive.string()) + " 2 --json");
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(
-        run.out,
-        "{\"block\": 2, \"from_temp\": false, \"frames\": ["
-        "{\"frame\": 1, \"width\": 2, \"height\": 2, \"class\": \"Bgra32\", \"header_length\": 8, "
-        "\"entry_size\": 24, \"levels\": 1, \"debug_code\": \"000000010000\"}, "
-        "{\"frame\": 2, \"width\": 8, \"height\": 4, \"class\": \"Dxt1\", \"header_length\": 20, "
-        "\"entry_size\": 36, \"levels\": 1, \"debug_code\": \"000000010001\"}, "
-        "{\"frame\": 3, \"width\": 4, \"height\": 4, \"class\": \"Dxt5\", \"header_length\": 8, "
-        "\"entry_size\": 24, \"levels\": 3, \"debug_code\": \"000000010002\"}, "
-        "{\"frame\": 4, \"width\": 1, \"height\": 1, \"class\": \"Dxt5\", \"header_length\": 8, "
-        "\"entry_size\": 9, \"levels\": 0, \"debug_code\": \"000000010003\"}]}\n");
+    ASSERT_EQ(run.out.find('\n'), run.out.size() - 1) << "one line: " << run.out;
+    EXPECT_EQ(Json::parse(run.out), Json::parse(R"({"block": 2, "from_temp": false, "frames": [
+        {"frame": 1, "width": 2, "height": 2, "class": "Bgra32", "header_length": 8,
+         "entry_size": 24, "levels": 1, "debug_code": "000000010000"},
+        {"frame": 2, "width": 8, "height": 4, "class": "Dxt1", "header_length": 20,
+         "entry_size": 36, "levels": 1, "debug_code": "000000010001"},
+        {"frame": 3, "width": 4, "height": 4, "class": "Dxt5", "header_length": 8,
+         "entry_size": 24, "levels": 3, "debug_code": "000000010002"},
+        {"frame": 4, "width": 1, "height": 1, "class": "Dxt5", "header_length": 8,
+         "entry_size": 9, "levels": 0, "debug_code": "000000010003"}]})"))
+        << run.out;
 }
 
 TEST(TreeCommands, FramesReadsTheTemporaryCopy) {
@@ -79,14 +82,19 @@ TEST(TreeCommands, FramesReadsTheTemporaryCopy) {
     a.WriteCopy(2, BuildGt1g({BuildTextureEntry(1, 1, 2, 3, Bytes(128, 1))}));
     const auto run = a.Run("frames " + ShellQuote(a.archive.string()) + " 2 --json");
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_NE(run.out.find("\"from_temp\": true"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("\"width\": 4, \"height\": 8, \"class\": \"Bgra32\""), std::string::npos)
-        << run.out;
-    EXPECT_NE(run.out.find("\"debug_code\": \"000000000000\""), std::string::npos) << run.out;
+    const Json frames = Json::parse(run.out);
+    EXPECT_EQ(frames["from_temp"], true) << run.out;
+    ASSERT_EQ(frames["frames"].size(), 1u) << run.out;
+    const Json& frame = frames["frames"][0];
+    EXPECT_EQ(frame["width"], 4);
+    EXPECT_EQ(frame["height"], 8);
+    EXPECT_EQ(frame["class"], "Bgra32");
+    EXPECT_EQ(frame["debug_code"], "000000000000");
 
     const auto plain = a.Run("frames " + ShellQuote(a.archive.string()) + " 1 --json");
     ASSERT_EQ(plain.exit_code, 0) << plain.err;
-    EXPECT_EQ(plain.out, "{\"block\": 1, \"from_temp\": false, \"frames\": []}\n");
+    EXPECT_EQ(Json::parse(plain.out),
+              Json::parse(R"({"block": 1, "from_temp": false, "frames": []})"));
 }
 
 TEST(TreeCommands, FramesRefusesBadArguments) {
