@@ -1,5 +1,6 @@
 # Tavrel: the two commands of the README are `make run` and `make test`.
-.PHONY: deps configure build test test-asan run bench fuzz fuzz-build fuzz-smoke clean
+.PHONY: deps configure build test test-asan run bench fuzz fuzz-build fuzz-smoke install \
+	format-check clean
 
 # Seconds each fuzz target runs: `make fuzz` for a real session, `make test` for a short pass.
 FUZZ_SECONDS ?= 600
@@ -46,6 +47,15 @@ fuzz: fuzz-build
 fuzz-smoke: fuzz-build
 	FUZZ_PARALLEL=$(FUZZ_PARALLEL) FUZZ_KEEP_CORPUS=0 FUZZ_WORK_DIR=build-fuzz/fuzz-smoke \
 	  scripts/fuzz.sh $(FUZZ_SMOKE_SECONDS)
+
+# Installs the programs, a desktop entry and an icon below PREFIX (default ~/.local).
+PREFIX ?= $(HOME)/.local
+install: build
+	cmake --install build --prefix "$(PREFIX)"
+
+# Every C++ source checked against .clang-format; changes nothing.
+format-check:
+	scripts/format-check.sh
 
 clean:
 	rm -rf build build-asan build-fuzz

@@ -4,10 +4,10 @@
 # executable, so the programs go to a folder of their own, <prefix>/lib/tavrel, that the user
 # must be able to write; <prefix>/bin gets links to them. The default prefix is therefore the
 # user's ~/.local rather than /usr/local.
-include(GNUInstallDirs)
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT AND DEFINED ENV{HOME})
   set(CMAKE_INSTALL_PREFIX "$ENV{HOME}/.local" CACHE PATH "Install prefix" FORCE)
 endif()
+include(GNUInstallDirs)
 
 set(TAVREL_INSTALL_PROGRAM_DIR ${CMAKE_INSTALL_LIBDIR}/tavrel)
 set(tavrel_programs tavrel-cli)

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang pkg-config make
+  cmake ninja-build g++ clang clang-format pkg-config make
   libgtest-dev libgmock-dev libbenchmark-dev
   libzstd-dev libsimpleini-dev libicu-dev
   qt6-base-dev fonts-noto-cjk
