@@ -196,7 +196,7 @@ void PictureView::RunBatchExportCommand() {
 
 void PictureView::OpenProgressDialog(BatchMode mode) {
     progress_ = std::make_unique<ProgressDialog>(ctx_, window());
-    connect(progress_.get(), &ProgressDialog::batchFinished, this, &PictureView::OnBatchFinished,
+    connect(progress_.get(), &ProgressDialog::batchFinished, this, &PictureView::OnWorkerFinished,
             Qt::QueuedConnection);
     ctx_.batch_active = true;
     progress_->Open(mode);
@@ -206,6 +206,13 @@ void PictureView::OnBatchFinished() {
     progress_.reset();
     ctx_.batch_active = false;
     emit commandFinished();
+}
+
+void PictureView::OnWorkerFinished() {
+    const bool import = ctx_.batch.mode == BatchMode::Import;
+    OnBatchFinished();
+    if (import)
+        ctx_.dialogs.Message(window(), ToQt(ImportSummaryText(ctx_.batch)), ToQt(kDefaultCaption));
 }
 
 bool PictureView::CancelPendingBatch() {
