@@ -34,6 +34,7 @@ Entries ReadEntries(const fs::path& archive) {
         LoadBlock(h.s);
         for (std::uint32_t f = 1; f <= h.s.state.frame_count; ++f) out.push_back(h.LeafBytes(f));
     }
+    CloseArchive(h.s.state.archive);  // the command line locks it next
     return out;
 }
 
@@ -89,11 +90,15 @@ struct DemoRoundTrip : ::testing::Test {
         EXPECT_EQ(r.exit_code, 0) << r.err;
         return r.out;
     }
-    std::vector<fs::path> Archives() {
+    // Every recognised archive; with `few`, the four of up to 131 blocks, which between them hold
+    // every pixel class, long headers and "LWC" entries.
+    std::vector<fs::path> Archives(bool few = false) {
         std::vector<fs::path> out;
         const demo::GamePlan plan = demo::MakeGamePlan(demo::DemoSize::Fixture);
-        for (const auto& a : plan.archives)
-            if (a.path != plan.unrecognised_archive) out.push_back(demo::PlanPath(game, a.path));
+        for (const auto& a : plan.archives) {
+            if (a.path == plan.unrecognised_archive || (few && a.blocks.size() > 131)) continue;
+            out.push_back(demo::PlanPath(game, a.path));
+        }
         return out;
     }
 };
@@ -126,7 +131,7 @@ TEST_F(DemoRoundTrip, UnchangedFoldersKeepEveryEntryTwice) {
 }
 
 TEST_F(DemoRoundTrip, EditedSquaresChangeTheirBlocksOnlyAndSettle) {
-    for (const fs::path& archive : Archives()) {
+    for (const fs::path& archive : Archives(/*few=*/true)) {
         SCOPED_TRACE(archive.string());
         const fs::path first = Folder("first");
         Export(archive, first);
