@@ -209,7 +209,11 @@ void PictureView::OnBatchFinished() {
 }
 
 void PictureView::OnWorkerFinished() {
-    const bool import = ctx_.batch.mode == BatchMode::Import;
+    // Nothing to report when the import did not run (the pending block could not be written).
+    const BatchState& batch = ctx_.batch;
+    const bool import = batch.mode == BatchMode::Import &&
+                        (batch.rebuild_ok || batch.frames_done + batch.frames_unchanged +
+                                                     batch.frames_refused != 0);
     OnBatchFinished();
     if (import)
         ctx_.dialogs.Message(window(), ToQt(ImportSummaryText(ctx_.batch)), ToQt(kDefaultCaption));
