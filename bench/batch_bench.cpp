@@ -21,6 +21,14 @@
 // second and as the counter `ratio` against the floor of the external converter route: one
 // converter run with a fixed 0.6 s wait per frame (1.667 frames/s). Goal: ratio >= 100.
 //
+// Re-import: the modder's loop. The folder holds the export of every frame (the tool's own
+// decode of the stored entry) except every tenth frame, which holds another picture. Frames
+// whose picture gives back the stored blocks keep their entries and are not encoded; the
+// others are encoded as above. BM_BatchReimport/Fast imports that folder;
+// BM_BatchReimport_PeerAllEncoded/Fast imports the folder of the import benchmark, where every
+// picture changed, which is what every import cost while each frame was encoded anew. Goal:
+// ratio >= 5.
+//
 // Export: every frame of blocks 1..131 decoded and written as a BMP file into a new folder,
 // against one plain write() of the same number of bytes to one new file
 // (BM_BatchExport_Limit). Goal: within 2x (ratio >= 0.5). Neither syncs to disk (the export
@@ -45,6 +53,7 @@
 #include "demo/DemoPictures.h"
 #include "format/TextureInfo.h"
 #include "picture/BitmapFile.h"
+#include "picture/TextureDecoder.h"
 #include "picture/TextureEncoder.h"
 
 namespace {
@@ -105,6 +114,7 @@ struct BatchFixture {
     fs::path archive;   // what the batches work on
     fs::path pristine;  // the archive as built, copied back before each import
     fs::path pictures;  // one BMP per frame, named by BatchFileName
+    fs::path reimport;  // the export of every frame, every tenth picture replaced
     fs::path exported;  // holds a new target folder for every export
     std::uint32_t frames = FrameCount();
     std::uint64_t bmp_bytes = 0;  // bytes of all BMP files of one export
@@ -116,8 +126,9 @@ struct BatchFixture {
         archive = dir / "game" / "Faces.bin";
         pristine = dir / "pristine.bin";
         pictures = dir / "pictures";
+        reimport = dir / "reimport";
         exported = dir / "exported";
-        for (const auto& d : {program_dir, archive.parent_path(), pictures, exported})
+        for (const auto& d : {program_dir, archive.parent_path(), pictures, reimport, exported})
             fs::create_directories(d);
         Write();
     }
@@ -143,6 +154,9 @@ struct BatchFixture {
                     EncodeLevelChain(old, PixelClass::Dxt5, data_size, fast)));
                 const Picture next = demo::MakePicture(Kind(frame + 1), kSide, kSide, frame);
                 WriteBitmapFile(BatchFileName(pictures.string(), b, f), next);
+                const Bytes& entry = entries.back();
+                WriteBitmapFile(BatchFileName(reimport.string(), b, f),
+                                frame % 10 == 0 ? next : DecodeTexture(entry, ReadTextureInfo(entry)));
             }
             const Bytes head(12, static_cast<std::uint8_t>(b));
             const Bytes tail(5, static_cast<std::uint8_t>(b + 1));
@@ -188,6 +202,55 @@ struct OpenSession {
     ~OpenSession() { CloseArchive(s.state.archive); }
     bool Ready() const { return s.state.archive_open && s.state.block_count == kBlocks; }
 };
+
+// Imports `folder` into a fresh copy of the archive per iteration; returns the seconds of
+// the imports alone (set-up excluded) and checks the frames' outcome counts.
+double TimeImports(benchmark::State& state, const fs::path& folder, EncodeQuality quality,
+                   int threads, std::uint32_t changed) {
+    BatchFixture& fx = Fixture();
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fx.RestoreArchive();
+        {
+            OpenSession open(fx, quality, threads);
+            BatchState batch;
+            NoProgress progress;
+            if (!open.Ready() || !CheckImportParameters(batch, folder.string()).empty()) {
+                state.SkipWithError("fixture archive or folder refused");
+                break;
+            }
+            open.s.state.busy = true;  // as the import's parameter dialog does
+            OpenBatch(open.s, batch, BatchMode::Import);
+            state.ResumeTiming();
+            const auto start = std::chrono::steady_clock::now();
+            BatchWorker(open.s, batch, progress);
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            state.PauseTiming();
+            if (!batch.rebuild_ok || batch.frames_done != changed ||
+                batch.frames_unchanged != fx.frames - changed || batch.frames_refused != 0 ||
+                open.ui.messages != 0) {
+                state.SkipWithError("import did not give the expected frame counts");
+            }
+        }
+        state.ResumeTiming();
+    }
+    return seconds;
+}
+
+void BM_BatchReimport(benchmark::State& state, EncodeQuality quality) {
+    BatchFixture& fx = Fixture();
+    const std::uint32_t changed = (fx.frames + 9) / 10;
+    TimeImports(state, fx.reimport, quality, 0, changed);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * fx.frames));
+    state.SetLabel("10 % of the pictures changed");
+}
+
+void BM_BatchReimport_PeerAllEncoded(benchmark::State& state, EncodeQuality quality) {
+    BatchFixture& fx = Fixture();
+    TimeImports(state, fx.pictures, quality, 0, fx.frames);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * fx.frames));
+}
 
 // threads 0: the session's default (all cores), as the program runs it.
 void BM_BatchImport(benchmark::State& state, EncodeQuality quality, int threads) {
@@ -302,6 +365,10 @@ BENCHMARK_CAPTURE(BM_BatchImport, Fast_1thread, EncodeQuality::Fast, 1)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK_CAPTURE(BM_BatchImport, Default, EncodeQuality::Default, 0)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_BatchReimport, Fast, EncodeQuality::Fast)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_BatchReimport_PeerAllEncoded, Fast, EncodeQuality::Fast)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_BatchExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_BatchExport_Limit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -16,29 +16,30 @@ namespace tavrel {
 using batch_detail::OnUi;
 using batch_detail::ShowMessageOnUi;
 
-bool ImportBatchFrame(Session& s, BatchState& batch, std::uint32_t block, std::uint32_t frame,
-                      const std::filesystem::path& path) {
+ImportOutcome ImportBatchFrame(Session& s, BatchState& batch, std::uint32_t block,
+                               std::uint32_t frame, const std::filesystem::path& path) {
     BrowseState& st = s.state;
     st.current_frame = frame;
     ResourceNode* leaf = CurrentFrameLeaf(st);
     if (!leaf) {
         ShowMessageOnUi(s, text::kImportFormatFailed);
-        return false;
+        return ImportOutcome::Refused;
     }
     const TextureInfo info = ReadLeafTextureInfo(*leaf);
     const BitmapRead read = ReadReplacementBitmap(path, info.width, info.height);
     if (read.outcome != BitmapOutcome::Success) {
         ShowMessageOnUi(s, BitmapOutcomeMessage(read.outcome));
-        return false;
+        return ImportOutcome::Refused;
     }
     const ReplacementEntry entry = BuildReplacementEntry(s, s.batch_encode_options, LeafEntry(*leaf), info, read.picture);
     if (!entry.ok) {
         ShowMessageOnUi(s, entry.error);
-        return false;
+        return ImportOutcome::Refused;
     }
+    if (entry.unchanged) return ImportOutcome::Unchanged;
     ReplaceFrameData(st.tree, st.tree.frames[frame - 1], entry.bytes);
     OnUi(s, [&] { ShowCurrentFrame(s); });
-    return true;
+    return ImportOutcome::Replaced;
 }
 
 namespace {
@@ -71,10 +72,16 @@ void ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::ui
         st.current_frame = f;
         const std::string path = BatchFileName(batch.picture_dir, b, f);
         if (FileExists(path)) {
-            if (ImportBatchFrame(s, batch, b, f, path)) {
-                ++batch.frames_done;
-            } else {
-                ++batch.frames_refused;
+            switch (ImportBatchFrame(s, batch, b, f, path)) {
+                case ImportOutcome::Replaced:
+                    ++batch.frames_done;
+                    break;
+                case ImportOutcome::Unchanged:
+                    ++batch.frames_unchanged;
+                    break;
+                case ImportOutcome::Refused:
+                    ++batch.frames_refused;
+                    break;
             }
         }
         Position(s, progress, ++batch.progress_done);

@@ -48,6 +48,13 @@ std::string ProgressText(const BatchState& batch) {
     return text;
 }
 
+std::string ImportSummaryText(const BatchState& batch) {
+    char text[160];
+    std::snprintf(text, sizeof text, text::kImportSummaryFormat, batch.frames_unchanged,
+                  batch.frames_done, batch.frames_refused);
+    return text;
+}
+
 void RefreshProgressText(const BatchState& batch, BatchProgress& progress) {
     progress.SetProgressText(ProgressText(batch));
 }
@@ -73,6 +80,7 @@ void OpenBatch(Session& s, BatchState& batch, BatchMode mode) {
     batch.abort_requested = false;
     batch.status_text.clear();
     batch.frames_done = 0;
+    batch.frames_unchanged = 0;
     batch.frames_refused = 0;
     batch.rebuild_ok = false;
     if (mode == BatchMode::Import) {

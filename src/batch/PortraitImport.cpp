@@ -80,32 +80,34 @@ std::filesystem::path PortraitDumpPath(const std::filesystem::path& program_dir,
     return program_dir / "facetemp" / Number5(block) / (Number5(frame) + ".data");
 }
 
-void ForcePortraitImport(Session& s) {
+ImportOutcome ForcePortraitImport(Session& s) {
     BrowseState& st = s.state;
-    if (CommandsHeldOff(s) || !st.portrait_import_enabled) return;
+    if (CommandsHeldOff(s) || !st.portrait_import_enabled) return ImportOutcome::Refused;
     ResourceNode* leaf = CurrentFrameLeaf(st);
     if (!leaf) {
         s.ui->ShowMessage(text::kImportFormatFailed);
-        return;
+        return ImportOutcome::Refused;
     }
     const TextureInfo info = ReadLeafTextureInfo(*leaf);
     const auto chosen = s.ui->AskOpenBitmap();
-    if (!chosen) return;
+    if (!chosen) return ImportOutcome::Refused;
     const BitmapRead read = ReadReplacementBitmap(*chosen, std::nullopt, std::nullopt);
     if (read.outcome != BitmapOutcome::Success) {
         s.ui->ShowMessage(BitmapOutcomeMessage(read.outcome));
-        return;
+        return ImportOutcome::Refused;
     }
     // The size byte holds exponents only: any other side would promise bytes the entry lacks.
     if (!PowerOfTwoSide(read.picture.width) || !PowerOfTwoSide(read.picture.height)) {
         s.ui->ShowMessage(text::kPortraitSize);
-        return;
+        return ImportOutcome::Refused;
     }
     const ReplacementEntry entry = BuildReplacementEntry(s, s.encode_options, LeafEntry(*leaf), info, read.picture);
     if (!entry.ok) {
         s.ui->ShowMessage(entry.error);
-        return;
+        return ImportOutcome::Refused;
     }
+    // A picture of the frame's own size that gives back the stored entry changes nothing.
+    if (entry.unchanged) return ImportOutcome::Unchanged;
     const FramePath path = st.tree.frames[st.current_frame - 1];
     ReplaceFrameData(st.tree, path, entry.bytes);
     if (s.logout) {
@@ -116,6 +118,7 @@ void ForcePortraitImport(Session& s) {
     ShowCurrentFrame(s);
     st.save_enabled = true;
     st.restore_enabled = true;
+    return ImportOutcome::Replaced;
 }
 
 }  // namespace tavrel

@@ -5,6 +5,7 @@
 
 #include "browse/Messages.h"
 #include "picture/TextureDecoder.h"
+#include "picture/StoredBlocks.h"
 #include "picture/TextureEncoder.h"
 
 namespace tavrel {
@@ -39,6 +40,13 @@ Bytes EntryHeader(ByteView old_entry, std::int32_t header_length) {
     return header;
 }
 
+ReplacementEntry Unchanged(ReplacementEntry result, ByteView old_entry) {
+    result.ok = true;
+    result.unchanged = true;
+    result.bytes.assign(old_entry.begin(), old_entry.end());
+    return result;
+}
+
 }  // namespace
 
 ReplacementEntry BuildReplacementEntry(const Session& s, const EncodeOptions& options,
@@ -55,18 +63,28 @@ ReplacementEntry BuildReplacementEntry(const Session& s, const EncodeOptions& op
         // the top level the header declares: store the top level in any case.
         const std::int64_t n = std::max(LevelChainSize(picture.width, picture.height, levels, c),
                                         TopLevelDataSize(picture.width, picture.height, c));
-        EncodeResult encoded =
-            EncodeWithTexconv(s.program_dir, picture, levels, c, n, options);
-        if (!encoded.ok) {
-            result.error = std::string(text::kEncodeFailed) + encoded.error;
+        StoredBlocksResult encoded =
+            EncodeKeepingStoredBlocks(s.program_dir, old_entry, info, picture, levels, n, options);
+        if (!encoded.encoded.ok) {
+            result.error = std::string(text::kEncodeFailed) + encoded.encoded.error;
             return result;
         }
-        encoded.data.resize(static_cast<std::size_t>(n), 0);
-        result.bytes.insert(result.bytes.end(), encoded.data.begin(), encoded.data.end());
+        result.blocks_kept = encoded.blocks_kept;
+        result.blocks_encoded = encoded.blocks_encoded;
+        if (encoded.unchanged) return Unchanged(std::move(result), old_entry);
+        encoded.encoded.data.resize(static_cast<std::size_t>(n), 0);
+        result.bytes.insert(result.bytes.end(), encoded.encoded.data.begin(),
+                            encoded.encoded.data.end());
     }
     result.bytes[2] = static_cast<std::uint8_t>((SizeExponent(picture.height) << 4) |
                                                 SizeExponent(picture.width));
     result.ok = true;
+    // Re-encoded blocks can still come out as the bytes they replace.
+    if (static_cast<std::int64_t>(old_entry.size()) == info.entry_size &&
+        result.bytes.size() >= old_entry.size() &&
+        std::equal(old_entry.begin(), old_entry.end(), result.bytes.begin())) {
+        return Unchanged(std::move(result), old_entry);
+    }
     return result;
 }
 

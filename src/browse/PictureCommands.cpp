@@ -9,31 +9,33 @@
 
 namespace tavrel {
 
-void ImportPicture(Session& s) {
-    if (CommandsHeldOff(s)) return;
+ImportOutcome ImportPicture(Session& s) {
+    if (CommandsHeldOff(s)) return ImportOutcome::Refused;
     BrowseState& st = s.state;
     ResourceNode* leaf = CurrentFrameLeaf(st);
     if (!leaf) {
         s.ui->ShowMessage(text::kImportFormatFailed);
-        return;
+        return ImportOutcome::Refused;
     }
     const TextureInfo info = ReadLeafTextureInfo(*leaf);
     const auto path = s.ui->AskOpenBitmap();
-    if (!path) return;
+    if (!path) return ImportOutcome::Refused;
     const BitmapRead read = ReadReplacementBitmap(*path, info.width, info.height);
     if (read.outcome != BitmapOutcome::Success) {
         s.ui->ShowMessage(BitmapOutcomeMessage(read.outcome));
-        return;
+        return ImportOutcome::Refused;
     }
     const ReplacementEntry entry = BuildReplacementEntry(s, s.encode_options, LeafEntry(*leaf), info, read.picture);
     if (!entry.ok) {
         s.ui->ShowMessage(entry.error);
-        return;
+        return ImportOutcome::Refused;
     }
+    if (entry.unchanged) return ImportOutcome::Unchanged;
     ReplaceFrameData(st.tree, st.tree.frames[st.current_frame - 1], entry.bytes);
     ShowCurrentFrame(s);
     st.save_enabled = true;
     st.restore_enabled = true;
+    return ImportOutcome::Replaced;
 }
 
 namespace {

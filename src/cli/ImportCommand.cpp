@@ -1,6 +1,8 @@
 // tavrel-cli import ARCHIVE --from DIR
 // The batch import: every file DIR/<block>_<frame>.bmp (five digits each) replaces its frame,
-// and the archive is rebuilt. Exit 3 when some files were refused (each message on stderr).
+// and the archive is rebuilt. Prints how many frames were unchanged (the file gave back the
+// stored entry), changed and refused. Exit 3 when some files were refused (each message on
+// stderr).
 #include <cstdio>
 
 #include "CliCommand.h"
@@ -22,7 +24,8 @@ int RunImport(const ImportArgs& args) {
     OpenBatch(s, batch, BatchMode::Import);
     CliProgress progress;
     BatchWorker(s, batch, progress);
-    std::printf("%u frames replaced, %u refused\n", batch.frames_done, batch.frames_refused);
+    std::printf("%u frames unchanged, %u changed, %u refused\n", batch.frames_unchanged,
+                batch.frames_done, batch.frames_refused);
     if (!batch.rebuild_ok) return kFatal;
     return batch.frames_refused != 0 ? kRefused : kOk;
 }

@@ -1,6 +1,7 @@
 // tavrel-cli replace ARCHIVE BLOCK FRAME FILE.bmp [--force]
 // Replaces one frame as the Import command would (or as the forced portrait import, with
-// --force) and writes the block to its temporary copy, as leaving the block would.
+// --force) and writes the block to its temporary copy, as leaving the block would. A file
+// that gives back the frame's entry byte for byte leaves everything as it was ("unchanged").
 #include <cstdio>
 
 #include "CliCommand.h"
@@ -31,16 +32,21 @@ int RunReplace(const ReplaceArgs& args) {
     st.current_frame = frame;
     ShowCurrentFrame(s);
     cli.ui.open_path = args.bitmap;
+    ImportOutcome outcome = ImportOutcome::Refused;
     if (args.force) {
         if (!st.portrait_import_enabled) {
             std::fprintf(stderr, "--force applies to blocks 33..37 of a 49-block archive only\n");
             return kRefused;
         }
-        ForcePortraitImport(s);
+        outcome = ForcePortraitImport(s);
     } else {
-        ImportPicture(s);
+        outcome = ImportPicture(s);
     }
-    if (!st.tree.root.modified) return kRefused;  // the system's message is on stderr
+    if (outcome == ImportOutcome::Refused) return kRefused;  // the system's message is on stderr
+    if (outcome == ImportOutcome::Unchanged) {
+        std::printf("block %u frame %u unchanged\n", block, frame);
+        return kOk;
+    }
     if (!FlushModifiedBlock(s)) return kFatal;
     std::printf("block %u frame %u replaced; block copy %s\n", block, frame,
                 BlockTempPath(st.archive, s.program_dir, block).string().c_str());

@@ -122,6 +122,10 @@ std::int64_t ConverterByteCount(std::int32_t width, std::int32_t height, int lev
     return sum;
 }
 
+bool HasExternalConverter(const fs::path& program_dir) {
+    return IsExecutableFile(program_dir / "Plugins" / "texconv");
+}
+
 EncodeResult EncodeWithTexconv(const fs::path& program_dir, const Picture& picture, int levels,
                                PixelClass c, std::int64_t n, const EncodeOptions& options) {
     const fs::path converter = program_dir / "Plugins" / "texconv";

@@ -55,25 +55,31 @@ int ThreadCount(const EncodeOptions& options, std::int64_t blocks, std::int32_t 
     return std::clamp(threads, 1, static_cast<int>(block_rows));
 }
 
-// Encodes every block; block rows are split into contiguous ranges, one per thread. Each
-// block depends on its own pixels only, so the bytes are the same for any thread count.
-Bytes EncodeBlocks(const Picture& picture, std::size_t block_bytes, BlockEncoder encode,
-                   const EncodeOptions& options) {
-    if (!IsWellFormed(picture)) return {};
+// Encodes every block into `out` (columns x rows blocks of block_bytes), except those whose
+// flag in `keep` is set (no flags: every block). Block rows are split into contiguous
+// ranges, one per thread. Each block depends on its own pixels only, so the bytes are the
+// same for any thread count.
+void EncodeBlocksInto(const Picture& picture, std::size_t block_bytes, BlockEncoder encode,
+                      const std::vector<bool>& keep, std::uint8_t* out,
+                      const EncodeOptions& options) {
     const std::int32_t columns = (picture.width + 3) / 4;
     const std::int32_t rows = (picture.height + 3) / 4;
-    Bytes out(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows) * block_bytes);
+    const std::int64_t blocks = static_cast<std::int64_t>(columns) * rows;
+    const bool all = keep.size() != static_cast<std::size_t>(blocks);
     auto encode_rows = [&](std::int32_t first, std::int32_t last) {
         std::uint8_t block[64];
         for (std::int32_t by = first; by < last; ++by) {
             for (std::int32_t bx = 0; bx < columns; ++bx) {
+                const std::size_t index = static_cast<std::size_t>(by) * columns + bx;
+                if (!all && keep[index]) continue;
                 GatherBlock(picture, bx, by, block);
-                const std::size_t at = (static_cast<std::size_t>(by) * columns + bx) * block_bytes;
-                encode(block, options.quality, out.data() + at);
+                encode(block, options.quality, out + index * block_bytes);
             }
         }
     };
-    const int threads = ThreadCount(options, static_cast<std::int64_t>(columns) * rows, rows);
+    const std::int64_t work =
+        all ? blocks : blocks - static_cast<std::int64_t>(std::count(keep.begin(), keep.end(), true));
+    const int threads = ThreadCount(options, work, rows);
     auto range_start = [&](int t) {
         return static_cast<std::int32_t>(static_cast<std::int64_t>(rows) * t / threads);
     };
@@ -89,6 +95,15 @@ Bytes EncodeBlocks(const Picture& picture, std::size_t block_bytes, BlockEncoder
     encode_rows(range_start(0), range_start(1));
     encode_rows(range_start(started), rows);
     for (auto& w : workers) w.join();
+}
+
+Bytes EncodeBlocks(const Picture& picture, std::size_t block_bytes, BlockEncoder encode,
+                   const EncodeOptions& options) {
+    if (!IsWellFormed(picture)) return {};
+    const std::size_t columns = static_cast<std::size_t>((picture.width + 3) / 4);
+    const std::size_t rows = static_cast<std::size_t>((picture.height + 3) / 4);
+    Bytes out(columns * rows * block_bytes);
+    EncodeBlocksInto(picture, block_bytes, encode, {}, out.data(), options);
     return out;
 }
 
@@ -100,6 +115,18 @@ Bytes EncodeBc1(const Picture& picture, const EncodeOptions& options) {
 
 Bytes EncodeBc3(const Picture& picture, const EncodeOptions& options) {
     return EncodeBlocks(picture, 16, EncodeBc3Block, options);
+}
+
+bool EncodeBlocksExcept(const Picture& picture, PixelClass c, const std::vector<bool>& keep,
+                        Bytes& level, const EncodeOptions& options) {
+    if (c == PixelClass::Bgra32 || !IsWellFormed(picture)) return false;
+    const std::size_t block_bytes = c == PixelClass::Dxt1 ? 8 : 16;
+    const std::size_t blocks = static_cast<std::size_t>((picture.width + 3) / 4) *
+                               static_cast<std::size_t>((picture.height + 3) / 4);
+    if (keep.size() != blocks || level.size() != blocks * block_bytes) return false;
+    EncodeBlocksInto(picture, block_bytes, c == PixelClass::Dxt1 ? EncodeBc1Block : EncodeBc3Block,
+                     keep, level.data(), options);
+    return true;
 }
 
 }  // namespace tavrel

@@ -196,7 +196,7 @@ void PictureView::RunBatchExportCommand() {
 
 void PictureView::OpenProgressDialog(BatchMode mode) {
     progress_ = std::make_unique<ProgressDialog>(ctx_, window());
-    connect(progress_.get(), &ProgressDialog::batchFinished, this, &PictureView::OnBatchFinished,
+    connect(progress_.get(), &ProgressDialog::batchFinished, this, &PictureView::OnWorkerFinished,
             Qt::QueuedConnection);
     ctx_.batch_active = true;
     progress_->Open(mode);
@@ -206,6 +206,17 @@ void PictureView::OnBatchFinished() {
     progress_.reset();
     ctx_.batch_active = false;
     emit commandFinished();
+}
+
+void PictureView::OnWorkerFinished() {
+    // Nothing to report when the import did not run (the pending block could not be written).
+    const BatchState& batch = ctx_.batch;
+    const bool import = batch.mode == BatchMode::Import &&
+                        (batch.rebuild_ok || batch.frames_done + batch.frames_unchanged +
+                                                     batch.frames_refused != 0);
+    OnBatchFinished();
+    if (import)
+        ctx_.dialogs.Message(window(), ToQt(ImportSummaryText(ctx_.batch)), ToQt(kDefaultCaption));
 }
 
 bool PictureView::CancelPendingBatch() {

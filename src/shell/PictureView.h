@@ -58,6 +58,7 @@ private:
     void RunBatchExportCommand();
     void OpenProgressDialog(BatchMode mode);
     void OnBatchFinished();
+    void OnWorkerFinished();  // after a batch that ran: the import's end message, then as above
     void UpdateScrollBars();
     const QImage* FrameImage();
 

@@ -47,7 +47,8 @@ TEST(BatchImport, ExportedFolderImportsBackByteForByte) {
     EXPECT_EQ(ReadFile(archive), ArchiveBytes(Bgra32Blocks()));
     EXPECT_TRUE(h.batch.rebuild_ok);
     EXPECT_EQ(h.batch.frames_refused, 0u);
-    EXPECT_EQ(h.batch.frames_done, 46u);
+    EXPECT_EQ(h.batch.frames_unchanged, 46u);
+    EXPECT_EQ(h.batch.frames_done, 0u);
     EXPECT_TRUE(h.ui.Messages().empty());
     EXPECT_EQ(h.ui.OffUiThreadCalls(), 0);
     EXPECT_EQ(h.progress.off_ui_thread, 0);

@@ -98,6 +98,20 @@ TEST_F(Portrait, DumpFileWithLogout) {
     EXPECT_EQ(Bytes(entry->data.begin(), entry->data.begin() + leaf.size()), leaf);
 }
 
+// The frame's own export, forced back at its own size, changes nothing and dumps nothing.
+TEST_F(Portrait, OwnExportAtTheSameSizeIsUnchanged) {
+    h.s.logout = true;
+    const Bytes before = h.LeafBytes(2);
+    h.ui.save_answers.push_back(h.dir / "own.bmp");
+    ExportPicture(h.s);
+    h.ui.open_answers.push_back(h.dir / "own.bmp");
+    EXPECT_EQ(ForcePortraitImport(h.s), ImportOutcome::Unchanged);
+    EXPECT_EQ(h.LeafBytes(2), before);
+    EXPECT_FALSE(h.s.state.tree.root.modified);
+    EXPECT_FALSE(h.s.state.save_enabled);
+    EXPECT_FALSE(std::filesystem::exists(h.program_dir / "facetemp"));
+}
+
 TEST_F(Portrait, FailedDumpLeavesTheReplacementWhole) {
     h.s.logout = true;
     WriteFile(h.program_dir / "facetemp", {0});  // a file where the folder must go

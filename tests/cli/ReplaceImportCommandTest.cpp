@@ -32,6 +32,18 @@ TEST_F(CliCommands, ReplaceWritesTheBlockCopy) {
     EXPECT_EQ(ReadFile(archive), ArchiveBytes(StandardBlocks()));  // only Save rewrites it
 }
 
+// The frame's own export (block 1 frame 2: Dxt1) gives back its entry: nothing is written.
+TEST_F(CliCommands, ReplaceWithTheFramesOwnExportIsUnchanged) {
+    const auto out = h.dir / "out";
+    std::filesystem::create_directories(out);
+    CliRun r = Run({"export", archive.string(), "--out", out.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    r = Run({"replace", archive.string(), "1", "2", BatchFileName(out.string(), 1, 2)});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "block 1 frame 2 unchanged\n");
+    EXPECT_FALSE(std::filesystem::exists(Copy(1)));
+}
+
 TEST_F(CliCommands, ReplaceRefusalsExit3AndChangeNothing) {
     const auto wrong = h.Bmp("w.bmp", BmpBytes(PatternPicture(8, 8, 3), 24, false));
     CliRun r = Run({"replace", archive.string(), "5", "1", wrong.string()});
@@ -59,12 +71,14 @@ TEST_F(CliCommands, ImportReportsRefusedFilesAndRebuilds) {
     CliRun r = Run({"import", archive.string(), "--from", in.string()});
     EXPECT_EQ(r.exit_code, 3);
     EXPECT_EQ(r.err, "图片大小不相符！\n");
+    EXPECT_EQ(r.out, "0 frames unchanged, 1 changed, 1 refused\n");
     EXPECT_NE(ReadFile(archive), ArchiveBytes(StandardBlocks()));
     EXPECT_FALSE(std::filesystem::exists(Copy(3)));
 
     std::filesystem::remove(BatchFileName(in.string(), 5, 1));
     r = Run({"import", archive.string(), "--from", in.string()});
     EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "1 frames unchanged, 0 changed, 0 refused\n");  // already in the archive
     r = Run({"import", archive.string(), "--from", (h.dir / "nowhere").string()});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "非法路径！\n");

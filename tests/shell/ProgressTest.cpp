@@ -119,7 +119,10 @@ private slots:
         QVERIFY(!state.busy);
         QVERIFY(state.archive_open);
         QCOMPARE(state.current_block, 24u);  // back where it was
-        QVERIFY(dialogs_.messages.empty());
+        // The end message counts the one changed frame.
+        QCOMPARE(dialogs_.messages.size(), size_t(1));
+        QCOMPARE(dialogs_.messages[0].text,
+                 QString("批量导入完成：0 帧未改变，1 帧已更改，0 帧被拒绝。\n "));
         frame_->RefreshCommandStates();
         QVERIFY(frame_->Action(kCmdNextBlock)->isEnabled());
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "browse/Browsing.h"
 #include "browse/Session.h"
 
 // Batch import and export on a worker thread behind the progress dialog.
@@ -37,7 +38,9 @@ struct BatchState {
     std::atomic<bool> abort_requested{false};
     std::atomic<bool> running{false};
     // Outcome counters for the command line (frames written / replaced / refused).
+    // A batch import counts its frames as done (changed), unchanged or refused.
     std::uint32_t frames_done = 0;
+    std::uint32_t frames_unchanged = 0;
     std::uint32_t frames_refused = 0;
     bool rebuild_ok = false;  // batch import: the archive was rebuilt
 };
@@ -49,6 +52,8 @@ std::string TrimTrailingBackslashes(std::string text);
 // The export range from the two texts (atoi reading, clamped to 1..block_count).
 void ComputeExportRange(BatchState& batch, std::uint32_t block_count);
 std::string ProgressText(const BatchState& batch);  // RefreshProgressText's text
+// The end message of a batch import, with its counts of unchanged, changed and refused frames.
+std::string ImportSummaryText(const BatchState& batch);
 
 // Dialog checks; return the message to show, or "" when the parameters pass.
 std::string CheckExportParameters(BatchState& batch, const std::string& first,
@@ -71,9 +76,10 @@ void ExportBatchFrame(Session& s, BatchState& batch, BatchProgress& progress);
 // frame, changed blocks go to their temporary copies, the archive is rebuilt and reopened at
 // the block and frame that were current before.
 void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress);
-// Replaces frame `frame` of the loaded block `block` from `path`; false (message shown) when
-// the file was refused.
-bool ImportBatchFrame(Session& s, BatchState& batch, std::uint32_t block, std::uint32_t frame,
+// Replaces frame `frame` of the loaded block `block` from `path`: Refused (message shown) when
+// the file was refused, Unchanged when it gave back the frame's entry (the frame and the
+// block's modified flag stay as they were).
+ImportOutcome ImportBatchFrame(Session& s, BatchState& batch, std::uint32_t block, std::uint32_t frame,
                       const std::filesystem::path& path);
 
 // The change log "OSTRIMdatachange.log" in the program directory (INI format: one section
@@ -85,8 +91,9 @@ bool WriteChangeLogEntry(const std::filesystem::path& program_dir, const std::st
 
 // The forced portrait import of the current frame: any size whose sides are powers of two up
 // to 32768. With LOGOUT on, the replaced frame is also dumped as a one-entry texture pack to
-// PortraitDumpPath; a failed dump is reported and leaves the replacement in place.
-void ForcePortraitImport(Session& s);
+// PortraitDumpPath; a failed dump is reported and leaves the replacement in place. A picture
+// that gives back the frame's entry byte for byte is Unchanged: nothing is replaced or dumped.
+ImportOutcome ForcePortraitImport(Session& s);
 // program_dir/facetemp/"%.5d"/"%.5d.data" of block and frame.
 std::filesystem::path PortraitDumpPath(const std::filesystem::path& program_dir,
                                        std::uint32_t block, std::uint32_t frame);

@@ -53,8 +53,13 @@ std::optional<std::uint32_t> AskNumber(Session& s, std::uint32_t bound);
 // atoi as the C library reads it, saturating at the 32-bit limits.
 std::int32_t AtoiSaturating(const std::string& text);
 
+// What an import did to its frame. Unchanged: the picture gave back the frame's entry byte
+// for byte (every block equal to its stored decode), so the frame, the block's modified flag
+// and Save stay as they were.
+enum class ImportOutcome { Refused, Unchanged, Replaced };
+
 // Single-picture import and export, Save and Restore.
-void ImportPicture(Session& s);
+ImportOutcome ImportPicture(Session& s);
 void ExportPicture(Session& s);
 void SaveArchive(Session& s);
 void RestoreArchive(Session& s);

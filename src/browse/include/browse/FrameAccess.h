@@ -29,13 +29,20 @@ struct ReplacementEntry {
     bool ok = false;
     Bytes bytes;
     std::string error;  // message to show when ok is false
+    // The new entry equals the old one (header and top level): nothing to replace. `bytes`
+    // then holds a copy of the old entry.
+    bool unchanged = false;
+    std::int64_t blocks_kept = 0;     // top-level blocks taken over from the old entry
+    std::int64_t blocks_encoded = 0;  // top-level blocks encoded from the picture
 };
 
 // The entry an import stores for `picture`: the old entry's header (byte 2 rewritten from the
-// picture's size), then the pixel data: the picture itself for Bgra32, the encoded level chain
-// for Dxt1/Dxt5. The chain always holds at least the whole top level, so the entry carries
-// every byte its header declares. `options` picks the encoder's quality (the single imports
-// use the session's encode_options, the batch import its batch_encode_options).
+// picture's size), then the pixel data: the picture itself for Bgra32, the level chain for
+// Dxt1/Dxt5, in which every top-level block whose pixels equal the old block's decode keeps
+// the old bytes (EncodeKeepingStoredBlocks). The chain always holds at least the whole top
+// level, so the entry carries every byte its header declares. `options` picks the encoder's
+// quality (the single imports use the session's encode_options, the batch import its
+// batch_encode_options).
 ReplacementEntry BuildReplacementEntry(const Session& s, const EncodeOptions& options,
                                        ByteView old_entry,
                                        const TextureInfo& info, const Picture& picture);

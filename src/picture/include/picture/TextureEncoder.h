@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "format/Bytes.h"
 #include "format/TextureInfo.h"
@@ -33,6 +34,14 @@ struct EncodeOptions {
 // no bytes.
 Bytes EncodeBc1(const Picture& picture, const EncodeOptions& options = {});
 Bytes EncodeBc3(const Picture& picture, const EncodeOptions& options = {});
+
+// Re-encodes part of one level in place: `level` holds the level as EncodeBc1 (Dxt1) or
+// EncodeBc3 (Dxt5) lays it out, `keep` one flag per block in the same order. Every block
+// whose flag is clear gets exactly the bytes EncodeBc1/EncodeBc3 would give it; the others
+// stay as they are. False, with `level` untouched, when the class is Bgra32 or the sizes do
+// not fit the picture.
+bool EncodeBlocksExcept(const Picture& picture, PixelClass c, const std::vector<bool>& keep,
+                        Bytes& level, const EncodeOptions& options = {});
 
 // The next smaller level: max(1, width / 2) x max(1, height / 2), each pixel the rounded
 // mean of the 2x2 pixels above it. With an odd side the last row or column also takes the
@@ -71,6 +80,10 @@ struct EncodeResult {
     Bytes data;         // exactly n bytes on success
     std::string error;  // EncodeOutcomeMessage(outcome), empty on success
 };
+
+// True when an executable converter "Plugins/texconv" is installed under the program
+// directory, so that EncodeWithTexconv runs it.
+bool HasExternalConverter(const std::filesystem::path& program_dir);
 
 // The import's encoder. When an executable converter "Plugins/texconv" is installed under
 // the program directory: writes program_dir/temp.bmp (32-bit top-down BMP), removes a stale
