@@ -1,5 +1,5 @@
 // Batch import and export of a recognised 131-block archive holding 1000 Dxt5 frames of
-// 256 x 256 (full level chains), through the same path as the progress dialog: a Session,
+// 256 x 256 (full level chains), photographs with real alpha, through the same path as the progress dialog: a Session,
 // OpenBatch and BatchWorker, with a window port whose RunOnUiThread runs the task at once.
 //
 //   build/bench/bench_batch_bench [--benchmark_filter=Import]
@@ -15,11 +15,17 @@
 // until the end of their benchmark. Everything is removed at the end. Each measured run
 // starts after a sync(), so no write-back of the set-up competes with it.
 //
-// Import: every frame replaced from its BMP file (encoded at the batch import's quality, the
-// fast level by default; the default level is shown for comparison), changed blocks written to their temporary copies, archive rebuilt and reopened. The
+// Pictures: 256 x 256 crops of the photographs in TAVREL_BENCH_PHOTOS (default
+// /work/shared/bench-images/kodak), each with an alpha mask (soft radial, hard cut-out or
+// luminance, in turn), so the alpha half of every block is real work. Without libpng or
+// without photographs the demo game's generated pictures get the same masks (said on stderr).
+//
+// Import: every frame replaced from its BMP file (encoded at the batch import's quality),
+// changed blocks written to their temporary copies, archive rebuilt and reopened. The
 // archive is copied back between iterations, outside the timing. Reported as frames per
 // second and as the counter `ratio` against the floor of the external converter route: one
-// converter run with a fixed 0.6 s wait per frame (1.667 frames/s). Goal: ratio >= 100.
+// converter run with a fixed 0.6 s wait per frame (1.667 frames/s). Goals: Default level
+// ratio >= 100 (167 frames/s), Fast level >= 240 (400 frames/s).
 //
 // Re-import: the modder's loop. The folder holds the export of every frame (the tool's own
 // decode of the stored entry) except every tenth frame, which holds another picture. Frames
@@ -30,9 +36,9 @@
 // ratio >= 5.
 //
 // Export: every frame of blocks 1..131 decoded and written as a BMP file into a new folder,
-// against one plain write() of the same number of bytes to one new file
-// (BM_BatchExport_Limit). Goal: within 2x (ratio >= 0.5). Neither syncs to disk (the export
-// does not).
+// against writing the same files (same names, same sizes, same kind of new folder beside
+// it) with plain write() calls of at most 1 MiB (BM_BatchExport_Limit). Goal: within 1.3x
+// (ratio >= 0.77). Neither syncs to disk (the export does not).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -52,6 +58,7 @@
 #include "browse/Session.h"
 #include "demo/DemoPictures.h"
 #include "format/TextureInfo.h"
+#include "PhotoPictures.h"
 #include "picture/BitmapFile.h"
 #include "picture/TextureDecoder.h"
 #include "picture/TextureEncoder.h"
@@ -101,7 +108,39 @@ std::uint32_t FrameCount() {
     return static_cast<std::uint32_t>(n == 0 ? 1000 : n);
 }
 
-demo::PictureKind Kind(std::uint32_t i) { return static_cast<demo::PictureKind>(i % 5); }
+// The source pictures of the frames: photographs, or generated pictures where there are none.
+class PictureSource {
+public:
+    PictureSource() {
+        const char* env = std::getenv("TAVREL_BENCH_PHOTOS");
+        const fs::path folder = env && *env ? env : bench::kDefaultPhotoFolder;
+#ifdef TAVREL_BENCH_PNG
+        for (Picture& p : bench::LoadPngFolder(folder)) {
+            if (p.width >= kSide && p.height >= kSide) photos_.push_back(std::move(p));
+        }
+#endif
+        if (photos_.empty())
+            std::fprintf(stderr,
+                         "batch_bench: no photographs in %s (or no libpng): generated "
+                         "pictures with alpha masks instead\n",
+                         folder.c_str());
+    }
+    // Frame pictures differ by seed; the same seed gives the same picture.
+    Picture Make(std::uint32_t seed) const {
+        if (photos_.empty()) {
+            Picture p = demo::MakePicture(static_cast<demo::PictureKind>(seed % 5), kSide, kSide,
+                                          seed);
+            bench::ApplyAlphaMask(p, static_cast<bench::AlphaMask>(seed % 3), kSide / 2.0,
+                                  kSide / 2.0, kSide / 2.0);
+            return p;
+        }
+        return bench::MaskedCrop(photos_[seed % photos_.size()], kSide, seed / 3);
+    }
+    const char* Name() const { return photos_.empty() ? "generated" : "photographs"; }
+
+private:
+    std::vector<Picture> photos_;
+};
 
 // Frames of block b (1-based) when `frames` are spread evenly over the blocks.
 std::uint32_t FramesInBlock(std::uint32_t b, std::uint32_t frames) {
@@ -118,6 +157,7 @@ struct BatchFixture {
     fs::path exported;  // holds a new target folder for every export
     std::uint32_t frames = FrameCount();
     std::uint64_t bmp_bytes = 0;  // bytes of all BMP files of one export
+    PictureSource source;
 
     BatchFixture() {
         std::string pattern = (fs::temp_directory_path() / "tavrel-batch-bench-XXXXXX").string();
@@ -148,11 +188,11 @@ struct BatchFixture {
             std::vector<Bytes> entries;
             const std::uint32_t n = FramesInBlock(b, frames);
             for (std::uint32_t f = 1; f <= n; ++f, ++frame) {
-                const Picture old = demo::MakePicture(Kind(frame), kSide, kSide, frame + 5000);
+                const Picture old = source.Make(frame + 5000);
                 entries.push_back(BuildTextureEntry(
                     kLevels, kFormatDxt5, kSideExp, kSideExp,
                     EncodeLevelChain(old, PixelClass::Dxt5, data_size, fast)));
-                const Picture next = demo::MakePicture(Kind(frame + 1), kSide, kSide, frame);
+                const Picture next = source.Make(frame);
                 WriteBitmapFile(BatchFileName(pictures.string(), b, f), next);
                 const Bytes& entry = entries.back();
                 WriteBitmapFile(BatchFileName(reimport.string(), b, f),
@@ -285,11 +325,11 @@ void BM_BatchImport(benchmark::State& state, EncodeQuality quality, int threads)
     state.SetItemsProcessed(static_cast<std::int64_t>(frames));
     state.counters["frames_per_s"] = seconds > 0 ? frames / seconds : 0;
     state.counters["ratio"] = seconds > 0 ? frames / seconds * kFloorSecondsPerFrame : 0;
-    char label[160];
+    char label[200];
     std::snprintf(label, sizeof label,
                   "frames/s over the floor of %.3f frames/s (converter + 0.6 s wait per frame); "
-                  "%u frames 256x256 Dxt5",
-                  1 / kFloorSecondsPerFrame, fx.frames);
+                  "%u frames 256x256 Dxt5, %s with alpha",
+                  1 / kFloorSecondsPerFrame, fx.frames, fx.source.Name());
     state.SetLabel(label);
 }
 
@@ -335,26 +375,41 @@ void BM_BatchExport(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * fx.frames));
 }
 
-// The limit: the same number of bytes written with one write() to one new file.
+// The limit: the export's files written as they are, with nothing to compute: a new
+// folder beside the export's, one file per frame with the same name and size, each written
+// with write() calls of at most 1 MiB (a 256 x 256 frame is one call), closed, not synced.
 void BM_BatchExport_Limit(benchmark::State& state) {
     BatchFixture& fx = Fixture();
-    const Bytes bytes(fx.bmp_bytes, 0x5A);
+    const std::size_t file_bytes = static_cast<std::size_t>(fx.bmp_bytes / fx.frames);
+    const Bytes bytes(file_bytes, 0x5A);
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
     for (auto _ : state) {
         state.PauseTiming();
-        const fs::path path = FreshTarget(fx, "sequential");
+        const fs::path folder = FreshTarget(fx, "limit");
+        fs::create_directories(folder);
         ::sync();
         state.ResumeTiming();
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        std::size_t done = 0;
-        while (fd >= 0 && done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
+        bool ok = true;
+        std::uint32_t frame = 0;
+        for (std::uint32_t b = 1; b <= kBlocks && ok; ++b) {
+            for (std::uint32_t f = 1; f <= FramesInBlock(b, fx.frames) && ok; ++f, ++frame) {
+                const std::string path = BatchFileName(folder.string(), b, f);
+                const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                std::size_t done = 0;
+                while (fd >= 0 && done < bytes.size()) {
+                    const ssize_t n =
+                        ::write(fd, bytes.data() + done, std::min(kChunk, bytes.size() - done));
+                    if (n <= 0) break;
+                    done += static_cast<std::size_t>(n);
+                }
+                ok = fd >= 0 && ::close(fd) == 0 && done == bytes.size();
+            }
         }
-        if (fd < 0 || ::close(fd) != 0 || done != bytes.size()) state.SkipWithError("write failed");
+        if (!ok || frame != fx.frames) state.SkipWithError("write failed");
     }
     RemoveExported(fx);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fx.bmp_bytes));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * fx.frames));
 }
 
 BENCHMARK_CAPTURE(BM_BatchImport, Fast, EncodeQuality::Fast, 0)

@@ -6,7 +6,9 @@
 //   --benchmark_report_aggregates_only=true
 //
 // BM_DecodeBlocks* decode into a ready output buffer (Arg 1: vector path, Arg 0: portable);
-// BM_DecodeTexture includes allocating and zero-filling the picture.
+// BM_DecodeTexture includes allocating and zero-filling the picture. Every benchmark runs 5
+// repetitions and the report takes the median: a single run of the 4 MiB memcpy swings with
+// what the other processes leave in the caches.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -100,12 +102,12 @@ void BM_DecodeTexture(benchmark::State& state, std::uint8_t format) {
     SetPixels(state);
 }
 
-BENCHMARK(BM_Memcpy_Limit)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DecodeBlocksDxt1)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DecodeBlocksDxt5)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_DecodeTexture, Bgra32, std::uint8_t{1})->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_DecodeTexture, Dxt1, std::uint8_t{6})->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_DecodeTexture, Dxt5, std::uint8_t{0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Memcpy_Limit)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_DecodeBlocksDxt1)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_DecodeBlocksDxt5)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK_CAPTURE(BM_DecodeTexture, Bgra32, std::uint8_t{1})->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK_CAPTURE(BM_DecodeTexture, Dxt1, std::uint8_t{6})->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK_CAPTURE(BM_DecodeTexture, Dxt5, std::uint8_t{0})->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 }  // namespace
 

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "PhotoPictures.h"
 #include "picture/TextureEncoder.h"
 
 namespace {
@@ -40,17 +41,6 @@ using tavrel::Picture;
 
 // ---------------------------------------------------------------- corpus
 
-bool LoadPng(const fs::path& path, Picture& out) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_BGRA;
-    out = Picture(static_cast<std::int32_t>(image.width), static_cast<std::int32_t>(image.height));
-    if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) return false;
-    return true;
-}
-
 std::vector<Picture> LoadCorpus(const fs::path& dir) {
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(dir)) {
@@ -60,7 +50,7 @@ std::vector<Picture> LoadCorpus(const fs::path& dir) {
     std::vector<Picture> pictures;
     for (const auto& f : files) {
         Picture p;
-        if (LoadPng(f, p))
+        if (tavrel::bench::LoadPng(f, p))
             pictures.push_back(std::move(p));
         else
             std::fprintf(stderr, "cannot read %s\n", f.c_str());
@@ -72,30 +62,8 @@ std::vector<Picture> LoadCorpus(const fs::path& dir) {
 // (a disc and bars), and alpha from the luminance.
 std::vector<Picture> AlphaPictures(const std::vector<Picture>& corpus) {
     std::vector<Picture> out;
-    for (std::size_t i = 0; i < corpus.size() && i < 6; ++i) {
-        Picture p = corpus[i];
-        const double cx = p.width / 2.0, cy = p.height / 2.0, radius = std::min(cx, cy);
-        for (std::int32_t y = 0; y < p.height; ++y) {
-            for (std::int32_t x = 0; x < p.width; ++x) {
-                std::uint8_t* px = p.row(y) + x * 4;
-                const double d = std::hypot(x - cx, y - cy) / radius;
-                int a = 0;
-                switch (i % 3) {
-                    case 0:
-                        a = static_cast<int>(std::lround(255 * std::clamp(1.2 - d, 0.0, 1.0)));
-                        break;
-                    case 1:
-                        a = (d < 0.8 || (x / 24) % 3 == 0) ? 255 : 0;
-                        break;
-                    case 2:
-                        a = (px[0] * 29 + px[1] * 150 + px[2] * 77 + 128) >> 8;
-                        break;
-                }
-                px[3] = static_cast<std::uint8_t>(a);
-            }
-        }
-        out.push_back(std::move(p));
-    }
+    for (std::size_t i = 0; i < corpus.size() && i < 6; ++i)
+        out.push_back(tavrel::bench::MaskedPhoto(corpus[i], static_cast<int>(i)));
     return out;
 }
 

@@ -98,6 +98,8 @@ private:
 
 void ParseWithin(ResourceNode& node, Bytes bytes, LwCodec* codec, std::vector<FramePath>& frames,
                  Budget& budget);
+void ParseEntry(ResourceNode& node, ByteView bytes, LwCodec* codec,
+                std::vector<FramePath>& frames, Budget& budget);
 
 void MakeLeaf(ResourceNode& node, Bytes bytes, std::vector<FramePath>& frames) {
     node.size = static_cast<std::uint32_t>(bytes.size());
@@ -105,7 +107,7 @@ void MakeLeaf(ResourceNode& node, Bytes bytes, std::vector<FramePath>& frames) {
     if (node.kind == NodeKind::FrameLeaf) frames.push_back(node.path);
 }
 
-void MakeContainer(ResourceNode& node, const ContainerLayout& layout, const Bytes& bytes,
+void MakeContainer(ResourceNode& node, const ContainerLayout& layout, ByteView bytes,
                    LwCodec* codec, std::vector<FramePath>& frames, Budget& budget) {
     node.kind = layout.kind;
     node.header_size = layout.header_size;
@@ -116,10 +118,20 @@ void MakeContainer(ResourceNode& node, const ContainerLayout& layout, const Byte
         layout.kind == NodeKind::TexturePack ? NodeKind::FrameLeaf : NodeKind::PlainLeaf;
     for (std::size_t i = 0; i < layout.entries.size(); ++i) {
         const auto& r = layout.entries[i];
-        const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(r.offset);
-        auto expanded = ExpandLeaf(Bytes(first, first + static_cast<std::ptrdiff_t>(r.length)),
-                                   codec, budget.bytes());
-        if (expanded.was_compressed) budget.Take(expanded.bytes.size());  // fits: checked
+        const ByteView entry = bytes.subspan(r.offset, r.length);
+        // Entries that are not streams are parsed where they lie: only leaves are copied.
+        const bool stream = codec && StartsWithLwc(entry);
+        ExpandedLeaf expanded;
+        std::shared_ptr<const Bytes> stored;
+        if (stream) {
+            expanded = ExpandLeaf(Bytes(entry.begin(), entry.end()), codec, budget.bytes());
+            if (expanded.was_compressed) {
+                budget.Take(expanded.bytes.size());  // fits: checked
+                // Kept for writing back unchanged; without room it is encoded anew instead.
+                if (budget.Take(r.length))
+                    stored = std::make_shared<const Bytes>(entry.begin(), entry.end());
+            }
+        }
 
         ResourceNode& child = node.children.emplace_back();
         child.kind = child_kind;
@@ -130,12 +142,18 @@ void MakeContainer(ResourceNode& node, const ContainerLayout& layout, const Byte
         }
         child.path.index[child.depth] = static_cast<std::uint16_t>(i);
         child.was_compressed = expanded.was_compressed;
-        ParseWithin(child, std::move(expanded.bytes), codec, frames, budget);
+        child.stored = std::move(stored);
+        if (stream) {
+            ParseWithin(child, std::move(expanded.bytes), codec, frames, budget);
+        } else {
+            ParseEntry(child, entry, codec, frames, budget);
+        }
     }
 }
 
-void ParseWithin(ResourceNode& node, Bytes bytes, LwCodec* codec, std::vector<FramePath>& frames,
-                 Budget& budget) {
+// The node as a container when its bytes read as one the budget can hold.
+bool TryContainer(ResourceNode& node, ByteView bytes, LwCodec* codec,
+                  std::vector<FramePath>& frames, Budget& budget) {
     node.modified = false;
     node.data.clear();
     node.header.clear();
@@ -143,14 +161,24 @@ void ParseWithin(ResourceNode& node, Bytes bytes, LwCodec* codec, std::vector<Fr
     node.children.clear();
     // Entries of a texture pack come in as FrameLeaf and are never parsed as containers; a
     // container whose entries would lie deeper than a FramePath can name stays plain bytes.
-    if (node.kind == NodeKind::PlainLeaf && node.depth < static_cast<std::uint32_t>(kMaxDepth)) {
-        // A container whose entries the budget cannot hold stays plain bytes.
-        if (auto layout = ReadContainerLayout(bytes); layout && budget.TakeContainer(*layout)) {
-            MakeContainer(node, *layout, bytes, codec, frames, budget);
-            return;
-        }
-    }
-    MakeLeaf(node, std::move(bytes), frames);
+    if (node.kind != NodeKind::PlainLeaf || node.depth >= static_cast<std::uint32_t>(kMaxDepth))
+        return false;
+    // A container whose entries the budget cannot hold stays plain bytes.
+    auto layout = ReadContainerLayout(bytes);
+    if (!layout || !budget.TakeContainer(*layout)) return false;
+    MakeContainer(node, *layout, bytes, codec, frames, budget);
+    return true;
+}
+
+void ParseWithin(ResourceNode& node, Bytes bytes, LwCodec* codec, std::vector<FramePath>& frames,
+                 Budget& budget) {
+    if (!TryContainer(node, bytes, codec, frames, budget)) MakeLeaf(node, std::move(bytes), frames);
+}
+
+void ParseEntry(ResourceNode& node, ByteView bytes, LwCodec* codec,
+                std::vector<FramePath>& frames, Budget& budget) {
+    if (!TryContainer(node, bytes, codec, frames, budget))
+        MakeLeaf(node, Bytes(bytes.begin(), bytes.end()), frames);
 }
 
 }  // namespace

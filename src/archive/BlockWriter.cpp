@@ -76,8 +76,18 @@ bool AppendSerializedChild(const ResourceNode& child, Bytes& out, LwCodec*) {
     return true;
 }
 
+// A compressed node with nothing changed in it is written back as the stream it was read
+// from: the stored bytes stay as they were, and nothing is encoded.
+bool KeepsStoredStream(const ResourceNode& node) {
+    return node.was_compressed && node.stored && IsUnchanged(node);
+}
+
 // Child writer that serializes as it goes, leaving the tree unchanged.
 bool AppendNode(const ResourceNode& node, Bytes& out, LwCodec* codec) {
+    if (KeepsStoredStream(node)) {
+        out.insert(out.end(), node.stored->begin(), node.stored->end());
+        return true;
+    }
     if (!node.IsContainer()) {
         if (!node.was_compressed) {
             AppendLeafBytes(node, out);
@@ -96,6 +106,7 @@ bool AppendNode(const ResourceNode& node, Bytes& out, LwCodec* codec) {
 // Bytes the node takes before encoding: room reserved up front so the output buffer is not
 // copied again and again while it grows.
 std::uint64_t PlainSize(const ResourceNode& node) {
+    if (KeepsStoredStream(node)) return node.stored->size();
     if (!node.IsContainer()) return node.size;
     std::uint64_t total = node.header_size;
     for (const auto& child : node.children) total += PlainSize(child);
@@ -118,6 +129,9 @@ std::optional<Bytes> CompressLeaf(ByteView bytes, bool was_compressed, LwCodec* 
 }
 
 bool SerializeNode(ResourceNode& node, LwCodec* codec) {
+    if (KeepsStoredStream(node)) {
+        return Install(node, Bytes(*node.stored));
+    }
     Bytes plain;
     if (node.IsContainer()) {
         for (auto& child : node.children) {
@@ -144,7 +158,7 @@ std::optional<Bytes> SerializeToBytes(const ResourceNode& node, LwCodec* codec) 
     return out;
 }
 
-bool WriteBlockTemp(BlockTree& tree, const std::filesystem::path& path, LwCodec* codec,
+bool WriteBlockTemp(const BlockTree& tree, const std::filesystem::path& path, LwCodec* codec,
                     std::string* error) {
     auto bytes = SerializeToBytes(tree.root, codec);
     if (!bytes) {

@@ -17,7 +17,10 @@ namespace tavrel {
 namespace {
 
 constexpr std::uint8_t kBuiltinVersion = 1;
-constexpr int kCompressionLevel = 9;
+// Only changed entries are encoded (unchanged ones keep their stored streams). On Dxt5
+// texture packs level 3 encodes about 3.6 times as fast as level 9 for a stream about 4 %
+// longer (bench_writeback_bench, BM_LwcEncodeLevel); level 1 is faster still but 29 % longer.
+constexpr int kCompressionLevel = 3;
 
 class BuiltinLwCodec final : public LwCodec {
 public:

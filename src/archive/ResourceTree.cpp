@@ -29,8 +29,15 @@ bool ReplaceFrameData(BlockTree& tree, const FramePath& path, ByteView bytes) {
     return true;
 }
 
+bool IsUnchanged(const ResourceNode& node) {
+    if (!node.IsContainer()) return !node.modified && node.size == node.data.size();
+    return std::all_of(node.children.begin(), node.children.end(),
+                       [](const ResourceNode& child) { return IsUnchanged(child); });
+}
+
 void FreeNode(ResourceNode& node) {
     node.data = Bytes{};
+    node.stored.reset();
     node.header = Bytes{};
     node.children = std::vector<ResourceNode>{};
     node.kind = NodeKind::PlainLeaf;

@@ -15,10 +15,9 @@ bool WriteModifiedBlock(Session& s, std::string* error) {
     std::string detail;
     bool ok = EnsureBlockTempDir(owner, s.program_dir);
     if (ok) {
-        // Serializing turns a tree into write-back bytes; writing a copy keeps the user's
-        // tree intact (and still modified) when the write fails.
-        BlockTree copy = st.tree;
-        ok = WriteBlockTemp(copy, BlockTempPath(owner, s.program_dir, st.tree_block), s.codec.get(),
+        // WriteBlockTemp builds the bytes beside the tree and leaves it as it is, so the
+        // user's tree stays intact (and still modified) when the write fails.
+        ok = WriteBlockTemp(st.tree, BlockTempPath(owner, s.program_dir, st.tree_block), s.codec.get(),
                             &detail);
     }
     if (!ok) {

@@ -31,24 +31,49 @@ int AlphaError(const int* alpha, int a0, int a1, int* idx = nullptr) {
     return total;
 }
 
-// The same total error, four pixels at a time.
-int AlphaErrorOnly(const float* alpha, int a0, int a1) {
+// The 16 alpha values of a block, one byte each, for the search's error sums.
+struct AlphaBytes {
+    alignas(16) std::uint8_t a[16];
+};
+
+#if TAVREL_FLOAT4_SSE2
+// The same total error, all 16 pixels at once: the distance to the nearest palette value is
+// the least absolute byte difference, squared and summed in 32-bit lanes only at the end.
+int AlphaErrorOnly(const AlphaBytes& alpha, int a0, int a1) {
     int values[8];
     AlphaPalette(a0, a1, values);
-    Float4 total = Float4::Splat(0);
-    for (int q = 0; q < 16; q += 4) {
-        const Float4 a = Float4::Load(alpha + q);
-        Float4 best = Float4::Splat(1e9f);
-        for (int k = 0; k < 8; ++k) {
-            const Float4 d = a - Float4::Splat(static_cast<float>(values[k]));
-            best = Min(d * d, best);
-        }
-        total = total + best;
+    const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(alpha.a));
+    __m128i nearest = _mm_set1_epi8(-1);
+    for (int k = 0; k < 8; ++k) {
+        const __m128i v = _mm_set1_epi8(static_cast<char>(values[k]));
+        const __m128i d = _mm_or_si128(_mm_subs_epu8(a, v), _mm_subs_epu8(v, a));
+        nearest = _mm_min_epu8(nearest, d);
     }
-    return static_cast<int>(Sum(total));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = _mm_unpacklo_epi8(nearest, zero), hi = _mm_unpackhi_epi8(nearest, zero);
+    __m128i sum = _mm_add_epi32(_mm_madd_epi16(lo, lo), _mm_madd_epi16(hi, hi));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(sum);
 }
+#else
+int AlphaErrorOnly(const AlphaBytes& alpha, int a0, int a1) {
+    int values[8];
+    AlphaPalette(a0, a1, values);
+    int total = 0;
+    for (int i = 0; i < 16; ++i) {
+        int nearest = 255;
+        for (int k = 0; k < 8; ++k) {
+            const int d = alpha.a[i] > values[k] ? alpha.a[i] - values[k] : values[k] - alpha.a[i];
+            nearest = std::min(nearest, d);
+        }
+        total += nearest * nearest;
+    }
+    return total;
+}
+#endif
 
-void Consider(const float* alpha, int a0, int a1, AlphaChoice& best) {
+void Consider(const AlphaBytes& alpha, int a0, int a1, AlphaChoice& best) {
     const int e = AlphaErrorOnly(alpha, a0, a1);
     if (best.error < 0 || e < best.error) best = {a0, a1, e};
 }
@@ -69,12 +94,12 @@ void AlphaPalette(int a0, int a1, int* v) {
 
 void EncodeAlphaBlock(const std::uint8_t* bgra, EncodeQuality quality, std::uint8_t* out) {
     int alpha[16];
-    alignas(16) float alpha4[16];
+    AlphaBytes bytes;
     int lo = 255, hi = 0;    // over all pixels
     int lo6 = 255, hi6 = 0;  // over the pixels that are neither 0 nor 255
     for (int i = 0; i < 16; ++i) {
         alpha[i] = bgra[4 * i + 3];
-        alpha4[i] = static_cast<float>(alpha[i]);
+        bytes.a[i] = bgra[4 * i + 3];
         lo = std::min(lo, alpha[i]);
         hi = std::max(hi, alpha[i]);
         if (alpha[i] != 0 && alpha[i] != 255) {
@@ -90,16 +115,16 @@ void EncodeAlphaBlock(const std::uint8_t* bgra, EncodeQuality quality, std::uint
         // Eight-value mode: endpoints near the extremes, alpha 0 the larger.
         for (int a0 = std::max(hi - reach, 1); a0 <= std::min(hi + 1, 255); ++a0) {
             for (int a1 = std::max(lo - 1, 0); a1 <= std::min(lo + reach, a0 - 1); ++a1) {
-                Consider(alpha4, a0, a1, best);
+                Consider(bytes, a0, a1, best);
             }
         }
         // Six-value mode: 0 and 255 come free, the endpoints span what lies between.
         if (lo6 > hi6) {
-            Consider(alpha4, 0, 0, best);
+            Consider(bytes, 0, 0, best);
         } else {
             for (int a0 = std::max(lo6 - 1, 0); a0 <= std::min(lo6 + reach, hi6); ++a0) {
                 for (int a1 = std::max(hi6 - reach, a0); a1 <= std::min(hi6 + 1, 255); ++a1) {
-                    Consider(alpha4, a0, a1, best);
+                    Consider(bytes, a0, a1, best);
                 }
             }
         }

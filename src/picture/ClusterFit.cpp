@@ -1,6 +1,7 @@
 #include "ClusterFit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -29,14 +30,16 @@ RunMatrix MatrixOf(int i, int j, int k) {
 
 constexpr float kMinDet = 1e-3f;
 
-// For every split (i <= j <= k: runs [0,i), [i,j), [j,k), [k,16)) the coefficients of the
-// explained energy  q = (bb x0^2 - 2 ab x0 x1 + aa x1^2) / det  in x0 = sum of weighted
-// colours, x1 = total - x0. For each (i, j) the k = j..16 entries form a run padded to a
-// multiple of four with zero coefficients (q = 0 there).
+// For every split (i <= j <= k: runs [0,i), [i,j), [j,k), [k,16)) the factor of its
+// explained energy q = (bb x0^2 - 2 ab x0 x1 + aa x1^2) / det, in x0 = sum of the colours
+// weighted for colour 0 and x1 = total - x0. The search works on colours centred on their
+// mean, where the total is zero and x1 = -x0: then q = (aa + 2 ab + bb) / det * x0^2, and
+// with x0 = s / 3 (s = P[i] + P[j] + P[k] of the prefix sums) q = scale * s^2. For each
+// (i, j) the k = j..16 entries form a run padded to a multiple of four with scale 0.
 struct SplitTable {
-    std::vector<float> c00, c01, c11;  // bb/det, -2ab/det, aa/det
-    std::vector<float> penalty;        // 0, or huge where the split fixes no endpoints
-    std::vector<float> id;             // i * 289 + j * 17 + k, as a float
+    std::vector<float> scale;    // (aa + 2 ab + bb) / (9 det)
+    std::vector<float> penalty;  // 0, or huge where the split fixes no endpoints
+    std::vector<float> id;       // i * 289 + j * 17 + k, as a float
 };
 
 constexpr int PaddedRun(int j) { return (17 - j + 3) & ~3; }
@@ -49,6 +52,7 @@ constexpr std::size_t CountSlots() {
     return n;
 }
 constexpr std::size_t kSplitSlots = CountSlots();
+static_assert(kSplitSlots % 4 == 0);
 
 const SplitTable& Splits() {
     static const SplitTable table = [] {
@@ -57,18 +61,10 @@ const SplitTable& Splits() {
             for (int j = i; j <= 16; ++j) {
                 for (int n = 0; n < PaddedRun(j); ++n) {
                     const int k = j + n;
-                    float c00 = 0, c01 = 0, c11 = 0;
                     RunMatrix m{0, 0, 0, 0};
                     if (k <= 16) m = MatrixOf(i, j, k);
                     const bool valid = k <= 16 && m.det > kMinDet;
-                    if (valid) {
-                        c00 = m.bb / m.det;
-                        c01 = -2.0f * m.ab / m.det;
-                        c11 = m.aa / m.det;
-                    }
-                    t.c00.push_back(c00);
-                    t.c01.push_back(c01);
-                    t.c11.push_back(c11);
+                    t.scale.push_back(valid ? (m.aa + 2 * m.ab + m.bb) / (9 * m.det) : 0.0f);
                     t.penalty.push_back(valid ? 0.0f : 1e30f);
                     t.id.push_back(static_cast<float>(i * 289 + j * 17 + std::min(k, 16)));
                 }
@@ -79,40 +75,57 @@ const SplitTable& Splits() {
     return table;
 }
 
+// Prefix sums of the 16 colours in axis order, padded with the total for four-wide reads.
 struct Prefix {
     float r[20], g[20], b[20];
 };
 
-// Continuous error, less the sum of squared colours, of every split slot: -q, or huge for
-// padding and for splits that fix no endpoints.
-void ContinuousErrors(const Prefix& p, float* errors) {
+// The ordered pixels three ways: as they are (for the endpoints), centred on their mean
+// (for the errors) and centred with each channel scaled by the square root of its weight
+// (for the search, where the weighted squared length is then a plain one).
+struct OrderedSums {
+    Prefix plain, centred, scaled;
+    Vec3 mean;
+    float energy = 0;  // weighted squared length of the centred colours
+};
+
+// Continuous error, less the centred energy, of every split slot: -q, or huge for padding
+// and for splits that fix no endpoints. Returns the first slot with the least error.
+std::size_t ContinuousErrors(const Prefix& p, float* errors) {
     const SplitTable& splits = Splits();
-    const Float4 third = Float4::Splat(1.0f / 3.0f);
-    const Float4 wr = Float4::Splat(kWeightR), wg = Float4::Splat(kWeightG),
-                 wb = Float4::Splat(kWeightB);
-    const Float4 tr = Float4::Splat(p.r[16]), tg = Float4::Splat(p.g[16]),
-                 tb = Float4::Splat(p.b[16]);
+    const float* scale = splits.scale.data();
+    const float* penalty = splits.penalty.data();
+    alignas(16) static constexpr float kLanes[4] = {0, 1, 2, 3};
+    Float4 slot = Float4::Load(kLanes), best_slot = slot;
+    Float4 best = Float4::Splat(3e38f);
+    const Float4 four = Float4::Splat(4);
     std::size_t at = 0;
     for (int i = 0; i <= 16; ++i) {
         for (int j = i; j <= 16; ++j) {
             const Float4 ijr = Float4::Splat(p.r[i] + p.r[j]), ijg = Float4::Splat(p.g[i] + p.g[j]),
                          ijb = Float4::Splat(p.b[i] + p.b[j]);
             for (int k = j; k < j + PaddedRun(j); k += 4, at += 4) {
-                // Weighted sum for colour 0: P[i] + 2/3 (P[j] - P[i]) + 1/3 (P[k] - P[j]).
-                const Float4 xr = (ijr + Float4::LoadUnaligned(p.r + k)) * third;
-                const Float4 xg = (ijg + Float4::LoadUnaligned(p.g + k)) * third;
-                const Float4 xb = (ijb + Float4::LoadUnaligned(p.b + k)) * third;
-                const Float4 yr = tr - xr, yg = tg - xg, yb = tb - xb;
-                const Float4 q = Float4::LoadUnaligned(&splits.c00[at]) *
-                                     (xr * xr * wr + xg * xg * wg + xb * xb * wb) +
-                                 Float4::LoadUnaligned(&splits.c01[at]) *
-                                     (xr * yr * wr + xg * yg * wg + xb * yb * wb) +
-                                 Float4::LoadUnaligned(&splits.c11[at]) *
-                                     (yr * yr * wr + yg * yg * wg + yb * yb * wb);
-                (Float4::LoadUnaligned(&splits.penalty[at]) - q).Store(errors + at);
+                const Float4 sr = ijr + Float4::LoadUnaligned(p.r + k);
+                const Float4 sg = ijg + Float4::LoadUnaligned(p.g + k);
+                const Float4 sb = ijb + Float4::LoadUnaligned(p.b + k);
+                const Float4 e = Float4::LoadUnaligned(penalty + at) -
+                                 Float4::LoadUnaligned(scale + at) * (sr * sr + sg * sg + sb * sb);
+                e.Store(errors + at);
+                best_slot = SelectLess(e, best, slot, best_slot);
+                best = Min(e, best);
+                slot = slot + four;
             }
         }
     }
+    alignas(16) float value[4], where[4];
+    best.Store(value);
+    best_slot.Store(where);
+    int lane = 0;
+    for (int l = 1; l < 4; ++l) {
+        if (value[l] < value[lane] || (value[l] == value[lane] && where[l] < where[lane]))
+            lane = l;
+    }
+    return static_cast<std::size_t>(where[lane]);
 }
 
 // A channel of a least-squares endpoint moved to the nearest grid value, widened again.
@@ -134,21 +147,23 @@ void SplitEndpoints(const Prefix& p, int i, int j, int k, Vec3& e0, Vec3& e1) {
           (m.aa * x1.b - m.ab * x0.b) * inv};
 }
 
-// Error, less the sum of squared colours, of a split once its least-squares endpoints are
-// moved to the 5:6:5 grid (weights still fixed by the split). Never below its continuous
-// error, since the least-squares endpoints are the best of all for those weights.
-float SnappedError(const Prefix& p, int i, int j, int k) {
+// Error, less the centred energy, of a split once its least-squares endpoints are moved to
+// the 5:6:5 grid (weights still fixed by the split). Never below its continuous error, since
+// the least-squares endpoints are the best of all for those weights.
+float SnappedError(const OrderedSums& o, int i, int j, int k) {
     Vec3 a, b;
-    SplitEndpoints(p, i, j, k, a, b);
-    a = {SnapChannel(a.r, 5), SnapChannel(a.g, 6), SnapChannel(a.b, 5)};
-    b = {SnapChannel(b.r, 5), SnapChannel(b.g, 6), SnapChannel(b.b, 5)};
-    const RunMatrix m = MatrixOf(i, j, k);
+    SplitEndpoints(o.plain, i, j, k, a, b);
+    const Vec3& m = o.mean;
+    a = {SnapChannel(a.r, 5) - m.r, SnapChannel(a.g, 6) - m.g, SnapChannel(a.b, 5) - m.b};
+    b = {SnapChannel(b.r, 5) - m.r, SnapChannel(b.g, 6) - m.g, SnapChannel(b.b, 5) - m.b};
+    const RunMatrix rm = MatrixOf(i, j, k);
+    const Prefix& p = o.centred;
     const Vec3 x0{(p.r[i] + p.r[j] + p.r[k]) / 3, (p.g[i] + p.g[j] + p.g[k]) / 3,
                   (p.b[i] + p.b[j] + p.b[k]) / 3};
     const Vec3 x1{p.r[16] - x0.r, p.g[16] - x0.g, p.b[16] - x0.b};
     // Per channel: aa a^2 + bb b^2 + 2 (ab a b - a x0 - b x1), weighted.
-    auto channel = [&m](float a, float b, float x0, float x1) {
-        return m.aa * a * a + m.bb * b * b + 2 * (m.ab * a * b - a * x0 - b * x1);
+    auto channel = [&rm](float a, float b, float x0, float x1) {
+        return rm.aa * a * a + rm.bb * b * b + 2 * (rm.ab * a * b - a * x0 - b * x1);
     };
     return kWeightR * channel(a.r, b.r, x0.r, x1.r) + kWeightG * channel(a.g, b.g, x0.g, x1.g) +
            kWeightB * channel(a.b, b.b, x0.b, x1.b);
@@ -194,27 +209,28 @@ private:
 // snapped search takes the best continuous split first, then tries only the splits whose
 // continuous error is within `reach` of the best and below the snapped error the shortlist
 // asks for; the others cannot enter (a snapped error is never below the continuous one).
-void BestSplits(const Prefix& p, float energy, float reach, SplitShortlist& list) {
+void BestSplits(const OrderedSums& o, float reach, SplitShortlist& list) {
     const SplitTable& splits = Splits();
-    const std::size_t slots = splits.id.size();
     alignas(16) float errors[kSplitSlots];
-    ContinuousErrors(p, errors);
-    std::size_t first = 0;
-    for (std::size_t s = 1; s < slots; ++s) {
-        if (errors[s] < errors[first]) first = s;
-    }
+    const std::size_t first = ContinuousErrors(o.scaled, errors);
     if (!(errors[first] < 1e29f)) return;
     const Split best = SplitOf(splits.id[first]);
     if (reach <= 0) {
         list.Offer(best, errors[first]);
         return;
     }
-    list.Offer(best, SnappedError(p, best.i, best.j, best.k));
-    const float horizon = errors[first] + reach * (energy + errors[first]);
-    for (std::size_t s = 0; s < slots; ++s) {
-        if (!(errors[s] < list.Bound() && errors[s] <= horizon) || s == first) continue;
-        const Split cand = SplitOf(splits.id[s]);
-        list.Offer(cand, SnappedError(p, cand.i, cand.j, cand.k));
+    list.Offer(best, SnappedError(o, best.i, best.j, best.k));
+    const float horizon = errors[first] + reach * (o.energy + errors[first]);
+    const Float4 limit = Float4::Splat(horizon);
+    for (std::size_t s = 0; s < kSplitSlots; s += 4) {
+        for (int near = MaskLessEqual(Float4::Load(errors + s), limit); near != 0;
+             near &= near - 1) {
+            const std::size_t at = s + static_cast<std::size_t>(std::countr_zero(
+                                           static_cast<unsigned>(near)));
+            if (at == first || !(errors[at] < list.Bound())) continue;
+            const Split cand = SplitOf(splits.id[at]);
+            list.Offer(cand, SnappedError(o, cand.i, cand.j, cand.k));
+        }
     }
 }
 
@@ -295,27 +311,37 @@ int ClusterFitEndpoints(const BlockPixels& px, const ColourAxis& axis, float rea
         }
         order[at] = n;
     }
-    // Prefix sums of the ordered colours, padded for the four-wide reads.
-    Prefix p;
-    p.r[0] = p.g[0] = p.b[0] = 0;
+    OrderedSums o;
+    o.mean = axis.mean;
+    const float sr = std::sqrt(kWeightR), sg = std::sqrt(kWeightG), sb = std::sqrt(kWeightB);
+    o.plain.r[0] = o.plain.g[0] = o.plain.b[0] = 0;
+    o.centred.r[0] = o.centred.g[0] = o.centred.b[0] = 0;
+    o.scaled.r[0] = o.scaled.g[0] = o.scaled.b[0] = 0;
     for (int n = 0; n < 16; ++n) {
-        p.r[n + 1] = p.r[n] + px.r[order[n]];
-        p.g[n + 1] = p.g[n] + px.g[order[n]];
-        p.b[n + 1] = p.b[n] + px.b[order[n]];
+        const int at = order[n];
+        const float r = px.r[at] - o.mean.r, g = px.g[at] - o.mean.g, b = px.b[at] - o.mean.b;
+        o.plain.r[n + 1] = o.plain.r[n] + px.r[at];
+        o.plain.g[n + 1] = o.plain.g[n] + px.g[at];
+        o.plain.b[n + 1] = o.plain.b[n] + px.b[at];
+        o.centred.r[n + 1] = o.centred.r[n] + r;
+        o.centred.g[n + 1] = o.centred.g[n] + g;
+        o.centred.b[n + 1] = o.centred.b[n] + b;
+        o.scaled.r[n + 1] = o.scaled.r[n] + r * sr;
+        o.scaled.g[n + 1] = o.scaled.g[n] + g * sg;
+        o.scaled.b[n + 1] = o.scaled.b[n] + b * sb;
+        o.energy += kWeightR * r * r + kWeightG * g * g + kWeightB * b * b;
     }
-    for (int n = 17; n < 20; ++n) {
-        p.r[n] = p.r[16];
-        p.g[n] = p.g[16];
-        p.b[n] = p.b[16];
+    for (Prefix* p : {&o.plain, &o.centred, &o.scaled}) {
+        for (int n = 17; n < 20; ++n) {
+            p->r[n] = p->r[16];
+            p->g[n] = p->g[16];
+            p->b[n] = p->b[16];
+        }
     }
-    float energy = 0;
-    for (int n = 0; n < 16; ++n)
-        energy += kWeightR * px.r[n] * px.r[n] + kWeightG * px.g[n] * px.g[n] +
-                  kWeightB * px.b[n] * px.b[n];
     SplitShortlist list(std::clamp(count, 1, kMaxClusterCandidates));
-    BestSplits(p, energy, reach, list);
+    BestSplits(o, reach, list);
     for (int c = 0; c < list.count(); ++c) {
-        SplitEndpoints(p, list[c].i, list[c].j, list[c].k, e0[c], e1[c]);
+        SplitEndpoints(o.plain, list[c].i, list[c].j, list[c].k, e0[c], e1[c]);
     }
     return list.count();
 }

@@ -45,6 +45,21 @@ float NearestSteps(const BlockPixels& px, const Palette& pal, float* steps) {
     return Sum(total);
 }
 
+// The error of a palette, or any value not below `bound` once the pixels summed so far reach
+// it: candidates that cannot win stop after the first rows.
+float PaletteErrorBelow(const BlockPixels& px, const Palette& pal, float bound) {
+    float total = 0;
+    for (int q = 0; q < 16; q += 4) {
+        const Float4 r = Float4::Load(px.r + q), g = Float4::Load(px.g + q),
+                     b = Float4::Load(px.b + q);
+        Float4 best = Distance(r, g, b, pal, 0);
+        for (int k = 1; k < 4; ++k) best = Min(Distance(r, g, b, pal, k), best);
+        total += Sum(best);
+        if (!(total < bound)) break;
+    }
+    return total;
+}
+
 // Steps by the position of each pixel's projection on the segment e0-e1, as if the palette
 // lay exactly in thirds.
 void ProjectedSteps(const BlockPixels& px, const Vec3& e0, const Vec3& e1, float* steps) {
@@ -115,15 +130,89 @@ bool Apply(const GridMove& m, EndpointPair565& ep) {
     return *v0 >= 0 && *v0 <= top && *v1 >= 0 && *v1 <= top;
 }
 
+// The four palette values of one channel (0 red, 1 green, 2 blue) of a pair of endpoints,
+// in the order of MakePalette.
+void ChannelPalette(const EndpointPair565& ep, int channel, float* v) {
+    int a = 0, b = 0;
+    if (channel == 1) {
+        a = Widen6(ep.c0.g);
+        b = Widen6(ep.c1.g);
+    } else {
+        a = Widen5(channel == 0 ? ep.c0.r : ep.c0.b);
+        b = Widen5(channel == 0 ? ep.c1.r : ep.c1.b);
+    }
+    v[0] = static_cast<float>(a);
+    v[1] = static_cast<float>(Third(a, b));
+    v[2] = static_cast<float>(Third(b, a));
+    v[3] = static_cast<float>(b);
+}
+
+// Palette errors of pairs that differ from one base pair in a single channel. For each
+// channel, palette step and pixel the weighted squared distance in the two other channels
+// is computed once, so a candidate costs one channel's distances instead of three.
+class OneChannelErrors {
+public:
+    OneChannelErrors(const BlockPixels& px, const Palette& base) : px_(px) {
+        alignas(16) float d[3][4][16];
+        const float* values[3] = {base.r, base.g, base.b};
+        for (int c = 0; c < 3; ++c) {
+            const Float4 w = Float4::Splat(kWeights[c]);
+            for (int k = 0; k < 4; ++k) {
+                const Float4 v = Float4::Splat(values[c][k]);
+                for (int q = 0; q < 16; q += 4) {
+                    const Float4 e = Float4::Load(Channel(c) + q) - v;
+                    (e * e * w).Store(d[c][k] + q);
+                }
+            }
+        }
+        for (int c = 0; c < 3; ++c) {
+            const int o1 = (c + 1) % 3, o2 = (c + 2) % 3;
+            for (int k = 0; k < 4; ++k) {
+                for (int q = 0; q < 16; q += 4) {
+                    (Float4::Load(d[o1][k] + q) + Float4::Load(d[o2][k] + q)).Store(rest_[c][k] + q);
+                }
+            }
+        }
+    }
+
+    // The error of the base pair with channel `c` changed to the palette values `v`, or any
+    // value not below `bound` once the pixels summed so far reach it.
+    float Below(int c, const float* v, float bound) const {
+        const Float4 w = Float4::Splat(kWeights[c]);
+        float total = 0;
+        for (int q = 0; q < 16; q += 4) {
+            const Float4 x = Float4::Load(Channel(c) + q);
+            Float4 best = Float4::Splat(3e38f);
+            for (int k = 0; k < 4; ++k) {
+                const Float4 e = x - Float4::Splat(v[k]);
+                best = Min(Float4::Load(rest_[c][k] + q) + e * e * w, best);
+            }
+            total += Sum(best);
+            if (!(total < bound)) break;
+        }
+        return total;
+    }
+
+private:
+    static constexpr float kWeights[3] = {kWeightR, kWeightG, kWeightB};
+    const float* Channel(int c) const { return c == 0 ? px_.r : c == 1 ? px_.g : px_.b; }
+
+    const BlockPixels& px_;
+    alignas(16) float rest_[3][4][16];
+};
+
 // Steepest descent over moves on the 5:6:5 grid, each candidate judged by its exact error.
 void RefineOnGrid(const BlockPixels& px, EndpointPair565& ep, float& error, int rounds) {
     for (int round = 0; round < rounds && error > 0; ++round) {
+        const OneChannelErrors errors(px, MakePalette(ep));
         EndpointPair565 best = ep;
         float best_error = error;
         for (const GridMove& move : kMoves) {
             EndpointPair565 cand = ep;
             if (!Apply(move, cand)) continue;
-            const float e = PaletteError(px, MakePalette(cand));
+            alignas(16) float values[4];
+            ChannelPalette(cand, move.channel, values);
+            const float e = errors.Below(move.channel, values, best_error);
             if (e < best_error) {
                 best_error = e;
                 best = cand;
@@ -143,7 +232,7 @@ void RefitOnGrid(const BlockPixels& px, EndpointPair565& ep, float& error, int r
         NearestSteps(px, MakePalette(ep), steps);
         if (!LeastSquaresEndpoints(px, steps, e0, e1)) break;
         const EndpointPair565 cand = Quantise(e0, e1);
-        const float e = PaletteError(px, MakePalette(cand));
+        const float e = PaletteErrorBelow(px, MakePalette(cand), error);
         if (!(e < error)) break;
         ep = cand;
         error = e;

@@ -32,6 +32,9 @@ inline Float4 SelectLess(Float4 a, Float4 b, Float4 yes, Float4 no) {
 inline Float4 RoundNonNegative(Float4 a) {
     return {_mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_add_ps(a.v, _mm_set1_ps(0.5f))))};
 }
+// Bit i set where lane i of a is less than (or equal to) lane i of b.
+inline int MaskLess(Float4 a, Float4 b) { return _mm_movemask_ps(_mm_cmplt_ps(a.v, b.v)); }
+inline int MaskLessEqual(Float4 a, Float4 b) { return _mm_movemask_ps(_mm_cmple_ps(a.v, b.v)); }
 inline float Sum(Float4 a) {
     __m128 s = _mm_add_ps(a.v, _mm_movehl_ps(a.v, a.v));
     s = _mm_add_ss(s, _mm_shuffle_ps(s, s, 1));
@@ -65,6 +68,16 @@ inline Float4 RoundNonNegative(Float4 a) {
     TAVREL_FLOAT4_LANES(static_cast<float>(static_cast<int>(a.v[i] + 0.5f)));
 }
 #undef TAVREL_FLOAT4_LANES
+inline int MaskLess(Float4 a, Float4 b) {
+    int m = 0;
+    for (int i = 0; i < 4; ++i) m |= (a.v[i] < b.v[i] ? 1 : 0) << i;
+    return m;
+}
+inline int MaskLessEqual(Float4 a, Float4 b) {
+    int m = 0;
+    for (int i = 0; i < 4; ++i) m |= (a.v[i] <= b.v[i] ? 1 : 0) << i;
+    return m;
+}
 inline float Sum(Float4 a) { return (a.v[0] + a.v[1]) + (a.v[2] + a.v[3]); }
 
 #endif

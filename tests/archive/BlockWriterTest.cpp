@@ -114,7 +114,7 @@ TEST(BlockWriter, UnchangedBlockRoundTripsAndKeepsItsFrames) {
     ASSERT_EQ(tree.frames.size(), 4u);
     auto out = SerializeToBytes(tree.root, &codec);
     ASSERT_TRUE(out);
-    EXPECT_EQ(codec.encodes, 1);  // the compressed pack is encoded anew
+    EXPECT_EQ(codec.encodes, 0);  // the unchanged compressed pack keeps its stored stream
     EXPECT_EQ(*out, block);
 
     BlockTree again;
@@ -142,6 +142,71 @@ TEST(BlockWriter, ReplacedFrameIsWrittenBackAndReadAgain) {
     EXPECT_EQ(FindFrameNode(again, again.frames[1])->data, Texture(2));
 }
 
+// A stream as another encoder wrote it: header bytes the test codec never writes, so a
+// stream encoded anew cannot pass for the stored one.
+Bytes ForeignStream(const Bytes& payload) {
+    Bytes s = TestCodec::MakeStream(payload, static_cast<std::uint32_t>(payload.size()));
+    s[3] = 0x77;
+    s[100] = 0x5A;
+    return s;
+}
+
+TEST(BlockWriter, OnlyChangedCompressedNodesAreEncodedAnew) {
+    const Bytes pack_a = BuildGt1g({Texture(1), Texture(2)});
+    const Bytes pack_b = BuildGt1g({Texture(3)});
+    const Bytes inner = ForeignStream(pack_b);
+    // Entry 0: a compressed pack; entry 1: a compressed LINK holding a compressed pack;
+    // entry 2: plain bytes. Frames: 0 and 1 in pack A, 2 in pack B (two streams deep).
+    const Bytes stream_a = ForeignStream(pack_a);
+    const Bytes outer = ForeignStream(BuildLink({inner}));
+    const Bytes block = BuildLink({stream_a, outer, Bytes(7, 3)});
+    const Bytes replacement = BuildTextureEntry(1, 1, 2, 1, Bytes(32, 7));
+    struct Case {
+        const char* name;
+        int replaced_frame;  // -1: none
+        int encodes;
+        bool a_kept, outer_kept;
+    };
+    const Case cases[] = {
+        {"nothing replaced", -1, 0, true, true},
+        {"frame in the first pack", 1, 1, false, true},
+        {"frame two streams deep", 2, 2, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestCodec codec;
+        BlockTree tree;
+        ParseBlock(tree, block, &codec);
+        ASSERT_EQ(tree.frames.size(), 3u);
+        if (c.replaced_frame >= 0)
+            ASSERT_TRUE(ReplaceFrameData(tree, tree.frames[c.replaced_frame], replacement));
+        auto out = SerializeToBytes(tree.root, &codec);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(codec.encodes, c.encodes);
+        const Bytes entry0(out->begin() + LoadU32(out->data() + 32),
+                           out->begin() + LoadU32(out->data() + 32) + LoadU32(out->data() + 36));
+        const Bytes entry1(out->begin() + LoadU32(out->data() + 40),
+                           out->begin() + LoadU32(out->data() + 40) + LoadU32(out->data() + 44));
+        EXPECT_EQ(entry0 == stream_a, c.a_kept);
+        EXPECT_EQ(entry1 == outer, c.outer_kept);
+        if (c.replaced_frame < 0) EXPECT_EQ(*out, block);
+
+        BlockTree again;
+        ParseBlock(again, *out, &codec);
+        ASSERT_EQ(again.frames.size(), 3u);
+        const Bytes expected[] = {Texture(1), Texture(2), Texture(3)};
+        for (int f = 0; f < 3; ++f) {
+            EXPECT_EQ(FindFrameNode(again, again.frames[f])->data,
+                      f == c.replaced_frame ? replacement : expected[f]);
+        }
+        // The in-place writer keeps and encodes the same nodes.
+        TestCodec in_place;
+        ASSERT_TRUE(SerializeNode(tree.root, &in_place));
+        EXPECT_EQ(tree.root.data, *out);
+        EXPECT_EQ(in_place.encodes, c.encodes);
+    }
+}
+
 TEST(BlockWriter, LeavesAreWrittenWithTheirSize) {
     // After ReadLeafTextureInfo the size is the entry size: further levels are dropped.
     BlockTree tree;
@@ -161,6 +226,10 @@ TEST(BlockWriter, CompressedNodeWithoutWorkingCodecIsAFailure) {
     BlockTree tree;
     ParseBlock(tree, block, &codec);
     ASSERT_TRUE(tree.root.children[0].was_compressed);
+    EXPECT_TRUE(SerializeToBytes(tree.root, nullptr));  // unchanged: stored stream, no codec
+    FramePath leaf;
+    leaf.depth = 1;
+    ASSERT_TRUE(ReplaceFrameData(tree, leaf, Bytes(30, 2)));
     EXPECT_FALSE(SerializeToBytes(tree.root, nullptr));
     codec.fail_encode = true;
     EXPECT_FALSE(SerializeToBytes(tree.root, &codec));
@@ -211,9 +280,13 @@ TEST(BlockWriter, FailedWriteBlockTempLeavesNothingHalfWritten) {
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(std::filesystem::is_directory(dir / "00002.data"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
-    // An encoding failure writes nothing and keeps an older copy.
+    // An encoding failure (of a changed compressed entry) writes nothing and keeps an
+    // older copy.
     TestCodec codec;
     ParseBlock(tree, BuildLink({TestCodec::MakeStream(Bytes(30, 1), 30)}), &codec);
+    FramePath entry;
+    entry.depth = 1;
+    ASSERT_TRUE(ReplaceFrameData(tree, entry, Bytes(30, 2)));
     { std::ofstream(dir / "00003.data") << "old"; }
     codec.fail_encode = true;
     EXPECT_FALSE(WriteBlockTemp(tree, dir / "00003.data", &codec, &error));

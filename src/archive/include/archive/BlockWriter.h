@@ -39,7 +39,7 @@ std::optional<Bytes> CompressLeaf(ByteView bytes, bool was_compressed, LwCodec* 
 // fsync and a rename, so a failure never leaves a half-written copy in place of a good one.
 // The tree itself is not changed (it stays modified and can be written again after a
 // failure). The directory must exist. `error` gets a message on failure.
-bool WriteBlockTemp(BlockTree& tree, const std::filesystem::path& path, LwCodec* codec,
+bool WriteBlockTemp(const BlockTree& tree, const std::filesystem::path& path, LwCodec* codec,
                     std::string* error = nullptr);
 
 }  // namespace tavrel

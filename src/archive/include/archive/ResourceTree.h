@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "format/Bytes.h"
@@ -35,6 +36,10 @@ struct ResourceNode {
                              // `size` (ReadLeafTextureInfo may lower it) are not written back.
     std::uint32_t size = 0;  // byte count written back
     bool was_compressed = false;
+    // For a node that was an "LWC" stream in its parent: that stream as it was stored.
+    // While nothing in the node has changed (see IsUnchanged) it is written back as it is,
+    // not encoded again. Shared, so copying a tree does not copy the streams.
+    std::shared_ptr<const Bytes> stored;
     std::vector<ResourceNode> children;
     FramePath path;
     std::uint32_t depth = 0;
@@ -110,6 +115,10 @@ ResourceNode* FindFrameNode(BlockTree& tree, const FramePath& path);
 bool ReplaceFrameData(BlockTree& tree, const FramePath& path, ByteView bytes);
 void FreeNode(ResourceNode& node);
 void FreeBlockTree(BlockTree& tree);
+
+// True when the node would be written back as it was parsed: no leaf below it (itself
+// included) has new bytes or a changed size. Such a compressed node keeps its stored stream.
+bool IsUnchanged(const ResourceNode& node);
 
 // Reads the leaf's entry header and sets the leaf's `size` to the entry size, never beyond
 // the bytes the leaf holds (a leaf shorter than its entry size is cut to what is there).
