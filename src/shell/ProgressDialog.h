@@ -29,6 +29,9 @@ public:
     void Start();            // "开始"
     void reject() override;  // "中止", Escape: sets the abort request, nothing else
     bool WorkerStarted() const { return worker_.joinable(); }
+    bool Started() const { return started_; }  // "开始" was pressed, the worker ran or runs
+    // Frames a batch import went through: each block sets the bar's range to its frame count.
+    long long FramesSeen() const { return frames_seen_; }
 
     // BatchProgress: called by the worker through the user-interface thread.
     void SetProgressText(const std::string& text) override;
@@ -54,6 +57,8 @@ private:
     QLabel* text_;
     std::thread worker_;
     std::atomic<bool> worker_done_{false};
+    bool started_ = false;
+    long long frames_seen_ = 0;
 };
 
 }  // namespace tavrel::shell

@@ -5,6 +5,7 @@
 
 #include "AboutDialog.h"
 #include "ArchiveTreePane.h"
+#include "Language.h"
 #include "MainWindow.h"
 #include "ShellContext.h"
 #include "ShellText.h"
@@ -21,13 +22,14 @@ TavrelApplication::TavrelApplication(std::filesystem::path program_dir, DialogPr
 
 TavrelApplication::~TavrelApplication() { frame_.reset(); }
 
-bool TavrelApplication::Start() {
+bool TavrelApplication::Start(std::optional<Language> language) {
     QApplication::setApplicationName(QStringLiteral("Tavrel"));
+    ApplyLanguage(language.value_or(StoredLanguage(session_.program_dir)));
     QApplication::setWindowIcon(MakeAppIcon());
     frame_ = std::make_unique<MainWindow>(*ctx_);
     connect(frame_.get(), &MainWindow::aboutRequested, this, &TavrelApplication::OnAppAbout);
     frame_->show();
-    frame_->setWindowTitle(ToQt(kAppTitle));
+    frame_->ShowTitle();
     frame_->update();
     return true;
 }
