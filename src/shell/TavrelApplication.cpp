@@ -20,7 +20,12 @@ TavrelApplication::TavrelApplication(std::filesystem::path program_dir, DialogPr
         session_, batch_, dialogs ? *dialogs : static_cast<DialogProvider&>(real_dialogs_)});
 }
 
-TavrelApplication::~TavrelApplication() { frame_.reset(); }
+// The archive's file and its lock go with the application object, so a later one in the
+// same process (a restart in the tests) can open the archive again.
+TavrelApplication::~TavrelApplication() {
+    frame_.reset();
+    CloseArchive(session_.state.archive);
+}
 
 bool TavrelApplication::Start(std::optional<Language> language) {
     QApplication::setApplicationName(QStringLiteral("Tavrel"));
