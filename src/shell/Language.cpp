@@ -1,6 +1,7 @@
 #include "Language.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -57,6 +58,8 @@ bool ApplyLanguage(Language language) {
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath));
         if (loaded) QCoreApplication::installTranslator(&t.qt);
     }
+    // Every window has its new texts when this returns, not only after the next event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     return loaded;
 }
 
