@@ -124,7 +124,7 @@ private slots:
         }
         QVERIFY2(chinese.isEmpty(), qPrintable(chinese.join(" | ")));
         QCOMPARE(frame_->windowTitle(), QString("Tavrel:    block 1/24  frame 1/2"));
-        QCOMPARE(frame_->SizePane()->text(), QString("Picture size:  4 X 4"));
+        QCOMPARE(frame_->SizePane()->text(), QString("Size:  4 X 4"));
         QCOMPARE(ReadSetting(program_, "Desktop", "Language"), std::string("en"));
 
         frame_->ChooseLanguage(Language::Chinese);  // back, live

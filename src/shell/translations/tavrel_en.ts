@@ -222,7 +222,7 @@ About</translation>
     </message>
     <message>
         <source>浏览(&amp;V)</source>
-        <translation>&amp;View</translation>
+        <translation>Bro&amp;wse</translation>
     </message>
     <message>
         <source>批量(&amp;B)</source>
@@ -427,7 +427,7 @@ About</translation>
     </message>
     <message>
         <source>图片大小:  %d X %d</source>
-        <translation>Picture size:  %d X %d</translation>
+        <translation>Size:  %d X %d</translation>
     </message>
     <message>
         <source>导出图片  %d/%d</source>
@@ -603,7 +603,7 @@ About</translation>
     <name>tavrel::shell::MainWindow</name>
     <message>
         <source>图片大小</source>
-        <translation>Picture size</translation>
+        <translation>Size</translation>
     </message>
     <message>
         <source>语言(&amp;L)</source>
@@ -611,7 +611,7 @@ About</translation>
     </message>
     <message>
         <source>视图(&amp;W)</source>
-        <translation>Vie&amp;w</translation>
+        <translation>&amp;View</translation>
     </message>
     <message>
         <source>适应窗口(&amp;F)</source>
@@ -690,7 +690,7 @@ About</translation>
     </message>
     <message>
         <source>%1 · %2 级 · 头部 %3 字节</source>
-        <translation>%1 · %2 levels · %3-byte header</translation>
+        <translation>%1 · levels: %2 · header: %3 bytes</translation>
     </message>
     <message>
         <source>(%1, %2)  B %3 G %4 R %5 A %6</source>
