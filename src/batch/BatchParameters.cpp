@@ -48,13 +48,6 @@ std::string ProgressText(const BatchState& batch) {
     return text;
 }
 
-std::string ImportSummaryText(const BatchState& batch) {
-    char text[160];
-    std::snprintf(text, sizeof text, text::kImportSummaryFormat, batch.frames_unchanged,
-                  batch.frames_done, batch.frames_refused);
-    return text;
-}
-
 void RefreshProgressText(const BatchState& batch, BatchProgress& progress) {
     progress.SetProgressText(ProgressText(batch));
 }

@@ -81,3 +81,38 @@ std::optional<std::uint32_t> AskNumber(Session& s, std::uint32_t bound) {
 }
 
 }  // namespace tavrel
+
+namespace tavrel {
+
+namespace {
+
+// Whether block `block` of the open archive (its temporary copy when there is one) holds
+// any frame. Parses into a tree of its own: the current block stays as it is.
+bool BlockHasFrames(Session& s, std::uint32_t block) {
+    BlockRead read = ReadBlock(s.state.archive, s.program_dir, block);
+    if (!read.ok) return false;
+    BlockTree tree;
+    ParseBlock(tree, std::move(read.bytes), s.codec.get());
+    return !tree.frames.empty();
+}
+
+// Moves to the first block with frames in `step` direction from the current block.
+bool MoveToBlockWithFrames(Session& s, int step) {
+    if (!BlockCommandAllowed(s)) return false;
+    const BrowseState& st = s.state;
+    for (std::int64_t b = std::int64_t{st.current_block} + step; b >= 1 && b <= st.block_count;
+         b += step) {
+        const auto block = static_cast<std::uint32_t>(b);
+        if (!BlockHasFrames(s, block)) continue;
+        MoveToBlock(s, block);
+        return st.current_block == block;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool NextBlockWithFrames(Session& s) { return MoveToBlockWithFrames(s, +1); }
+bool PrevBlockWithFrames(Session& s) { return MoveToBlockWithFrames(s, -1); }
+
+}  // namespace tavrel

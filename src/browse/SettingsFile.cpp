@@ -97,3 +97,30 @@ bool WriteGamePath(const std::filesystem::path& program_dir, const std::string& 
 }
 
 }  // namespace tavrel
+
+namespace tavrel {
+
+std::string ReadSetting(const std::filesystem::path& program_dir, const std::string& section,
+                        const std::string& key, const std::string& fallback) {
+    std::string text;
+    if (!ReadText(SettingsPath(program_dir), text)) return fallback;
+    CSimpleIniA ini;
+    LoadIni(ini, text);
+    return ini.GetValue(section.c_str(), key.c_str(), fallback.c_str());
+}
+
+bool WriteSetting(const std::filesystem::path& program_dir, const std::string& section,
+                  const std::string& key, const std::string& value) {
+    const auto path = SettingsPath(program_dir);
+    std::string text;
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !ReadText(path, text)) return false;
+    CSimpleIniA ini;
+    LoadIni(ini, text);
+    if (ini.SetValue(section.c_str(), key.c_str(), value.c_str()) < 0) return false;
+    std::string out;
+    if (ini.Save(out) < 0) return false;
+    return ReplaceFile(path, out);
+}
+
+}  // namespace tavrel

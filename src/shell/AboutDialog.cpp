@@ -10,16 +10,16 @@
 namespace tavrel::shell {
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("关于 Tavrel"));
+    setWindowTitle(tr("关于 Tavrel"));
     auto* picture = new QLabel(this);
     picture->setPixmap(QPixmap::fromImage(MakeAboutPicture()));
     picture->setFixedSize(96, 160);
-    auto* name = new QLabel(QStringLiteral("《Ostrim》图片修改工具"), this);
-    auto* maker = new QLabel(QStringLiteral("制作：Kelvane"), this);
+    auto* name = new QLabel(tr("《Ostrim》图片修改工具"), this);
+    auto* maker = new QLabel(tr("制作：Kelvane"), this);
     auto* version = new QLabel(QStringLiteral("Tavrel 1.0"), this);
     auto* toolkit = new QLabel(QStringLiteral("Qt %1").arg(QString::fromLatin1(qVersion())), this);
     for (QLabel* small : {version, toolkit}) small->setEnabled(false);
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
+    auto* ok = new QPushButton(tr("确定"), this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 

@@ -1,5 +1,6 @@
 #include "ArchiveTreePane.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QTreeWidgetItemIterator>
@@ -8,7 +9,9 @@
 #include <vector>
 
 #include "CommandTable.h"
+#include "CoreText.h"
 #include "DialogProvider.h"
+#include "PendingCopies.h"
 #include "ShellContext.h"
 #include "ShellText.h"
 #include "TreeSelectionDelegate.h"
@@ -20,11 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kRootText = "文件目录";
-constexpr const char* kBrowseTitle = "请设置Ostrim的RES目录";
-constexpr const char* kBadDirectory = "无法访问指定目录，请重新选择游戏目录！";
-constexpr const char* kBadDirectoryCaption = "出错啦";
-constexpr const char* kBusyRefusal = "正在处理数据包中……请勿切换所选文件！";
 // Deeper folder chains than this are not listed (they cannot be a game's resources and
 // would only cost stack).
 constexpr int kMaxScanDepth = 64;
@@ -100,7 +98,8 @@ ArchiveTreePane::ArchiveTreePane(ShellContext& ctx, QWidget* parent) : QTreeWidg
     setPalette(colours);
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);
-    connect(this, &QTreeWidget::currentItemChanged, this, [this] { OnSelectionChanged(); });
+    connect(this, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem*, QTreeWidgetItem* previous) { OnSelectionChanged(previous); });
     ctx_.tree = this;
 }
 
@@ -172,13 +171,14 @@ std::optional<std::string> ArchiveTreePane::ChooseGameDirectory(std::string cand
     bool ask = ask_first;
     for (;;) {
         if (ask) {
-            std::optional<QString> picked = ctx_.dialogs.Folder(window(), ToQt(kBrowseTitle));
+            std::optional<QString> picked =
+                ctx_.dialogs.Folder(window(), BrowseTitle(), PathToQt(game_path_));
             if (!picked) return std::nullopt;
             QByteArray bytes = QFile::encodeName(*picked);
             candidate.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
         }
         if (IsDirectory(fs::path(candidate))) return candidate;
-        ctx_.dialogs.Message(window(), ToQt(kBadDirectory), ToQt(kBadDirectoryCaption));
+        ctx_.dialogs.Message(window(), tr("无法访问指定目录，请重新选择游戏目录！"), tr("出错啦"));
         ask = true;
     }
 }
@@ -195,10 +195,83 @@ void ArchiveTreePane::AcceptGameDirectory(const std::string& candidate) {
 void ArchiveTreePane::FillTree() {
     QSignalBlocker block(this);
     clear();
-    root_ = new QTreeWidgetItem(this, QStringList{ToQt(kRootText)});
+    root_ = new QTreeWidgetItem(this, QStringList{tr("文件目录")});
     std::set<fs::path> visited;
     ScanDirectory(game_path_, root_, 0, visited);
     root_->setExpanded(true);
+    RefreshPendingMarks();
+}
+
+QString ArchiveTreePane::BrowseTitle() { return tr("请设置Ostrim的RES目录"); }
+
+void ArchiveTreePane::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange && root_) root_->setText(0, tr("文件目录"));
+    QTreeWidget::changeEvent(event);
+}
+
+bool ArchiveTreePane::IsArchiveItem(const QTreeWidgetItem* item) const {
+    if (item == nullptr || item == root_) return false;
+    const fs::path path = ItemPath(item);
+    return !path.empty() && IsArchiveName(path.filename().string()) && !IsDirectory(path);
+}
+
+QTreeWidgetItem* ArchiveTreePane::ItemOfPath(const fs::path& path) const {
+    if (root_ == nullptr || path.empty()) return nullptr;
+    for (QTreeWidgetItemIterator it(root_); *it; ++it) {
+        if (ItemPath(*it) == path) return *it;
+    }
+    return nullptr;
+}
+
+// The highlight shows the open archive: after a refused or failed selection, after the
+// archive was closed (a directory command, even a cancelled one). A folder the user moved
+// to keeps its highlight; with no archive open no archive item is highlighted, so clicking
+// the archive that was open selects it and opens it again.
+void ArchiveTreePane::FollowOpenArchive() {
+    const BrowseState& state = ctx_.session.state;
+    if (ctx_.batch_active || state.busy || state.batch_running) return;  // the worker owns it
+    QTreeWidgetItem* current = currentItem();
+    QTreeWidgetItem* open =
+        state.archive.file_open ? ItemOfPath(state.archive.archive_path) : nullptr;
+    if (current == open) return;
+    // A folder (or the root) the user moved to keeps its highlight: selecting one changes
+    // nothing.
+    if (current != nullptr && !IsArchiveItem(current)) return;
+    QSignalBlocker block(this);
+    setCurrentItem(open);
+    if (open == nullptr) clearSelection();
+}
+
+void ArchiveTreePane::RestoreHighlight(QTreeWidgetItem* previous) {
+    QSignalBlocker block(this);
+    setCurrentItem(previous);
+    if (previous == nullptr) clearSelection();
+}
+
+// Archives with temporary copies (changes Save has not written) are shown bold with a "●"
+// after their name; the open archive counts its in-memory change as well.
+void ArchiveTreePane::RefreshPendingMarks() {
+    if (root_ == nullptr) return;
+    const BrowseState& state = ctx_.session.state;
+    const bool settled = !(ctx_.batch_active || state.busy || state.batch_running);
+    const fs::path open_path = state.archive.file_open && settled ? state.archive.archive_path
+                                                                  : fs::path();
+    for (QTreeWidgetItemIterator it(root_); *it; ++it) {
+        QTreeWidgetItem* item = *it;
+        if (!IsArchiveItem(item)) continue;
+        const fs::path path = ItemPath(item);
+        bool pending = HasPendingCopies(ctx_.session.program_dir, path);
+        if (!open_path.empty() && path == open_path) pending = pending || state.save_enabled;
+        const QString name = PathToQt(path.filename());
+        const QString text = pending ? name + QStringLiteral(" ●") : name;
+        if (item->text(0) != text) item->setText(0, text);
+        QFont font = item->font(0);
+        if (font.bold() != pending) {
+            font.setBold(pending);
+            item->setFont(0, font);
+        }
+        item->setData(0, kPendingRole, pending);
+    }
 }
 
 // Adds the archives at or below `dir` to `parent`; returns whether any was found.
@@ -226,27 +299,37 @@ bool ArchiveTreePane::ScanDirectory(const fs::path& dir, QTreeWidgetItem* parent
     return found;
 }
 
-void ArchiveTreePane::OnSelectionChanged() {
+void ArchiveTreePane::OnSelectionChanged(QTreeWidgetItem* previous) {
     BrowseState& state = ctx_.session.state;
     auto refused = [&] { return state.busy || state.batch_running || ctx_.batch_active; };
+    auto refuse = [&] {
+        ctx_.dialogs.Message(window(), tr("正在处理数据包中……请勿切换所选文件！"),
+                             TranslateCoreText(kDefaultCaption));
+        RestoreHighlight(previous);  // the open archive stays, and so does its highlight
+    };
     if (refused()) {
-        ctx_.dialogs.Message(window(), ToQt(kBusyRefusal), ToQt(kDefaultCaption));
+        refuse();
         return;
     }
     QTreeWidgetItem* item = currentItem();
     if (item == nullptr || item == root_) return;
     fs::path full = ItemPath(item);
     if (full.empty() || IsDirectory(full)) return;
-    if (!FlushPendingBlock(ctx_)) return;
+    if (!FlushPendingBlock(ctx_)) {
+        RestoreHighlight(previous);
+        return;
+    }
     // A batch may have started meanwhile: then the open archive (and its name, which names
     // its temporary copies) must stay as it is.
     if (refused()) {
-        ctx_.dialogs.Message(window(), ToQt(kBusyRefusal), ToQt(kDefaultCaption));
+        refuse();
         return;
     }
     state.archive.archive_name = full.filename().string();
     state.archive.archive_path = full;
     SendPrivateMessage(ctx_, kMsgOpenSelectedArchive);
+    FollowOpenArchive();
+    RefreshPendingMarks();
 }
 
 }  // namespace tavrel::shell

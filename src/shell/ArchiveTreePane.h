@@ -26,13 +26,28 @@ public:
     void ChangeGameDirectory();
     void FillTree();
 
+    // Moves the highlight back to the open archive's item (none while no archive is open);
+    // a folder item the user moved to keeps it.
+    void FollowOpenArchive();
+    // Archives with changes Save has not yet written: bold, "●" after the name, and true
+    // in the item's kPendingRole data.
+    void RefreshPendingMarks();
+    static constexpr int kPendingRole = Qt::UserRole + 1;
+    static QString BrowseTitle();  // "请设置Ostrim的RES目录"
+
     QTreeWidgetItem* RootItem() const { return root_; }
     const std::filesystem::path& GamePath() const { return game_path_; }
     static std::filesystem::path ItemPath(const QTreeWidgetItem* item);  // full path on disk
     QTreeWidgetItem* FindItem(const std::filesystem::path& path) const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
-    void OnSelectionChanged();
+    void OnSelectionChanged(QTreeWidgetItem* previous);
+    void RestoreHighlight(QTreeWidgetItem* previous);
+    bool IsArchiveItem(const QTreeWidgetItem* item) const;
+    QTreeWidgetItem* ItemOfPath(const std::filesystem::path& path) const;
     bool ScanDirectory(const std::filesystem::path& dir, QTreeWidgetItem* parent, int depth,
                        std::set<std::filesystem::path>& visited);
     // Folder browser loop; nullopt when the user cancelled.

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
+#include "CoreText.h"
+#include "DesktopSettings.h"
 #include "DialogProvider.h"
 #include "ShellContext.h"
 #include "ShellText.h"
@@ -45,22 +47,22 @@ QLineEdit* DisabledField(QWidget* parent) {
 
 BatchExportDialog::BatchExportDialog(ShellContext& ctx, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), ctx_(ctx) {
-    setWindowTitle(QStringLiteral("批量导出参数设定"));
+    setWindowTitle(tr("批量导出参数设定"));
     first_ = DigitField(this, "first");
     last_ = DigitField(this, "last");
     folder_ = new QLineEdit(this);
     folder_->setObjectName(QStringLiteral("folder"));
     folder_->setMinimumWidth(380);
-    auto* browse = new QPushButton(QStringLiteral("浏览文件夹"), this);
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    auto* browse = new QPushButton(tr("浏览文件夹"), this);
+    auto* ok = new QPushButton(tr("确定"), this);
+    auto* cancel = new QPushButton(tr("取消"), this);
     ok->setDefault(true);
     connect(browse, &QPushButton::clicked, this, &BatchExportDialog::BrowseFolder);
     connect(ok, &QPushButton::clicked, this, &BatchExportDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &BatchExportDialog::reject);
 
     auto* range = new QHBoxLayout;
-    range->addWidget(new QLabel(QStringLiteral("导出数据包范围:"), this));
+    range->addWidget(new QLabel(tr("导出数据包范围:"), this));
     range->addWidget(first_);
     range->addWidget(new QLabel(QStringLiteral("——"), this));
     range->addWidget(last_);
@@ -68,9 +70,9 @@ BatchExportDialog::BatchExportDialog(ShellContext& ctx, QWidget* parent)
 
     auto* naming =
         new QHBoxLayout;  // shown for completeness; every file follows the batch naming rule
-    naming->addWidget(DisabledLabel(QStringLiteral("命名规则（此处两格可为空）："), this));
+    naming->addWidget(DisabledLabel(tr("命名规则（此处两格可为空）："), this));
     naming->addWidget(DisabledField(this));
-    naming->addWidget(DisabledLabel(QStringLiteral("序号"), this));
+    naming->addWidget(DisabledLabel(tr("序号"), this));
     naming->addWidget(DisabledField(this));
     naming->addWidget(DisabledLabel(QStringLiteral(".bmp"), this));
     naming->addStretch();
@@ -81,7 +83,7 @@ BatchExportDialog::BatchExportDialog(ShellContext& ctx, QWidget* parent)
     layout->addWidget(ok, 0, 2);
     layout->addLayout(naming, 1, 0, 1, 2);
     layout->addWidget(cancel, 1, 2);
-    layout->addWidget(new QLabel(QStringLiteral("图片路径："), this), 2, 0, 1, 2);
+    layout->addWidget(new QLabel(tr("图片路径："), this), 2, 0, 1, 2);
     layout->addWidget(folder_, 3, 0, 1, 2);
     layout->addWidget(browse, 3, 2);
     layout->setColumnStretch(1, 1);
@@ -89,7 +91,8 @@ BatchExportDialog::BatchExportDialog(ShellContext& ctx, QWidget* parent)
 
 void BatchExportDialog::BrowseFolder() {
     std::optional<QString> chosen =
-        ctx_.dialogs.Folder(this, QStringLiteral("导出的图片保存在此目录"));
+        ctx_.dialogs.Folder(this, tr("导出的图片保存在此目录"),
+                            RememberedFolder(ctx_.session.program_dir, FolderKind::BatchExport));
     folder_->setText(chosen.value_or(QString()));
 }
 
@@ -98,9 +101,10 @@ void BatchExportDialog::accept() {
         CheckExportParameters(ctx_.batch, ToUtf8(first_->text()), ToUtf8(last_->text()),
                               PathFromQt(folder_->text()).native());
     if (!message.empty()) {
-        ctx_.dialogs.Message(this, ToQt(message), ToQt(kDefaultCaption));
+        ctx_.dialogs.Message(this, TranslateCoreText(message), TranslateCoreText(kDefaultCaption));
         return;
     }
+    RememberFolder(ctx_.session.program_dir, FolderKind::BatchExport, folder_->text());
     QDialog::accept();
 }
 

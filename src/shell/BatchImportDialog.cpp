@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "CoreText.h"
+#include "DesktopSettings.h"
 #include "DialogProvider.h"
 #include "ShellContext.h"
 #include "ShellText.h"
@@ -13,21 +15,21 @@ namespace tavrel::shell {
 
 BatchImportDialog::BatchImportDialog(ShellContext& ctx, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), ctx_(ctx) {
-    setWindowTitle(QStringLiteral("批量导入参数设定"));
+    setWindowTitle(tr("批量导入参数设定"));
     ctx_.session.state.busy = true;
 
-    auto* rule_title = new QLabel(QStringLiteral("导入图片规则："), this);
-    auto* rule = new QLabel(QStringLiteral("文件夹中的图片命名，前5个数是数据块的序号，加上“_"
+    auto* rule_title = new QLabel(tr("导入图片规则："), this);
+    auto* rule = new QLabel(tr("文件夹中的图片命名，前5个数是数据块的序号，加上“_"
                                            "”后的后面5个数为帧数，如00100_00001.bmp"),
                             this);
-    auto* folder_label = new QLabel(QStringLiteral("图片路径："), this);
+    auto* folder_label = new QLabel(tr("图片路径："), this);
     folder_ = new QLineEdit(this);
     folder_->setObjectName(QStringLiteral("folder"));
-    auto* browse = new QPushButton(QStringLiteral("浏览文件夹"), this);
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    auto* browse = new QPushButton(tr("浏览文件夹"), this);
+    auto* ok = new QPushButton(tr("确定"), this);
+    auto* cancel = new QPushButton(tr("取消"), this);
     auto* note = new QLabel(
-        QStringLiteral("注意：本功能会在点击确定按钮后立即执行修改，请注意备份。"), this);
+        tr("注意：本功能会在点击确定按钮后立即执行修改，请注意备份。"), this);
     ok->setDefault(true);
     connect(browse, &QPushButton::clicked, this, &BatchImportDialog::BrowseFolder);
     connect(ok, &QPushButton::clicked, this, &BatchImportDialog::accept);
@@ -50,16 +52,18 @@ BatchImportDialog::BatchImportDialog(ShellContext& ctx, QWidget* parent)
 
 void BatchImportDialog::BrowseFolder() {
     std::optional<QString> chosen =
-        ctx_.dialogs.Folder(this, QStringLiteral("将要导入的图片的存放目录"));
+        ctx_.dialogs.Folder(this, tr("将要导入的图片的存放目录"),
+                            RememberedFolder(ctx_.session.program_dir, FolderKind::BatchImport));
     folder_->setText(chosen.value_or(QString()));
 }
 
 void BatchImportDialog::accept() {
     std::string message = CheckImportParameters(ctx_.batch, PathFromQt(folder_->text()).native());
     if (!message.empty()) {
-        ctx_.dialogs.Message(this, ToQt(message), ToQt(kDefaultCaption));
+        ctx_.dialogs.Message(this, TranslateCoreText(message), TranslateCoreText(kDefaultCaption));
         return;
     }
+    RememberFolder(ctx_.session.program_dir, FolderKind::BatchImport, folder_->text());
     QDialog::accept();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <span>
 #include <string_view>
 
@@ -38,6 +39,15 @@ std::span<const LayoutEntry> ToolbarLayout();  // eleven buttons with their sepa
 std::string_view MenuLabel(const CommandSpec& command);      // menu_text before the tab
 std::string_view StatusPrompt(const CommandSpec& command);   // prompt before any "\n"
 std::string_view PromptToolTip(const CommandSpec& command);  // prompt after the "\n", or ""
+
+// The same pieces in the current language (context "Command"; the table holds the
+// program's own Chinese texts, which are the translation's sources).
+inline constexpr const char* kCommandContext = "Command";
+QString Translated(const char* text);
+QString TrMenuText(const CommandSpec& command);    // label, tab and key name
+QString TrMenuLabel(const CommandSpec& command);   // before the tab
+QString TrStatusPrompt(const CommandSpec& command);
+QString TrToolTip(const CommandSpec& command);     // "" when the prompt has none
 
 // The private message by which the tree pane forwards a command to the picture view;
 // 0 for the commands the tree pane runs itself or does not forward.

@@ -16,11 +16,18 @@ public:
 
     // A message box with an OK button; returns when it was closed.
     virtual void Message(QWidget* parent, const QString& text, const QString& caption) = 0;
-    // Open and save dialogs for bitmap files; nullopt when cancelled.
-    virtual std::optional<QString> OpenBitmap(QWidget* parent) = 0;
-    virtual std::optional<QString> SaveBitmap(QWidget* parent) = 0;
-    // The folder browser with its title; nullopt when cancelled.
-    virtual std::optional<QString> Folder(QWidget* parent, const QString& title) = 0;
+    // A box that reports how a command went (a batch's summary); an OK button as well.
+    virtual void Information(QWidget* parent, const QString& text, const QString& caption) {
+        Message(parent, text, caption);
+    }
+    // Open and save dialogs for bitmap files; nullopt when cancelled. The open dialog starts
+    // in `start_dir` (empty: where it would anyway); the save dialog proposes `suggested`.
+    virtual std::optional<QString> OpenBitmap(QWidget* parent, const QString& start_dir) = 0;
+    virtual std::optional<QString> SaveBitmap(QWidget* parent, const QString& suggested) = 0;
+    // The folder browser with its title, starting in `start_dir`; nullopt when cancelled.
+    // A typed folder comes back as typed, whether or not it exists.
+    virtual std::optional<QString> Folder(QWidget* parent, const QString& title,
+                                          const QString& start_dir = {}) = 0;
     // Runs a dialog modally and returns its result (QDialog::Accepted or Rejected). Number
     // prompts, parameter dialogs and the About box all come through here.
     virtual int Exec(QDialog& dialog) = 0;

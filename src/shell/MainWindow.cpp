@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -11,9 +12,13 @@
 #include <QToolBar>
 
 #include "ArchiveTreePane.h"
-#include "PictureView.h"
 #include "CommandRules.h"
 #include "CommandTable.h"
+#include "CoreText.h"
+#include "DesktopSettings.h"
+#include "Language.h"
+#include "PictureView.h"
+#include "QtUiPort.h"
 #include "ShellContext.h"
 #include "ShellText.h"
 #include "StartPicture.h"
@@ -24,24 +29,55 @@ namespace {
 constexpr int kTreeWidth = 200;
 constexpr int kSizePaneWidth = 128;
 constexpr int kRefreshMs = 100;
+constexpr int kStatusMessageMs = 10000;
+constexpr const char* kAlphaKey = "AlphaMode";
 
 // A button's tooltip names its command: the menu label without its mnemonic.
 QString ButtonToolTip(QString label) {
     label.remove(QRegularExpression(QStringLiteral("\\(&[^)]*\\)")));
     return label.remove(QLatin1Char('&'));
 }
+
+QString AlphaModeName(AlphaMode mode) {
+    switch (mode) {
+        case AlphaMode::Shown:
+            return QStringLiteral("shown");
+        case AlphaMode::Only:
+            return QStringLiteral("only");
+        case AlphaMode::Ignored:
+            break;
+    }
+    return QStringLiteral("ignored");
+}
+
+QLabel* StatusPane(QWidget* parent, const char* name, int min_width) {
+    auto* pane = new QLabel(parent);
+    pane->setObjectName(QString::fromLatin1(name));
+    pane->setMinimumWidth(min_width);
+    pane->setFrameShape(QFrame::StyledPanel);
+    pane->setFrameShadow(QFrame::Sunken);
+    return pane;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(ShellContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ctx) {
     setWindowTitle(ToQt(kAppTitle));
     setWindowIcon(MakeAppIcon());
     CreateActions();
+    CreateDesktopActions();
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
     CreatePanes();
+    RetranslateUi();
     ctx_.game_path_known = false;
     ctx_.frame = this;
+
+    const QString alpha = ReadDesktopSetting(ctx_.session.program_dir, kAlphaKey);
+    for (AlphaMode mode : {AlphaMode::Shown, AlphaMode::Ignored, AlphaMode::Only}) {
+        if (alpha == AlphaModeName(mode)) SetAlphaMode(mode);
+    }
 
     refresh_timer_ = new QTimer(this);
     connect(refresh_timer_, &QTimer::timeout, this, &MainWindow::RefreshCommandStates);
@@ -53,12 +89,9 @@ MainWindow::MainWindow(ShellContext& ctx, QWidget* parent) : QMainWindow(parent)
 void MainWindow::CreateActions() {
     for (const CommandSpec& command : AllCommands()) {
         if (command.id == kCmdForceImport) continue;  // only in the picture view's popup
-        auto* action = new QAction(ToQt(std::string(MenuLabel(command))), this);
+        auto* action = new QAction(this);
         if (*command.key) action->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + ToQt(command.key)));
         action->setShortcutContext(Qt::WindowShortcut);
-        action->setStatusTip(ToQt(std::string(StatusPrompt(command))));
-        std::string_view tip = PromptToolTip(command);
-        action->setToolTip(tip.empty() ? ButtonToolTip(action->text()) : ToQt(std::string(tip)));
         action->setIcon(MakeCommandIcon(command.id));
         action->setIconVisibleInMenu(false);
         int id = command.id;
@@ -68,9 +101,77 @@ void MainWindow::CreateActions() {
     }
 }
 
+QAction* MainWindow::AddDesktopAction(const QString& name, const QKeySequence& key) {
+    auto* action = new QAction(this);
+    action->setObjectName(name);
+    if (!key.isEmpty()) action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    desktop_actions_[name] = action;
+    return action;
+}
+
+// Additions of the desktop: zoom, the alpha modes, the blocks with pictures, the language.
+void MainWindow::CreateDesktopActions() {
+    connect(AddDesktopAction(QStringLiteral("zoomFit"), QKeySequence(QStringLiteral("Ctrl+F"))),
+            &QAction::triggered, this, [this] { view_->ZoomToFit(); });
+    connect(AddDesktopAction(QStringLiteral("zoom100"), QKeySequence(QStringLiteral("Ctrl+0"))),
+            &QAction::triggered, this, [this] { view_->SetZoom(1.0); });
+    QAction* zoom_in = AddDesktopAction(QStringLiteral("zoomIn"), QKeySequence());
+    zoom_in->setShortcuts({QKeySequence(QStringLiteral("Ctrl+=")), QKeySequence(QStringLiteral("Ctrl++"))});
+    connect(zoom_in, &QAction::triggered, this, [this] { view_->ZoomIn(); });
+    connect(AddDesktopAction(QStringLiteral("zoomOut"), QKeySequence(QStringLiteral("Ctrl+-"))),
+            &QAction::triggered, this, [this] { view_->ZoomOut(); });
+
+    alpha_group_ = new QActionGroup(this);
+    const std::pair<const char*, AlphaMode> modes[] = {{"alphaShown", AlphaMode::Shown},
+                                                       {"alphaIgnored", AlphaMode::Ignored},
+                                                       {"alphaOnly", AlphaMode::Only}};
+    for (const auto& [name, mode] : modes) {
+        QAction* action = AddDesktopAction(QString::fromLatin1(name), QKeySequence());
+        action->setCheckable(true);
+        action->setChecked(mode == AlphaMode::Ignored);
+        alpha_group_->addAction(action);
+        AlphaMode chosen = mode;
+        connect(action, &QAction::triggered, this, [this, chosen] {
+            SetAlphaMode(chosen);
+            WriteDesktopSetting(ctx_.session.program_dir, kAlphaKey, AlphaModeName(chosen));
+        });
+    }
+
+    connect(AddDesktopAction(QStringLiteral("nextPictureBlock"),
+                             QKeySequence(QStringLiteral("Ctrl+Shift+X"))),
+            &QAction::triggered, this, [this] {
+                view_->NextBlockWithPictures();
+                AfterCommand();
+            });
+    connect(AddDesktopAction(QStringLiteral("prevPictureBlock"),
+                             QKeySequence(QStringLiteral("Ctrl+Shift+Z"))),
+            &QAction::triggered, this, [this] {
+                view_->PrevBlockWithPictures();
+                AfterCommand();
+            });
+
+    auto* languages = new QActionGroup(this);
+    const std::pair<const char*, Language> choices[] = {{"languageZh", Language::Chinese},
+                                                        {"languageEn", Language::English}};
+    for (const auto& [name, language] : choices) {
+        QAction* action = AddDesktopAction(QString::fromLatin1(name), QKeySequence());
+        action->setCheckable(true);
+        action->setChecked(language == CurrentLanguage());
+        // Each language is named in its own words, so it can be found from the other one.
+        action->setText(language == Language::English ? QStringLiteral("English")
+                                                      : QStringLiteral("中文(简体)"));
+        languages->addAction(action);
+        Language chosen = language;
+        connect(action, &QAction::triggered, this, [this, chosen] { ChooseLanguage(chosen); });
+    }
+}
+
 void MainWindow::CreateMenus() {
     for (const MenuLayout& layout : MainMenuLayout()) {
-        QMenu* menu = menuBar()->addMenu(ToQt(layout.title));
+        QMenu* menu = menuBar()->addMenu(QString());
+        menu_titles_[menu] = layout.title;
         for (const LayoutEntry& entry : layout.entries) {
             if (entry.id == kSeparator) {
                 menu->addSeparator();
@@ -79,11 +180,28 @@ void MainWindow::CreateMenus() {
             }
         }
         connect(menu, &QMenu::aboutToShow, this, &MainWindow::RefreshCommandStates);
+        if (layout.entries.size() == 1 && layout.entries[0].id == kCmdAbout) {
+            menu->addSeparator();
+            language_menu_ = menu->addMenu(QString());
+            language_menu_->addAction(DesktopAction(QStringLiteral("languageZh")));
+            language_menu_->addAction(DesktopAction(QStringLiteral("languageEn")));
+        }
     }
+    view_menu_ = menuBar()->addMenu(QString());
+    for (const char* name : {"zoomFit", "zoom100", "zoomIn", "zoomOut", "", "alphaShown",
+                             "alphaIgnored", "alphaOnly", "", "prevPictureBlock",
+                             "nextPictureBlock"}) {
+        if (*name == '\0') {
+            view_menu_->addSeparator();
+        } else {
+            view_menu_->addAction(DesktopAction(QString::fromLatin1(name)));
+        }
+    }
+    connect(view_menu_, &QMenu::aboutToShow, this, &MainWindow::RefreshCommandStates);
 }
 
 void MainWindow::CreateToolBar() {
-    toolbar_ = addToolBar(QStringLiteral("标准"));
+    toolbar_ = addToolBar(QString());
     toolbar_->setObjectName(QStringLiteral("standard"));
     toolbar_->setIconSize(QSize(16, 16));
     toolbar_->setMovable(true);
@@ -97,10 +215,10 @@ void MainWindow::CreateToolBar() {
 }
 
 void MainWindow::CreateStatusBar() {
-    message_pane_ = new QLabel(QStringLiteral("就绪"), this);
+    message_pane_ = new QLabel(this);
     statusBar()->addWidget(message_pane_, 1);
 
-    size_pane_ = new QLabel(QStringLiteral("图片大小"), this);
+    size_pane_ = new QLabel(tr("图片大小"), this);
     size_pane_->setObjectName(QStringLiteral("pane10000"));
     size_pane_->setFixedWidth(kSizePaneWidth);
     size_pane_->setFrameShape(QFrame::StyledPanel);
@@ -110,12 +228,15 @@ void MainWindow::CreateStatusBar() {
     size_pane_->setPalette(blue);
     statusBar()->addPermanentWidget(size_pane_);
 
-    empty_pane_ = new QLabel(this);
-    empty_pane_->setObjectName(QStringLiteral("pane10001"));
-    empty_pane_->setMinimumWidth(60);
-    empty_pane_->setFrameShape(QFrame::StyledPanel);
-    empty_pane_->setFrameShadow(QFrame::Sunken);
+    empty_pane_ = StatusPane(this, "pane10001", 60);
     statusBar()->addPermanentWidget(empty_pane_);
+    format_pane_ = StatusPane(this, "formatPane", 90);
+    statusBar()->addPermanentWidget(format_pane_);
+    pixel_pane_ = StatusPane(this, "pixelPane", 120);
+    statusBar()->addPermanentWidget(pixel_pane_);
+    zoom_pane_ = StatusPane(this, "zoomPane", 56);
+    zoom_pane_->setAlignment(Qt::AlignCenter);
+    statusBar()->addPermanentWidget(zoom_pane_);
 }
 
 void MainWindow::CreatePanes() {
@@ -136,13 +257,80 @@ void MainWindow::CreatePanes() {
         if (now == tree_ || tree_->isAncestorOf(now)) active_pane_ = tree_;
         if (now == view_ || view_->isAncestorOf(now)) active_pane_ = view_;
     });
-    connect(view_, &PictureView::commandFinished, this, &MainWindow::RefreshCommandStates);
+    connect(view_, &PictureView::commandFinished, this, &MainWindow::AfterCommand);
+    connect(view_, &PictureView::statusMessage, this,
+            [this](const QString& text) { statusBar()->showMessage(text, kStatusMessageMs); });
+    connect(view_, &PictureView::pixelTextChanged, pixel_pane_, &QLabel::setText);
+    connect(view_, &PictureView::zoomChanged, this, &MainWindow::RefreshCommandStates);
     tree_->setFocus();
+}
+
+void MainWindow::RetranslateUi() {
+    for (auto& [id, action] : actions_) {
+        const CommandSpec* command = FindCommand(id);
+        if (command == nullptr) continue;
+        action->setText(TrMenuLabel(*command));
+        action->setStatusTip(TrStatusPrompt(*command));
+        const QString tip = TrToolTip(*command);
+        action->setToolTip(tip.isEmpty() ? ButtonToolTip(action->text()) : tip);
+    }
+    for (auto& [menu, title] : menu_titles_) menu->setTitle(Translated(title));
+    language_menu_->setTitle(tr("语言(&L)"));
+    view_menu_->setTitle(tr("视图(&W)"));
+    const std::pair<const char*, QString> texts[] = {
+        {"zoomFit", tr("适应窗口(&F)")},
+        {"zoom100", tr("实际大小 100%(&A)")},
+        {"zoomIn", tr("放大(&I)")},
+        {"zoomOut", tr("缩小(&O)")},
+        {"alphaShown", tr("显示透明度（棋盘格背景）(&S)")},
+        {"alphaIgnored", tr("忽略透明度(&G)")},
+        {"alphaOnly", tr("仅显示透明度（灰度）(&M)")},
+        {"prevPictureBlock", tr("上一个有图片的数据块(&B)")},
+        {"nextPictureBlock", tr("下一个有图片的数据块(&N)")},
+    };
+    for (const auto& [name, text] : texts) {
+        QAction* action = DesktopAction(QString::fromLatin1(name));
+        action->setText(text);
+        action->setStatusTip(ButtonToolTip(text));
+    }
+    DesktopAction(QStringLiteral("nextPictureBlock"))
+        ->setStatusTip(tr("跳至后面第一个含有图片的数据块，跳过没有图片的数据块"));
+    DesktopAction(QStringLiteral("prevPictureBlock"))
+        ->setStatusTip(tr("跳至前面第一个含有图片的数据块，跳过没有图片的数据块"));
+    toolbar_->setWindowTitle(tr("标准"));
+    message_pane_->setText(tr("就绪"));
+    ShowTitle();
+    RefreshCommandStates();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange && view_ != nullptr) RetranslateUi();
+    QMainWindow::changeEvent(event);
+}
+
+void MainWindow::ChooseLanguage(Language language) {
+    StoreLanguage(ctx_.session.program_dir, language);
+    ApplyLanguage(language);
+    const char* name = language == Language::English ? "languageEn" : "languageZh";
+    DesktopAction(QString::fromLatin1(name))->setChecked(true);
 }
 
 QAction* MainWindow::Action(int id) const {
     auto it = actions_.find(id);
     return it == actions_.end() ? nullptr : it->second;
+}
+
+QAction* MainWindow::DesktopAction(const QString& name) const {
+    auto it = desktop_actions_.find(name);
+    return it == desktop_actions_.end() ? nullptr : it->second;
+}
+
+void MainWindow::SetAlphaMode(AlphaMode mode) {
+    view_->SetAlphaMode(mode);
+    const char* name = mode == AlphaMode::Shown  ? "alphaShown"
+                       : mode == AlphaMode::Only ? "alphaOnly"
+                                                 : "alphaIgnored";
+    DesktopAction(QString::fromLatin1(name))->setChecked(true);
 }
 
 void MainWindow::OnCommand(int id) {
@@ -157,19 +345,47 @@ void MainWindow::OnCommand(int id) {
     } else {
         tree_->OnCommand(id);
     }
+    AfterCommand();
+}
+
+// After every command and message: the enabling, the title's mark, the tree's highlight and
+// its pending marks follow the new state.
+void MainWindow::AfterCommand() {
     RefreshCommandStates();
+    tree_->FollowOpenArchive();
+    tree_->RefreshPendingMarks();
 }
 
 void MainWindow::HandleMessage(PrivateMessage message) {
     if (message == kMsgGamePathKnown) ctx_.game_path_known = true;
 }
 
+void MainWindow::ShowTitle() {
+    const std::string& core = view_ ? view_->Port().CoreTitle() : std::string();
+    QString title = TranslateCoreText(core.empty() ? std::string(kAppTitle) : core);
+    const BrowseState& state = ctx_.session.state;
+    if (state.archive_open && state.save_enabled) title += QStringLiteral(" *");
+    if (windowTitle() != title) setWindowTitle(title);
+}
+
 void MainWindow::RefreshCommandStates() {
     const ShellFlags flags = ctx_.Flags();
     for (auto& [id, action] : actions_)
         action->setEnabled(CommandEnabled(id, ctx_.session.state, flags));
-    QString size_text = ToQt(ctx_.session.display.size_text);
+    const bool blocks = CommandEnabled(kCmdNextBlock, ctx_.session.state, flags);
+    DesktopAction(QStringLiteral("nextPictureBlock"))->setEnabled(blocks);
+    DesktopAction(QStringLiteral("prevPictureBlock"))->setEnabled(blocks);
+    for (const char* name : {"languageZh", "languageEn"})
+        DesktopAction(QString::fromLatin1(name))->setEnabled(!ctx_.batch_active);
+
+    QString size_text = TranslateCoreText(ctx_.session.display.size_text);
     if (size_pane_->text() != size_text) size_pane_->setText(size_text);
+    QString format = view_->FrameFormatText();
+    if (format_pane_->text() != format) format_pane_->setText(format);
+    QString zoom = QString::number(view_->Zoom() * 100, 'g', 4) + QStringLiteral(" %");
+    if (zoom_pane_->text() != zoom) zoom_pane_->setText(zoom);
+    ShowTitle();
+    if (!ctx_.batch_active) tree_->FollowOpenArchive();
     if (close_after_batch_ && !ctx_.batch_active) {
         close_after_batch_ = false;
         QTimer::singleShot(0, this, &QWidget::close);

@@ -5,7 +5,9 @@
 
 #include "CommandIds.h"
 
+class QActionGroup;
 class QLabel;
+class QMenu;
 class QSplitter;
 class QTimer;
 class QToolBar;
@@ -15,11 +17,15 @@ namespace tavrel::shell {
 class ArchiveTreePane;
 class PictureView;
 struct ShellContext;
+enum class AlphaMode;
+enum class Language;
 
 // The main window: menu bar, toolbar "标准", status bar (message pane, picture-size pane
-// 10000 in blue, empty pane 10001) and a splitter holding the resource-file tree (200 px)
-// and the picture view. Menu items, toolbar buttons and keys share one QAction per command;
-// a command goes to the pane that last had the keyboard focus (the tree pane at first).
+// 10000 in blue, empty pane 10001, then the frame's format, the pixel under the mouse and
+// the zoom) and a splitter holding the resource-file tree (200 px) and the picture view.
+// Menu items, toolbar buttons and keys share one QAction per command; a command goes to the
+// pane that last had the keyboard focus (the tree pane at first). After the program's own
+// menus come 视图 (zoom, alpha, blocks with pictures) and, in 帮助, the language.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -29,30 +35,54 @@ public:
     void HandleMessage(PrivateMessage message);  // 0x1803: the game path is known
     // Enables the actions by the current state and copies the size text to pane 10000.
     void RefreshCommandStates();
+    // The title the libraries set, in the user's language, with " *" while the open archive
+    // has changes Save has not yet written.
+    void ShowTitle();
+    // Switches the language of every window and remembers it in Tavrel.ini.
+    void ChooseLanguage(Language language);
+    // Shows the pictures' alpha as `mode` (the View menu remembers its choice in Tavrel.ini).
+    void SetAlphaMode(AlphaMode mode);
 
     QAction* Action(int id) const;
+    // The desktop's own actions by name: "zoomFit", "zoom100", "zoomIn", "zoomOut",
+    // "alphaShown", "alphaIgnored", "alphaOnly", "nextPictureBlock", "prevPictureBlock",
+    // "languageZh", "languageEn".
+    QAction* DesktopAction(const QString& name) const;
     ArchiveTreePane* Tree() const { return tree_; }
     PictureView* View() const { return view_; }
     QWidget* ActivePane() const { return active_pane_; }
     QToolBar* ToolBar() const { return toolbar_; }
     QLabel* MessagePane() const { return message_pane_; }
     QLabel* SizePane() const { return size_pane_; }
+    QLabel* FormatPane() const { return format_pane_; }
+    QLabel* PixelPane() const { return pixel_pane_; }
+    QLabel* ZoomPane() const { return zoom_pane_; }
 
 signals:
     void aboutRequested();  // command 57664, run by the application object
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void CreateActions();
+    void CreateDesktopActions();
     void CreateMenus();
     void CreateToolBar();
     void CreateStatusBar();
     void CreatePanes();
+    void RetranslateUi();
+    void AfterCommand();
+    QAction* AddDesktopAction(const QString& name, const QKeySequence& key);
 
     ShellContext& ctx_;
     std::map<int, QAction*> actions_;
+    std::map<QString, QAction*> desktop_actions_;
+    std::map<QMenu*, const char*> menu_titles_;
+    QMenu* view_menu_ = nullptr;
+    QMenu* language_menu_ = nullptr;
+    QActionGroup* alpha_group_ = nullptr;
     ArchiveTreePane* tree_ = nullptr;
     PictureView* view_ = nullptr;
     QWidget* active_pane_ = nullptr;
@@ -61,6 +91,9 @@ private:
     QLabel* message_pane_ = nullptr;
     QLabel* size_pane_ = nullptr;
     QLabel* empty_pane_ = nullptr;
+    QLabel* format_pane_ = nullptr;
+    QLabel* pixel_pane_ = nullptr;
+    QLabel* zoom_pane_ = nullptr;
     QTimer* refresh_timer_ = nullptr;
     bool close_after_batch_ = false;
 };

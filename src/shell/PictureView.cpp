@@ -1,25 +1,40 @@
 #include "PictureView.h"
 
 #include <QContextMenuEvent>
+#include <QEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 
 #include "BatchExportDialog.h"
+#include "BatchFeedback.h"
 #include "BatchImportDialog.h"
-#include "ProgressDialog.h"
 #include "CommandRules.h"
 #include "CommandTable.h"
 #include "DialogProvider.h"
+#include "ProgressDialog.h"
 #include "QtUiPort.h"
 #include "ShellContext.h"
 #include "ShellText.h"
 #include "StartPicture.h"
 #include "browse/Browsing.h"
+#include "browse/FrameAccess.h"
 
 namespace tavrel::shell {
 namespace {
+
+// The zoom steps of zoom in and zoom out.
+constexpr std::array kZoomSteps = {0.125, 0.25, 0.5, 1.0, 2.0, 3.0, 4.0,
+                                   6.0,   8.0,  12.0, 16.0, 24.0, 32.0};
+constexpr double kMinZoom = kZoomSteps.front();
+constexpr double kMaxZoom = kZoomSteps.back();
+constexpr int kCheckerSquare = 8;
 
 // The command a command message stands for.
 int CommandOfMessage(PrivateMessage message) {
@@ -29,6 +44,26 @@ int CommandOfMessage(PrivateMessage message) {
     return 0;
 }
 
+// Squares of 8 screen pixels, white and light grey, behind pixels that are not opaque.
+QBrush CheckerBrush() {
+    QImage tile(2 * kCheckerSquare, 2 * kCheckerSquare, QImage::Format_RGB32);
+    tile.fill(QColor(255, 255, 255));
+    for (int y = 0; y < tile.height(); ++y) {
+        for (int x = 0; x < tile.width(); ++x) {
+            if ((x / kCheckerSquare + y / kCheckerSquare) % 2 == 1)
+                tile.setPixelColor(x, y, QColor(204, 204, 204));
+        }
+    }
+    return QBrush(tile);
+}
+
+// The save dialog's name as the export writes it: ".bmp" appended unless it is there.
+QString WithBitmapExtension(const QString& path) {
+    return QFileInfo(path).suffix().compare(QLatin1String("bmp"), Qt::CaseInsensitive) == 0
+               ? path
+               : path + QStringLiteral(".bmp");
+}
+
 }  // namespace
 
 PictureView::PictureView(ShellContext& ctx, QWidget* parent)
@@ -36,7 +71,8 @@ PictureView::PictureView(ShellContext& ctx, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setBackgroundRole(QPalette::Window);
     viewport()->setAutoFillBackground(true);
-    port_ = std::make_unique<QtUiPort>(this, ctx_.dialogs);
+    viewport()->setMouseTracking(true);
+    port_ = std::make_unique<QtUiPort>(this, ctx_);
     BuildContextMenu();
     InitialUpdate();
 }
@@ -60,7 +96,7 @@ void PictureView::InitialUpdate() {
 
 void PictureView::BuildContextMenu() {
     MenuLayout layout = PopupMenuLayout();
-    popup_ = new QMenu(ToQt(layout.title), this);
+    popup_ = new QMenu(this);
     for (const LayoutEntry& entry : layout.entries) {
         const CommandSpec* command = FindCommand(entry.id);
         if (command == nullptr) {
@@ -69,13 +105,32 @@ void PictureView::BuildContextMenu() {
         }
         // The key name after the tab is shown in the menu; the keys themselves belong to
         // the main window's actions.
-        QAction* action = popup_->addAction(ToQt(command->menu_text));
+        QAction* action = popup_->addAction(QString());
         action->setData(command->id);
-        action->setStatusTip(ToQt(std::string(StatusPrompt(*command))));
         int id = command->id;
         connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
     }
+    RetranslateContextMenu();
     connect(popup_, &QMenu::aboutToShow, this, &PictureView::RefreshContextMenu);
+}
+
+void PictureView::RetranslateContextMenu() {
+    popup_->setTitle(Translated(PopupMenuLayout().title));
+    for (QAction* action : popup_->actions()) {
+        if (action->isSeparator()) continue;
+        if (const CommandSpec* command = FindCommand(action->data().toInt())) {
+            action->setText(TrMenuText(*command));
+            action->setStatusTip(TrStatusPrompt(*command));
+        }
+    }
+}
+
+void PictureView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        RetranslateContextMenu();
+        Invalidate();  // the format text is in the user's language
+    }
+    QAbstractScrollArea::changeEvent(event);
 }
 
 void PictureView::RefreshContextMenu() {
@@ -134,13 +189,13 @@ void PictureView::Execute(int id) {
             ImportPicture(s);
             break;
         case kCmdExport:
-            ExportPicture(s);
+            RunExport();
             break;
         case kCmdSave:
-            SaveArchive(s);
+            RunSave();
             break;
         case kCmdRestore:
-            RestoreArchive(s);
+            RunRestore();
             break;
         case kCmdBatchImport:
             RunBatchImportCommand();
@@ -154,6 +209,49 @@ void PictureView::Execute(int id) {
         default:
             break;
     }
+}
+
+QString PictureView::ArchiveName() const {
+    return ToQt(ctx_.session.state.archive.archive_name);
+}
+
+// Save, Export and Restore say in the status bar that they went through; a failure has
+// shown its own message instead.
+void PictureView::RunSave() {
+    const int shown = ctx_.messages_shown;
+    SaveArchive(ctx_.session);
+    const BrowseState& st = ctx_.session.state;
+    if (ctx_.messages_shown == shown && st.archive_open && !st.save_enabled)
+        emit statusMessage(tr("已保存 %1，修改已写入资源文件").arg(ArchiveName()));
+}
+
+void PictureView::RunExport() {
+    const int shown = ctx_.messages_shown;
+    ctx_.last_export.clear();
+    ExportPicture(ctx_.session);
+    if (ctx_.messages_shown == shown && !ctx_.last_export.isEmpty())
+        emit statusMessage(tr("图片已导出到 %1").arg(WithBitmapExtension(ctx_.last_export)));
+}
+
+void PictureView::RunRestore() {
+    const int shown = ctx_.messages_shown;
+    RestoreArchive(ctx_.session);
+    if (ctx_.messages_shown == shown && ctx_.session.state.archive_open)
+        emit statusMessage(tr("已还原 %1 的全部修改").arg(ArchiveName()));
+}
+
+void PictureView::NextBlockWithPictures() {
+    if (!CommandEnabled(kCmdNextBlock, ctx_.session.state, ctx_.Flags())) return;
+    if (!NextBlockWithFrames(ctx_.session))
+        emit statusMessage(tr("后面没有含图片的数据块"));
+    emit commandFinished();
+}
+
+void PictureView::PrevBlockWithPictures() {
+    if (!CommandEnabled(kCmdPrevBlock, ctx_.session.state, ctx_.Flags())) return;
+    if (!PrevBlockWithFrames(ctx_.session))
+        emit statusMessage(tr("前面没有含图片的数据块"));
+    emit commandFinished();
 }
 
 void PictureView::HandleMessage(PrivateMessage message) {
@@ -199,25 +297,22 @@ void PictureView::OpenProgressDialog(BatchMode mode) {
     connect(progress_.get(), &ProgressDialog::batchFinished, this, &PictureView::OnWorkerFinished,
             Qt::QueuedConnection);
     ctx_.batch_active = true;
+    ctx_.refused_files.clear();
     progress_->Open(mode);
 }
 
+// After a batch that ran: its summary in a box and in the status bar.
 void PictureView::OnBatchFinished() {
+    const bool ran = progress_ && progress_->Started();
     progress_.reset();
     ctx_.batch_active = false;
     emit commandFinished();
+    if (!ran) return;
+    emit statusMessage(BatchStatusLine(ctx_));
+    ctx_.dialogs.Information(window(), BatchSummary(ctx_), ToQt(kDefaultCaption));
 }
 
-void PictureView::OnWorkerFinished() {
-    // Nothing to report when the import did not run (the pending block could not be written).
-    const BatchState& batch = ctx_.batch;
-    const bool import = batch.mode == BatchMode::Import &&
-                        (batch.rebuild_ok || batch.frames_done + batch.frames_unchanged +
-                                                     batch.frames_refused != 0);
-    OnBatchFinished();
-    if (import)
-        ctx_.dialogs.Message(window(), ToQt(ImportSummaryText(ctx_.batch)), ToQt(kDefaultCaption));
-}
+void PictureView::OnWorkerFinished() { OnBatchFinished(); }
 
 bool PictureView::CancelPendingBatch() {
     if (!progress_) return true;
@@ -227,9 +322,28 @@ bool PictureView::CancelPendingBatch() {
     return true;
 }
 
+// Called (through the window port) whenever the shown frame may have changed; reads the
+// frame's header while the browsing state is still (the batch worker waits meanwhile).
 void PictureView::Invalidate() {
     frame_cache_dirty_ = true;
+    format_text_.clear();
+    Session& s = ctx_.session;
+    if (!s.display.bitmap.empty()) {
+        if (ResourceNode* leaf = CurrentFrameLeaf(s.state)) {
+            const TextureInfo info = ReadLeafTextureInfo(*leaf);
+            format_text_ = tr("%1 · %2 级 · 头部 %3 字节")
+                               .arg(QLatin1String(PixelClassName(info.pixel_class)))
+                               .arg(LevelCount(LeafEntry(*leaf)))
+                               .arg(info.header_length);
+        }
+    }
+    UpdateScrollBars();
     viewport()->update();
+    if (last_mouse_.x() >= 0) UpdatePixelText(last_mouse_);
+}
+
+QString PictureView::FrameFormatText() const {
+    return ctx_.session.display.picture_shown ? format_text_ : QString();
 }
 
 void PictureView::SetScrollExtent(QSize extent) {
@@ -238,14 +352,135 @@ void PictureView::SetScrollExtent(QSize extent) {
     viewport()->update();
 }
 
+bool PictureView::ShowsStartPicture() const {
+    const Session& s = ctx_.session;
+    return !s.display.picture_shown && s.state.show_start_picture;
+}
+
+QSize PictureView::ZoomedExtent() const {
+    if (ShowsStartPicture() || zoom_ == 1.0) return extent_;
+    return QSize(static_cast<int>(std::ceil(extent_.width() * zoom_)),
+                 static_cast<int>(std::ceil(extent_.height() * zoom_)));
+}
+
 void PictureView::UpdateScrollBars() {
-    QSize page = viewport()->size();
-    horizontalScrollBar()->setRange(0, std::max(0, extent_.width() - page.width()));
+    const QSize page = viewport()->size();
+    const QSize extent = ZoomedExtent();
+    horizontalScrollBar()->setRange(0, std::max(0, extent.width() - page.width()));
     horizontalScrollBar()->setPageStep(page.width());
     horizontalScrollBar()->setSingleStep(20);
-    verticalScrollBar()->setRange(0, std::max(0, extent_.height() - page.height()));
+    verticalScrollBar()->setRange(0, std::max(0, extent.height() - page.height()));
     verticalScrollBar()->setPageStep(page.height());
     verticalScrollBar()->setSingleStep(20);
+}
+
+void PictureView::SetZoom(double zoom) { ZoomAround(zoom, QPoint(0, 0)); }
+
+// Changes the zoom keeping the picture point under `anchor` (viewport coordinates) in place.
+void PictureView::ZoomAround(double zoom, QPoint anchor) {
+    zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
+    if (zoom == zoom_) return;
+    const double px = (anchor.x() + horizontalScrollBar()->value()) / zoom_;
+    const double py = (anchor.y() + verticalScrollBar()->value()) / zoom_;
+    zoom_ = zoom;
+    UpdateScrollBars();
+    horizontalScrollBar()->setValue(static_cast<int>(std::lround(px * zoom_ - anchor.x())));
+    verticalScrollBar()->setValue(static_cast<int>(std::lround(py * zoom_ - anchor.y())));
+    viewport()->update();
+    emit zoomChanged(zoom_);
+}
+
+void PictureView::ZoomIn() {
+    for (double step : kZoomSteps) {
+        if (step > zoom_ * 1.0001) {
+            SetZoom(step);
+            return;
+        }
+    }
+}
+
+void PictureView::ZoomOut() {
+    for (auto it = kZoomSteps.rbegin(); it != kZoomSteps.rend(); ++it) {
+        if (*it < zoom_ * 0.9999) {
+            SetZoom(*it);
+            return;
+        }
+    }
+}
+
+void PictureView::ZoomToFit() {
+    const PictureDisplay& d = ctx_.session.display;
+    if (!d.picture_shown || d.width <= 0 || d.height <= 0) return;
+    const QSize page = maximumViewportSize();
+    const double fit = std::min(static_cast<double>(page.width()) / d.width,
+                                static_cast<double>(page.height()) / d.height);
+    SetZoom(fit);
+}
+
+void PictureView::SetAlphaMode(AlphaMode mode) {
+    if (alpha_ == mode) return;
+    alpha_ = mode;
+    frame_cache_dirty_ = true;
+    viewport()->update();
+}
+
+void PictureView::wheelEvent(QWheelEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    const int steps = event->angleDelta().y();
+    if (steps == 0) return;
+    double target = zoom_;
+    if (steps > 0) {
+        auto it = std::find_if(kZoomSteps.begin(), kZoomSteps.end(),
+                               [&](double z) { return z > zoom_ * 1.0001; });
+        if (it != kZoomSteps.end()) target = *it;
+    } else {
+        auto it = std::find_if(kZoomSteps.rbegin(), kZoomSteps.rend(),
+                               [&](double z) { return z < zoom_ * 0.9999; });
+        if (it != kZoomSteps.rend()) target = *it;
+    }
+    ZoomAround(target, event->position().toPoint());
+    event->accept();
+}
+
+void PictureView::UpdatePixelText(QPoint viewport_pos) {
+    QString text;
+    const PictureDisplay& d = ctx_.session.display;
+    const Picture& bitmap = d.bitmap;
+    if (d.picture_shown && !bitmap.empty() && viewport_pos.x() >= 0) {
+        const int x = static_cast<int>(
+            std::floor((viewport_pos.x() + horizontalScrollBar()->value()) / zoom_));
+        const int y = static_cast<int>(
+            std::floor((viewport_pos.y() + verticalScrollBar()->value()) / zoom_));
+        if (x >= 0 && y >= 0 && x < bitmap.width && y < bitmap.height) {
+            const std::uint8_t* p = bitmap.row(y) + static_cast<std::size_t>(x) * 4;
+            text = tr("(%1, %2)  B %3 G %4 R %5 A %6")
+                       .arg(x)
+                       .arg(y)
+                       .arg(p[0])
+                       .arg(p[1])
+                       .arg(p[2])
+                       .arg(p[3]);
+        }
+    }
+    if (text != pixel_text_) {
+        pixel_text_ = text;
+        emit pixelTextChanged(pixel_text_);
+    }
+}
+
+void PictureView::mouseMoveEvent(QMouseEvent* event) {
+    last_mouse_ = event->position().toPoint();
+    UpdatePixelText(last_mouse_);
+    QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void PictureView::leaveEvent(QEvent* event) {
+    last_mouse_ = QPoint(-1, -1);
+    UpdatePixelText(last_mouse_);
+    QAbstractScrollArea::leaveEvent(event);
 }
 
 void PictureView::resizeEvent(QResizeEvent* event) {
@@ -253,25 +488,40 @@ void PictureView::resizeEvent(QResizeEvent* event) {
     UpdateScrollBars();
 }
 
-void PictureView::scrollContentsBy(int, int) { viewport()->update(); }
+void PictureView::scrollContentsBy(int, int) {
+    viewport()->update();
+    if (last_mouse_.x() >= 0) UpdatePixelText(last_mouse_);
+}
 
-// The display bitmap as an opaque image (the picture is shown without its alpha), rebuilt
-// after every invalidation. nullptr when there is no bitmap to show.
+// The display bitmap as an image for the alpha mode, rebuilt after every invalidation and
+// mode change. nullptr when there is no bitmap to show.
 const QImage* PictureView::FrameImage() {
     const Picture& bitmap = ctx_.session.display.bitmap;
     const std::size_t needed = static_cast<std::size_t>(std::max(0, bitmap.width)) *
                                static_cast<std::size_t>(std::max(0, bitmap.height)) * 4;
     if (bitmap.width <= 0 || bitmap.height <= 0 || bitmap.pixels.size() < needed) return nullptr;
-    if (frame_cache_dirty_ || frame_cache_.width() != bitmap.width ||
-        frame_cache_.height() != bitmap.height) {
-        frame_cache_ = QImage(bitmap.width, bitmap.height, QImage::Format_RGB32);
-        for (int y = 0; y < bitmap.height; ++y) {
-            auto* dst = reinterpret_cast<quint32*>(frame_cache_.scanLine(y));
-            std::memcpy(dst, bitmap.row(y), static_cast<std::size_t>(bitmap.width) * 4);
-            for (int x = 0; x < bitmap.width; ++x) dst[x] |= 0xff000000u;
-        }
-        frame_cache_dirty_ = false;
+    if (!frame_cache_dirty_ && frame_cache_.width() == bitmap.width &&
+        frame_cache_.height() == bitmap.height) {
+        return &frame_cache_;
     }
+    // Blue, green, red, alpha bytes are one ARGB32 word on a little-endian machine.
+    const QImage::Format format =
+        alpha_ == AlphaMode::Shown ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    frame_cache_ = QImage(bitmap.width, bitmap.height, format);
+    const std::size_t row_bytes = static_cast<std::size_t>(bitmap.width) * 4;
+    for (int y = 0; y < bitmap.height; ++y) {
+        auto* dst = reinterpret_cast<quint32*>(frame_cache_.scanLine(y));
+        std::memcpy(dst, bitmap.row(y), row_bytes);
+        if (alpha_ == AlphaMode::Ignored) {
+            for (int x = 0; x < bitmap.width; ++x) dst[x] |= 0xff000000u;
+        } else if (alpha_ == AlphaMode::Only) {
+            for (int x = 0; x < bitmap.width; ++x) {
+                const quint32 a = dst[x] >> 24;
+                dst[x] = 0xff000000u | (a << 16) | (a << 8) | a;
+            }
+        }
+    }
+    frame_cache_dirty_ = false;
     return &frame_cache_;
 }
 
@@ -281,7 +531,17 @@ void PictureView::paintEvent(QPaintEvent*) {
     const Session& s = ctx_.session;
     if (s.display.picture_shown) {
         // A released bitmap (an unrecognised archive after a shown picture) draws nothing.
-        if (const QImage* image = FrameImage()) painter.drawImage(0, 0, *image);
+        const QImage* image = FrameImage();
+        if (image == nullptr) return;
+        if (zoom_ == 1.0 && alpha_ != AlphaMode::Shown) {
+            painter.drawImage(0, 0, *image);
+            return;
+        }
+        const QRectF target(0, 0, image->width() * zoom_, image->height() * zoom_);
+        if (alpha_ == AlphaMode::Shown) painter.fillRect(target, CheckerBrush());
+        // Enlarged pixels stay sharp squares; a reduced picture is smoothed.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, zoom_ < 1.0);
+        painter.drawImage(target, *image, QRectF(image->rect()));
         return;
     }
     if (!s.state.show_start_picture) return;

@@ -15,9 +15,13 @@ class ProgressDialog;
 class QtUiPort;
 struct ShellContext;
 
-// The picture view: paints the current frame (or the start picture) unscaled at the top
-// left of a scrollable area, runs every operation on the archive, and owns the session's
-// window port and the batch progress dialog.
+// How the picture's alpha is shown: over a checkerboard, not at all (every pixel opaque, the
+// program's first look and the default), or alone as grey (0 black, 255 white).
+enum class AlphaMode { Shown, Ignored, Only };
+
+// The picture view: paints the current frame (or the start picture) at the top left of a
+// scrollable area, at its natural size unless the user zooms, runs every operation on the
+// archive, and owns the session's window port and the batch progress dialog.
 class PictureView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -28,48 +32,89 @@ public:
     void OnCommand(int id);
     // Private messages; command messages run exactly the command's own handler.
     void HandleMessage(PrivateMessage message);
+    // The next (previous) block that holds pictures; blocks without any are skipped.
+    void NextBlockWithPictures();
+    void PrevBlockWithPictures();
 
-    // Window port services.
+    // Window port services. The scroll extent is the picture's natural size; the scroll bars
+    // cover it times the zoom.
     void Invalidate();
     void SetScrollExtent(QSize extent);
     QSize ScrollExtent() const { return extent_; }
+
+    // Zoom of the frame picture (1.0 is the natural size; the start picture is never zoomed).
+    // Above 1 every picture pixel becomes a square of screen pixels, below 1 it is smoothed.
+    double Zoom() const { return zoom_; }
+    void SetZoom(double zoom);
+    void ZoomIn();
+    void ZoomOut();
+    void ZoomToFit();  // the whole picture in the pane, as large as it fits
+    AlphaMode Alpha() const { return alpha_; }
+    void SetAlphaMode(AlphaMode mode);
+
+    // "Dxt5 · 9 级 · 头部 20 字节" for the frame shown; empty without one.
+    QString FrameFormatText() const;
+    // The pixel under the mouse and its B G R A values; empty off the picture.
+    QString PixelText() const { return pixel_text_; }
 
     // Drops a batch whose progress dialog is open but not started; false when it runs.
     bool CancelPendingBatch();
 
     QMenu* ContextMenu() const { return popup_; }
     ProgressDialog* Progress() const { return progress_.get(); }
+    QtUiPort& Port() const { return *port_; }
 
 signals:
     void commandFinished();  // the state may have changed: refresh enabling and status
+    void statusMessage(const QString& text);  // how a command went, for the status bar
+    void zoomChanged(double zoom);
+    void pixelTextChanged(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void InitialUpdate();
     void BuildContextMenu();
+    void RetranslateContextMenu();
     void RefreshContextMenu();
     void Execute(int id);
+    void RunSave();
+    void RunExport();
+    void RunRestore();
     void RunBatchImportCommand();
     void RunBatchExportCommand();
     void OpenProgressDialog(BatchMode mode);
     void OnBatchFinished();
     void OnWorkerFinished();  // after a batch that ran: the import's end message, then as above
     void UpdateScrollBars();
+    QSize ZoomedExtent() const;
+    bool ShowsStartPicture() const;
+    void ZoomAround(double zoom, QPoint anchor);
+    void UpdatePixelText(QPoint viewport_pos);
     const QImage* FrameImage();
+    QString ArchiveName() const;
 
     ShellContext& ctx_;
     std::unique_ptr<QtUiPort> port_;
     std::unique_ptr<ProgressDialog> progress_;
     QMenu* popup_ = nullptr;
     QSize extent_{300, 300};
+    double zoom_ = 1.0;
+    AlphaMode alpha_ = AlphaMode::Ignored;
     QImage start_picture_;
     QImage frame_cache_;
     bool frame_cache_dirty_ = true;
+    QString format_text_;
+    QString pixel_text_;
+    QPoint last_mouse_{-1, -1};
 };
 
 }  // namespace tavrel::shell

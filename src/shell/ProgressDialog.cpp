@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "CoreText.h"
 #include "ShellContext.h"
 #include "ShellText.h"
 #include "UiThread.h"
@@ -16,16 +17,16 @@ namespace tavrel::shell {
 ProgressDialog::ProgressDialog(ShellContext& ctx, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), ctx_(ctx) {
     setModal(false);
-    auto* label = new QLabel(QStringLiteral("当前进度："), this);
+    auto* label = new QLabel(tr("当前进度："), this);
     text_ = new QLabel(this);
     text_->setObjectName(QStringLiteral("progressText"));
     bar_ = new QProgressBar(this);
     bar_->setTextVisible(false);
     bar_->setRange(0, 100);
     bar_->setValue(0);
-    start_ = new QPushButton(QStringLiteral("开始"), this);
+    start_ = new QPushButton(tr("开始"), this);
     start_->setDefault(true);
-    abort_ = new QPushButton(QStringLiteral("中止"), this);
+    abort_ = new QPushButton(tr("中止"), this);
     connect(start_, &QPushButton::clicked, this, &ProgressDialog::Start);
     connect(abort_, &QPushButton::clicked, this, &ProgressDialog::reject);
 
@@ -63,6 +64,7 @@ void ProgressDialog::Start() {
     if (worker_.joinable()) return;
     if (ctx_.batch.mode == BatchMode::Export) abort_->setEnabled(true);
     start_->setEnabled(false);
+    started_ = true;
     ctx_.batch.running = true;
     worker_ = std::thread([this] {
         BatchWorker(ctx_.session, ctx_.batch, *this);
@@ -75,11 +77,16 @@ void ProgressDialog::Start() {
 void ProgressDialog::reject() { ctx_.batch.abort_requested = true; }
 
 void ProgressDialog::SetProgressText(const std::string& text) {
-    RunOnUiThreadBlocking(this, [&] { text_->setText(ToQt(text)); });
+    RunOnUiThreadBlocking(this, [&] {
+        text_->setText(TranslateCoreText(text));
+        emit progressTextChanged(text_->text());
+    });
 }
 
 void ProgressDialog::SetRange(std::uint16_t maximum) {
-    RunOnUiThreadBlocking(this, [&] { bar_->setRange(0, maximum); });
+    RunOnUiThreadBlocking(this, [&] {
+        bar_->setRange(0, maximum);
+    });
 }
 
 void ProgressDialog::SetPosition(std::int32_t position) {

@@ -29,6 +29,8 @@ public:
     void Start();            // "开始"
     void reject() override;  // "中止", Escape: sets the abort request, nothing else
     bool WorkerStarted() const { return worker_.joinable(); }
+    bool Started() const { return started_; }  // "开始" was pressed, the worker ran or runs
+    // Frames a batch import went through: each block sets the bar's range to its frame count.
 
     // BatchProgress: called by the worker through the user-interface thread.
     void SetProgressText(const std::string& text) override;
@@ -43,6 +45,8 @@ public:
 
 signals:
     void batchFinished();
+    // Emitted on the user-interface thread while the worker waits for the text to be shown.
+    void progressTextChanged(const QString& text);
 
 private:
     void OnWorkerFinished();
@@ -54,6 +58,7 @@ private:
     QLabel* text_;
     std::thread worker_;
     std::atomic<bool> worker_done_{false};
+    bool started_ = false;
 };
 
 }  // namespace tavrel::shell

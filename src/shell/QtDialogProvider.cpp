@@ -1,37 +1,55 @@
 #include "QtDialogProvider.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "FolderDialog.h"
 #include "ShellText.h"
 
 namespace tavrel::shell {
+namespace {
 
-void QtDialogProvider::Message(QWidget* parent, const QString& text, const QString& caption) {
-    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, parent);
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+void Box(QMessageBox::Icon icon, QWidget* parent, const QString& text, const QString& caption) {
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+    box.button(QMessageBox::Ok)->setText(QCoreApplication::translate("Dialogs", "确定"));
     box.exec();
 }
 
-std::optional<QString> QtDialogProvider::OpenBitmap(QWidget* parent) {
-    QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), ToQt(kBitmapFilter));
+}  // namespace
+
+QString BitmapFilter() {
+    return QCoreApplication::translate("Dialogs", "位图文件(*.bmp);;所有文件(*.*)");
+}
+
+void QtDialogProvider::Message(QWidget* parent, const QString& text, const QString& caption) {
+    Box(QMessageBox::Warning, parent, text, caption);
+}
+
+void QtDialogProvider::Information(QWidget* parent, const QString& text, const QString& caption) {
+    Box(QMessageBox::Information, parent, text, caption);
+}
+
+std::optional<QString> QtDialogProvider::OpenBitmap(QWidget* parent, const QString& start_dir) {
+    QString path = QFileDialog::getOpenFileName(parent, QString(), start_dir, BitmapFilter());
     if (path.isEmpty()) return std::nullopt;
     return path;
 }
 
-std::optional<QString> QtDialogProvider::SaveBitmap(QWidget* parent) {
+std::optional<QString> QtDialogProvider::SaveBitmap(QWidget* parent, const QString& suggested) {
     // The dialog asks before overwriting; the caller adds ".bmp" where the name lacks it.
-    QString path = QFileDialog::getSaveFileName(parent, QString(), QString(), ToQt(kBitmapFilter));
+    QString path = QFileDialog::getSaveFileName(parent, QString(), suggested, BitmapFilter());
     if (path.isEmpty()) return std::nullopt;
     return path;
 }
 
-std::optional<QString> QtDialogProvider::Folder(QWidget* parent, const QString& title) {
-    QString path = QFileDialog::getExistingDirectory(parent, title);
-    if (path.isEmpty()) return std::nullopt;
-    return path;
+std::optional<QString> QtDialogProvider::Folder(QWidget* parent, const QString& title,
+                                                const QString& start_dir) {
+    FolderDialog dialog(parent, title, start_dir);
+    if (dialog.exec() != QDialog::Accepted || dialog.Chosen().isEmpty()) return std::nullopt;
+    return dialog.Chosen();
 }
 
 int QtDialogProvider::Exec(QDialog& dialog) { return dialog.exec(); }

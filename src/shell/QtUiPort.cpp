@@ -1,10 +1,18 @@
 #include "QtUiPort.h"
 
-#include "GoToDialog.h"
-#include "PictureView.h"
+#include <QDir>
+
+#include "BatchFeedback.h"
+#include "CoreText.h"
+#include "DesktopSettings.h"
 #include "DialogProvider.h"
+#include "GoToDialog.h"
+#include "MainWindow.h"
+#include "PictureView.h"
+#include "ShellContext.h"
 #include "ShellText.h"
 #include "UiThread.h"
+#include "batch/BatchState.h"
 
 namespace tavrel::shell {
 namespace {
@@ -16,14 +24,25 @@ std::optional<std::filesystem::path> ToPath(const std::optional<QString>& text) 
 
 }  // namespace
 
-QtUiPort::QtUiPort(QWidget* view, DialogProvider& dialogs) : view_(view), dialogs_(dialogs) {}
+QtUiPort::QtUiPort(QWidget* view, ShellContext& ctx) : view_(view), ctx_(ctx) {}
 
 void QtUiPort::ShowMessage(const std::string& text, const std::string& caption) {
-    RunOnUiThread([&] { dialogs_.Message(view_->window(), ToQt(text), ToQt(caption)); });
+    RunOnUiThread([&] {
+        QString shown = TranslateCoreText(text) + RefusalDetail(ctx_, text);
+        ++ctx_.messages_shown;
+        ctx_.dialogs.Message(view_->window(), shown, TranslateCoreText(caption));
+    });
 }
 
 void QtUiPort::SetTitle(const std::string& title) {
-    RunOnUiThread([&] { view_->window()->setWindowTitle(ToQt(title)); });
+    RunOnUiThread([&] {
+        core_title_ = title;
+        if (ctx_.frame) {
+            ctx_.frame->ShowTitle();
+        } else {
+            view_->window()->setWindowTitle(TranslateCoreText(title));
+        }
+    });
 }
 
 void QtUiPort::InvalidateView() {
@@ -41,13 +60,31 @@ void QtUiPort::SetScrollExtent(int width, int height) {
 
 std::optional<std::filesystem::path> QtUiPort::AskOpenBitmap() {
     std::optional<QString> chosen;
-    RunOnUiThread([&] { chosen = dialogs_.OpenBitmap(view_->window()); });
+    RunOnUiThread([&] {
+        const auto& dir = ctx_.session.program_dir;
+        chosen = ctx_.dialogs.OpenBitmap(view_->window(),
+                                         RememberedFolder(dir, FolderKind::ImportBitmap));
+        if (chosen) RememberFolder(dir, FolderKind::ImportBitmap, *chosen);
+    });
     return ToPath(chosen);
 }
 
 std::optional<std::filesystem::path> QtUiPort::AskSaveBitmap() {
     std::optional<QString> chosen;
-    RunOnUiThread([&] { chosen = dialogs_.SaveBitmap(view_->window()); });
+    RunOnUiThread([&] {
+        const auto& dir = ctx_.session.program_dir;
+        const BrowseState& st = ctx_.session.state;
+        QString name = ToQt(BatchFileName("", st.current_block, st.current_frame));
+        if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
+            name.remove(0, 1);
+        QString folder = RememberedFolder(dir, FolderKind::ExportBitmap);
+        QString suggested = folder.isEmpty() ? name : QDir(folder).filePath(name);
+        chosen = ctx_.dialogs.SaveBitmap(view_->window(), suggested);
+        if (chosen) {
+            RememberFolder(dir, FolderKind::ExportBitmap, *chosen);
+            ctx_.last_export = *chosen;
+        }
+    });
     return ToPath(chosen);
 }
 
@@ -55,14 +92,14 @@ std::optional<std::string> QtUiPort::AskNumberText() {
     std::optional<std::string> typed;
     RunOnUiThread([&] {
         GoToDialog dialog(view_->window());
-        if (dialogs_.Exec(dialog) == QDialog::Accepted) typed = ToUtf8(GoToDialog::ResultText());
+        if (ctx_.dialogs.Exec(dialog) == QDialog::Accepted) typed = ToUtf8(GoToDialog::ResultText());
     });
     return typed;
 }
 
 std::optional<std::filesystem::path> QtUiPort::BrowseFolder(const std::string& title) {
     std::optional<QString> chosen;
-    RunOnUiThread([&] { chosen = dialogs_.Folder(view_->window(), ToQt(title)); });
+    RunOnUiThread([&] { chosen = ctx_.dialogs.Folder(view_->window(), TranslateCoreText(title)); });
     return ToPath(chosen);
 }
 

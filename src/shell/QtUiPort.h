@@ -6,30 +6,36 @@ class QWidget;
 
 namespace tavrel::shell {
 
-class DialogProvider;
+struct ShellContext;
 
 // The browsing and batch operations' window: message boxes, the main window's title, the
 // picture view's repaint and scroll extent, the file dialogs, the number prompt and the
 // folder browser. Every call may come from the batch worker; it is carried over to the
-// user-interface thread and waits there.
+// user-interface thread and waits there. The libraries' texts are translated on the way.
 class QtUiPort : public UiPort {
 public:
     // `view` is the picture view; the title goes to its top-level window.
-    QtUiPort(QWidget* view, DialogProvider& dialogs);
+    QtUiPort(QWidget* view, ShellContext& ctx);
 
     void ShowMessage(const std::string& text, const std::string& caption) override;
     void SetTitle(const std::string& title) override;
     void InvalidateView() override;
     void SetScrollExtent(int width, int height) override;
+    // The open dialog starts in the folder last used for imports; the save dialog proposes
+    // "%.5d_%.5d.bmp" of the current block and frame in the folder last used for exports.
     std::optional<std::filesystem::path> AskOpenBitmap() override;
     std::optional<std::filesystem::path> AskSaveBitmap() override;
     std::optional<std::string> AskNumberText() override;
     std::optional<std::filesystem::path> BrowseFolder(const std::string& title) override;
     void RunOnUiThread(const std::function<void()>& task) override;
 
+    // The title the libraries set last (untranslated), for the window to show it anew.
+    const std::string& CoreTitle() const { return core_title_; }
+
 private:
     QWidget* view_;
-    DialogProvider& dialogs_;
+    ShellContext& ctx_;
+    std::string core_title_;
 };
 
 }  // namespace tavrel::shell

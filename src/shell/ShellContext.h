@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 #include "CommandIds.h"
 #include "CommandRules.h"
 #include "batch/BatchState.h"
@@ -27,6 +30,12 @@ struct ShellContext {
 
     bool game_path_known = false;  // set by 0x1803, never cleared
     bool batch_active = false;     // a progress dialog is open (from OK until it closes)
+
+    // Feedback: message boxes shown so far (a command that showed none went through), the
+    // file the last single export was written to, the files the running batch refused.
+    int messages_shown = 0;
+    QString last_export;
+    QStringList refused_files;
 
     // A batch holds browsing off from the moment its progress dialog opens (the range is
     // computed then) until the dialog has closed; the browsing layer adds its own guard.

@@ -5,6 +5,7 @@
 
 #include "AboutDialog.h"
 #include "ArchiveTreePane.h"
+#include "Language.h"
 #include "MainWindow.h"
 #include "ShellContext.h"
 #include "ShellText.h"
@@ -19,15 +20,21 @@ TavrelApplication::TavrelApplication(std::filesystem::path program_dir, DialogPr
         session_, batch_, dialogs ? *dialogs : static_cast<DialogProvider&>(real_dialogs_)});
 }
 
-TavrelApplication::~TavrelApplication() { frame_.reset(); }
+// The archive's file and its lock go with the application object, so a later one in the
+// same process (a restart in the tests) can open the archive again.
+TavrelApplication::~TavrelApplication() {
+    frame_.reset();
+    CloseArchive(session_.state.archive);
+}
 
-bool TavrelApplication::Start() {
+bool TavrelApplication::Start(std::optional<Language> language) {
     QApplication::setApplicationName(QStringLiteral("Tavrel"));
+    ApplyLanguage(language.value_or(StoredLanguage(session_.program_dir)));
     QApplication::setWindowIcon(MakeAppIcon());
     frame_ = std::make_unique<MainWindow>(*ctx_);
     connect(frame_.get(), &MainWindow::aboutRequested, this, &TavrelApplication::OnAppAbout);
     frame_->show();
-    frame_->setWindowTitle(ToQt(kAppTitle));
+    frame_->ShowTitle();
     frame_->update();
     return true;
 }

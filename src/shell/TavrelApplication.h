@@ -3,6 +3,7 @@
 #include <QObject>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "QtDialogProvider.h"
 #include "batch/BatchState.h"
@@ -12,6 +13,7 @@ namespace tavrel::shell {
 
 class MainWindow;
 struct ShellContext;
+enum class Language;
 
 // The application object: owns the one browsing session and batch state, builds and shows
 // the main window (title "Tavrel 1.0    by Kelvane"), shows the About box. Nothing is read
@@ -23,7 +25,9 @@ public:
     explicit TavrelApplication(std::filesystem::path program_dir, DialogProvider* dialogs = nullptr);
     ~TavrelApplication() override;
 
-    bool Start();  // builds and shows the main window
+    // Builds and shows the main window in the language remembered in Tavrel.ini, or in
+    // `language` for this run only.
+    bool Start(std::optional<Language> language = std::nullopt);
     int Finish();
     void OnAppAbout();
 

@@ -1,17 +1,23 @@
 // tavrel: the desktop application.
 //
-//   tavrel [--program-dir DIR] [--open-archive PATH] [--screenshot FILE.png]
+//   tavrel [--lang en|zh] [--program-dir DIR] [--open-archive PATH] [--zoom PERCENT]
+//          [--alpha shown|ignored|only] [--screenshot FILE.png]
 //
+// --lang           the language of this run (default: the one chosen in the Help menu, which
+//                  Tavrel.ini remembers; Simplified Chinese at first)
 // --program-dir    where Tavrel.ini, temppacks/ and Plugins/ live (default: the executable's
 // folder)
 // --open-archive   after start, Open the game directory of Tavrel.ini and select this archive
+// --zoom, --alpha  how the picture view shows the frames (as the View menu sets them)
 // --screenshot     once the window shows the archive, save the main window as PNG and quit
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
 #include <cstdio>
 
+#include "Language.h"
 #include "MainWindow.h"
+#include "PictureView.h"
 #include "TavrelApplication.h"
 #include "ShellText.h"
 #include "browse/SettingsFile.h"
@@ -26,18 +32,46 @@ int main(int argc, char** argv) {
                                     "PATH");
     QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                   "Save the main window to this PNG and quit.", "FILE");
-    parser.addOptions({program_dir, open_archive, screenshot});
+    QCommandLineOption lang(QStringLiteral("lang"), "Language of this run: en or zh.", "LANG");
+    QCommandLineOption zoom(QStringLiteral("zoom"), "Zoom of the picture view in percent.",
+                            "PERCENT");
+    QCommandLineOption alpha(QStringLiteral("alpha"), "Alpha of the pictures: shown, ignored or only.",
+                             "MODE");
+    parser.addOptions({program_dir, open_archive, screenshot, lang, zoom, alpha});
     parser.process(qt);
+
+    std::optional<tavrel::shell::Language> language;
+    if (parser.isSet(lang)) {
+        language = tavrel::shell::ParseLanguage(parser.value(lang));
+        if (!language) {
+            std::fprintf(stderr, "tavrel: --lang takes en or zh\n");
+            return 2;
+        }
+    }
 
     using tavrel::shell::PathFromQt;
     std::filesystem::path dir = parser.isSet(program_dir) ? PathFromQt(parser.value(program_dir))
                                                           : tavrel::ExecutableDirectory();
     tavrel::shell::TavrelApplication app(dir);
-    if (!app.Start()) return 1;
+    if (!app.Start(language)) return 1;
+    tavrel::shell::MainWindow* frame = app.MainFrame();
+    if (parser.isSet(alpha)) {
+        const QString mode = parser.value(alpha);
+        frame->SetAlphaMode(mode == "shown"  ? tavrel::shell::AlphaMode::Shown
+                            : mode == "only" ? tavrel::shell::AlphaMode::Only
+                                             : tavrel::shell::AlphaMode::Ignored);
+    }
 
     if (parser.isSet(open_archive)) {
         std::filesystem::path archive = PathFromQt(parser.value(open_archive));
         QTimer::singleShot(0, &app, [&app, archive] { app.OpenArchiveAtStart(archive); });
+    }
+    if (parser.isSet(zoom)) {
+        const double percent = parser.value(zoom).toDouble();
+        QTimer::singleShot(100, &app, [frame, percent] {
+            if (percent > 0) frame->View()->SetZoom(percent / 100.0);
+            frame->RefreshCommandStates();
+        });
     }
     if (parser.isSet(screenshot)) {
         QString file = parser.value(screenshot);

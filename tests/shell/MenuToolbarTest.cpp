@@ -65,7 +65,7 @@ private slots:
 
     void mainMenuHasEveryItemInOrder() {
         QList<QAction*> popups = frame_->menuBar()->actions();
-        QCOMPARE(popups.size(), 4);
+        QCOMPARE(popups.size(), 5);  // the program's four, then the desktop's 视图
         QCOMPARE(popups[0]->text(), QString("文件(&F)"));
         QCOMPARE(popups[1]->text(), QString("浏览(&V)"));
         QCOMPARE(popups[2]->text(), QString("批量(&B)"));
@@ -79,12 +79,17 @@ private slots:
         };
         for (int m = 0; m < 4; ++m) {
             QList<Item> items = Items(popups[m]->menu()->actions());
-            QCOMPARE(items.size(), expected[m].size());
-            for (int i = 0; i < items.size(); ++i) {
+            // 帮助 adds the language after the program's own entries; nothing else is added.
+            QCOMPARE(items.size(), expected[m].size() + (m == 3 ? 2 : 0));
+            for (int i = 0; i < expected[m].size(); ++i) {
                 QCOMPARE(items[i].text, expected[m][i].text);
                 QCOMPARE(items[i].shortcut, expected[m][i].shortcut);
             }
         }
+        QList<QAction*> help = popups[3]->menu()->actions();
+        QVERIFY(help[1]->isSeparator());
+        QCOMPARE(help[2]->text(), QString("语言(&L)"));
+        QCOMPARE(popups[4]->text(), QString("视图(&W)"));
     }
 
     void statusPromptsFollowTheCommandTable() {

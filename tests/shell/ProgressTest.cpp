@@ -70,14 +70,19 @@ private slots:
     void abortDuringTheRunStopsTheExport() {
         ProgressDialog* progress = OpenExport("1", "24");
         QVERIFY(progress);
-        QLabel* text = progress->ProgressText();
+        // Abort when the first frame is reported: the worker waits while the text is shown,
+        // so the request is seen before its next frame, however fast the export runs.
+        bool aborted = false;
+        connect(progress, &ProgressDialog::progressTextChanged, progress, [&] {
+            if (aborted) return;
+            aborted = true;
+            QTest::mouseClick(progress->AbortButton(), Qt::LeftButton);
+            QVERIFY(progress->isVisible());  // abort never closes the dialog itself
+        });
         QTest::mouseClick(progress->StartButton(), Qt::LeftButton);
-        // Abort as soon as the first frame has been reported.
-        QTRY_VERIFY_WITH_TIMEOUT(!text->text().isEmpty(), 20000);
-        QTest::mouseClick(progress->AbortButton(), Qt::LeftButton);
-        QVERIFY(progress->isVisible());  // abort never closes the dialog itself
 
         QTRY_VERIFY_WITH_TIMEOUT(!app_->Context().batch_active, 20000);
+        QVERIFY(aborted);
         int written = CountFiles(out_);
         QVERIFY(written >= 1);
         QVERIFY(written < 23 * 2);
@@ -119,10 +124,10 @@ private slots:
         QVERIFY(!state.busy);
         QVERIFY(state.archive_open);
         QCOMPARE(state.current_block, 24u);  // back where it was
-        // The end message counts the one changed frame.
-        QCOMPARE(dialogs_.messages.size(), size_t(1));
-        QCOMPARE(dialogs_.messages[0].text,
-                 QString("批量导入完成：0 帧未改变，1 帧已更改，0 帧被拒绝。\n "));
+        // The summary counts the one changed frame; nothing went wrong.
+        QCOMPARE(dialogs_.messages.size(), size_t(0));
+        QCOMPARE(dialogs_.infos.size(), size_t(1));
+        QVERIFY(dialogs_.infos[0].text.startsWith("批量导入结束：替换 1 帧，未变 0 帧，拒绝 0 帧。"));
         frame_->RefreshCommandStates();
         QVERIFY(frame_->Action(kCmdNextBlock)->isEnabled());
 

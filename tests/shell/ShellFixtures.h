@@ -30,7 +30,11 @@ public:
         QString caption;
     };
     std::vector<Shown> messages;
+    std::vector<Shown> infos;  // boxes that report how a command went (batch summaries)
     QStringList folder_titles;
+    QStringList folder_starts;   // where each folder browser started
+    QStringList open_starts;     // where each open dialog started
+    QStringList save_proposals;  // the name each save dialog proposed
     // Answers in order; a null QString, or an empty script, cancels.
     std::deque<QString> folders;
     std::deque<QString> open_files;
@@ -41,10 +45,21 @@ public:
     void Message(QWidget*, const QString& text, const QString& caption) override {
         messages.push_back({text, caption});
     }
-    std::optional<QString> OpenBitmap(QWidget*) override { return Next(open_files); }
-    std::optional<QString> SaveBitmap(QWidget*) override { return Next(save_files); }
-    std::optional<QString> Folder(QWidget*, const QString& title) override {
+    void Information(QWidget*, const QString& text, const QString& caption) override {
+        infos.push_back({text, caption});
+    }
+    std::optional<QString> OpenBitmap(QWidget*, const QString& start_dir) override {
+        open_starts.push_back(start_dir);
+        return Next(open_files);
+    }
+    std::optional<QString> SaveBitmap(QWidget*, const QString& suggested) override {
+        save_proposals.push_back(suggested);
+        return Next(save_files);
+    }
+    std::optional<QString> Folder(QWidget*, const QString& title,
+                                  const QString& start_dir) override {
         folder_titles.push_back(title);
+        folder_starts.push_back(start_dir);
         return Next(folders);
     }
     int Exec(QDialog& dialog) override {

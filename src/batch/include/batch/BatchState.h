@@ -52,8 +52,6 @@ std::string TrimTrailingBackslashes(std::string text);
 // The export range from the two texts (atoi reading, clamped to 1..block_count).
 void ComputeExportRange(BatchState& batch, std::uint32_t block_count);
 std::string ProgressText(const BatchState& batch);  // RefreshProgressText's text
-// The end message of a batch import, with its counts of unchanged, changed and refused frames.
-std::string ImportSummaryText(const BatchState& batch);
 
 // Dialog checks; return the message to show, or "" when the parameters pass.
 std::string CheckExportParameters(BatchState& batch, const std::string& first,

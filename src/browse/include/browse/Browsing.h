@@ -47,6 +47,11 @@ void GoToBlock(Session& s);
 void NextFrame(Session& s);
 void PrevFrame(Session& s);
 void GoToFrame(Session& s);
+// The nearest block after (before) the current one that holds frames, skipping blocks
+// without any: the pending change is written first, as for NextBlock. False, with nothing
+// written or loaded, when there is no such block or the command is held off.
+bool NextBlockWithFrames(Session& s);
+bool PrevBlockWithFrames(Session& s);
 // atoi reading of at most 31 characters with saturation, then unsigned clamping to 1..bound.
 std::uint32_t ClampNumberText(const std::string& text, std::uint32_t bound);
 std::optional<std::uint32_t> AskNumber(Session& s, std::uint32_t bound);

@@ -33,7 +33,6 @@ inline constexpr const char* kStatusWorking = "正在处理......";
 inline constexpr const char* kStatusRebuild = "重构图包数据  ";
 inline constexpr const char* kStatusCleanup = "删除临时文件";
 // The end message of a batch import: frames unchanged, changed, refused.
-inline constexpr const char* kImportSummaryFormat = "批量导入完成：%u 帧未改变，%u 帧已更改，%u 帧被拒绝。\n ";
 inline constexpr const char* kPortraitSize = "图片的宽和高必须是2的幂（最大32768）！\n ";
 inline constexpr const char* kPortraitDumpFailed = "头像备份文件写入失败，图片已导入！\n ";
 

@@ -22,6 +22,13 @@ Settings ReadSettings(const std::filesystem::path& program_dir);
 Settings ParseSettings(const std::string& text);
 bool WriteGamePath(const std::filesystem::path& program_dir, const std::string& game_path);
 
+// Any other setting of the file (the desktop keeps its own section): the value, or `fallback`
+// when the file, section or key is missing. Writing keeps everything else in the file.
+std::string ReadSetting(const std::filesystem::path& program_dir, const std::string& section,
+                        const std::string& key, const std::string& fallback = "");
+bool WriteSetting(const std::filesystem::path& program_dir, const std::string& section,
+                  const std::string& key, const std::string& value);
+
 // The directory of the running executable.
 std::filesystem::path ExecutableDirectory();
 

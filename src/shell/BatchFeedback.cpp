@@ -1,0 +1,88 @@
+#include "BatchFeedback.h"
+
+#include <QCoreApplication>
+
+#include "ShellContext.h"
+#include "ShellText.h"
+#include "browse/FrameAccess.h"
+#include "browse/Messages.h"
+#include "picture/BitmapFile.h"
+
+namespace tavrel::shell {
+namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(BatchFeedback)
+};
+
+bool StartsWith(const std::string& text, const char* piece) {
+    return text.rfind(piece, 0) == 0;
+}
+
+// The messages by which a batch import refuses one picture file.
+bool IsImportRefusal(const std::string& text) {
+    for (BitmapOutcome outcome : {BitmapOutcome::OpenFailed, BitmapOutcome::NotBmp,
+                                  BitmapOutcome::BadDepth, BitmapOutcome::SizeMismatch}) {
+        if (text == BitmapOutcomeMessage(outcome)) return true;
+    }
+    return StartsWith(text, text::kImportFormatFailed) || StartsWith(text, text::kEncodeFailed);
+}
+
+QString CurrentBatchFile(const ShellContext& ctx) {
+    const BrowseState& st = ctx.session.state;
+    return ToQt(BatchFileName(ctx.batch.picture_dir, st.current_block, st.current_frame));
+}
+
+}  // namespace
+
+QString RefusalDetail(ShellContext& ctx, const std::string& text) {
+    if (!ctx.batch_active || !ctx.batch.running) return {};
+    if (ctx.batch.mode == BatchMode::Export) {
+        if (text != text::kExportFailed) return {};
+        const QString file = CurrentBatchFile(ctx);
+        ctx.refused_files << file;
+        return Text::tr("\n文件：%1").arg(file);
+    }
+    if (!IsImportRefusal(text)) return {};
+    const QString file = CurrentBatchFile(ctx);
+    ctx.refused_files << file;
+    QString detail = Text::tr("\n文件：%1").arg(file);
+    if (ResourceNode* leaf = CurrentFrameLeaf(ctx.session.state)) {
+        const TextureInfo info = ReadLeafTextureInfo(*leaf);
+        detail += Text::tr("\n应为 %1 X %2 像素的 24 位或 32 位 BMP 图片")
+                      .arg(info.width)
+                      .arg(info.height);
+    }
+    return detail;
+}
+
+QString BatchSummary(const ShellContext& ctx) {
+    const BatchState& batch = ctx.batch;
+    QString text;
+    if (batch.mode == BatchMode::Export) {
+        text = Text::tr("批量导出结束：导出 %1 帧，失败 %2 帧。")
+                   .arg(batch.frames_done)
+                   .arg(batch.frames_refused);
+        if (batch.abort_requested) text += Text::tr("\n导出已被中止。");
+    } else {
+        text = Text::tr("批量导入结束：替换 %1 帧，未变 %2 帧，拒绝 %3 帧。")
+                   .arg(batch.frames_done)
+                   .arg(batch.frames_unchanged)
+                   .arg(batch.frames_refused);
+        text += batch.rebuild_ok ? Text::tr("\n资源文件已重建。") : Text::tr("\n资源文件未能重建！");
+    }
+    if (!ctx.refused_files.isEmpty()) {
+        text += Text::tr("\n\n未能处理的文件：");
+        for (const QString& file : ctx.refused_files) text += QLatin1Char('\n') + file;
+    }
+    return text;
+}
+
+QString BatchStatusLine(const ShellContext& ctx) {
+    const BatchState& batch = ctx.batch;
+    if (batch.mode == BatchMode::Export)
+        return Text::tr("批量导出：导出 %1 帧，失败 %2 帧").arg(batch.frames_done).arg(batch.frames_refused);
+    return Text::tr("批量导入：替换 %1 帧，拒绝 %2 帧").arg(batch.frames_done).arg(batch.frames_refused);
+}
+
+}  // namespace tavrel::shell

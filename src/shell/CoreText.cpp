@@ -1,0 +1,135 @@
+#include "CoreText.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <array>
+#include <vector>
+
+#include "ShellText.h"
+
+namespace tavrel::shell {
+namespace {
+
+// Whole texts of the libraries (browse/Messages.h, the picture and converter messages, the
+// archive rebuild's own Chinese text). The list is what lupdate reads.
+constexpr std::array kTexts = {
+    QT_TRANSLATE_NOOP("CoreText", "该文件打开失败！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "Tavrel:    无法识别"),
+    QT_TRANSLATE_NOOP("CoreText", "图像显示失败！"),
+    QT_TRANSLATE_NOOP("CoreText", "非图片或工具尚未支持"),
+    QT_TRANSLATE_NOOP("CoreText", "未知的图片数据!"),
+    QT_TRANSLATE_NOOP("CoreText", "读取当前图片格式失败！"),
+    QT_TRANSLATE_NOOP("CoreText", "导出失败！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "数据块写入临时文件失败，修改仍保留在内存中！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "临时数据块文件无法读取，当前显示的是资源文件中的原始数据！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "数据块读取失败！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "图片编码失败！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "保存失败，资源文件未被修改！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "部分临时文件无法删除！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "该路径文件夹不存在，请手动创建！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "序号不能为空！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "非法路径！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "初始化导入......"),
+    QT_TRANSLATE_NOOP("CoreText", "正在处理......"),
+    QT_TRANSLATE_NOOP("CoreText", "重构图包数据  "),
+    QT_TRANSLATE_NOOP("CoreText", "删除临时文件"),
+    QT_TRANSLATE_NOOP("CoreText", "图片的宽和高必须是2的幂（最大32768）！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "头像备份文件写入失败，图片已导入！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "文件读取失败！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "目前只支持bmp格式图片的导入，请重新选择图片！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "仅支持24位色和32位色的bmp图片！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "图片大小不相符！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "临时文件temp.bmp写入失败！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "无法删除旧的temp.dds文件！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "无法启动转换程序texconv！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "转换程序texconv超时未完成，已被终止！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "转换程序texconv没有生成temp.dds文件！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "temp.dds文件数据不完整！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "数据包路径错误!"),
+    QT_TRANSLATE_NOOP("CoreText", "Tavrel"),
+    // Formats filled in by the libraries.
+    QT_TRANSLATE_NOOP("CoreText", "Tavrel:    数据包 %u/%u  帧 %u/%u"),
+    QT_TRANSLATE_NOOP("CoreText", "Tavrel:    数据包 %u/%u  帧 %u/%u    调试码 %s"),
+    QT_TRANSLATE_NOOP("CoreText", "图片大小:  %d X %d"),
+    QT_TRANSLATE_NOOP("CoreText", "导出图片  %d/%d"),
+};
+
+bool IsFormat(const char* text) { return QByteArray(text).contains('%'); }
+
+QString Translate(const char* source) {
+    return QCoreApplication::translate(kCoreTextContext, source);
+}
+
+// "%u", "%d" and "%s" of a printf format as a pattern that captures each value.
+QRegularExpression FormatPattern(const QString& format) {
+    static const QRegularExpression spec(QStringLiteral("%[uds]"));
+    QString pattern = QStringLiteral("^");
+    qsizetype from = 0;
+    for (auto it = spec.globalMatch(format); it.hasNext();) {
+        QRegularExpressionMatch m = it.next();
+        pattern += QRegularExpression::escape(format.mid(from, m.capturedStart() - from));
+        pattern += m.captured() == QLatin1String("%s") ? QStringLiteral("(.*)")
+                                                       : QStringLiteral("(-?\\d+)");
+        from = m.capturedEnd();
+    }
+    pattern += QRegularExpression::escape(format.mid(from)) + QStringLiteral("$");
+    return QRegularExpression(pattern);
+}
+
+// The translated format with its printf fields replaced, in order, by `values`.
+QString FillFormat(QString format, const QStringList& values) {
+    static const QRegularExpression spec(QStringLiteral("%[uds]"));
+    QString out;
+    qsizetype from = 0;
+    int index = 0;
+    for (auto it = spec.globalMatch(format); it.hasNext();) {
+        QRegularExpressionMatch m = it.next();
+        out += format.mid(from, m.capturedStart() - from);
+        out += values.value(index++);
+        from = m.capturedEnd();
+    }
+    return out + format.mid(from);
+}
+
+struct Format {
+    const char* source;
+    QRegularExpression pattern;
+};
+
+const std::vector<Format>& Formats() {
+    static const std::vector<Format> formats = [] {
+        std::vector<Format> list;
+        for (const char* text : kTexts) {
+            if (IsFormat(text)) list.push_back({text, FormatPattern(QString::fromUtf8(text))});
+        }
+        return list;
+    }();
+    return formats;
+}
+
+}  // namespace
+
+QString TranslateCoreText(const std::string& text) {
+    const QString whole = ToQt(text);
+    for (const char* source : kTexts) {
+        if (!IsFormat(source) && whole == QString::fromUtf8(source)) return Translate(source);
+    }
+    for (const Format& format : Formats()) {
+        QRegularExpressionMatch m = format.pattern.match(whole);
+        if (m.hasMatch()) return FillFormat(Translate(format.source), m.capturedTexts().mid(1));
+    }
+    // A known message followed by the detail of its cause.
+    for (const char* source : kTexts) {
+        const std::string_view piece(source);
+        if (IsFormat(source) || piece.size() >= text.size() || text.rfind(piece, 0) != 0) continue;
+        return Translate(source) + TranslateCoreText(text.substr(piece.size()));
+    }
+    return whole;
+}
+
+const char* const* CoreTexts(int* count) {
+    *count = static_cast<int>(kTexts.size());
+    return kTexts.data();
+}
+
+}  // namespace tavrel::shell

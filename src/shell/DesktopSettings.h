@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <filesystem>
+
+// The desktop's own settings in "Tavrel.ini", kept in a section of their own ("Desktop") so
+// that the game directory and LOGOUT keys are never touched: the language, the alpha mode of
+// the picture view and the folder last used for each kind of file dialog.
+namespace tavrel::shell {
+
+inline constexpr const char* kDesktopSection = "Desktop";
+
+// Keys of the folders the file dialogs remember.
+enum class FolderKind { ImportBitmap, ExportBitmap, BatchImport, BatchExport };
+
+QString ReadDesktopSetting(const std::filesystem::path& program_dir, const char* key,
+                           const QString& fallback = {});
+bool WriteDesktopSetting(const std::filesystem::path& program_dir, const char* key,
+                         const QString& value);
+
+// The folder last used for `kind`; empty when none was remembered.
+QString RememberedFolder(const std::filesystem::path& program_dir, FolderKind kind);
+// Remembers the folder of `chosen` (the file's folder for a file, the folder itself for a
+// folder kind).
+void RememberFolder(const std::filesystem::path& program_dir, FolderKind kind,
+                    const QString& chosen);
+
+}  // namespace tavrel::shell

@@ -1,0 +1,715 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>BatchFeedback</name>
+    <message>
+        <source>
+文件：%1</source>
+        <translation>
+File: %1</translation>
+    </message>
+    <message>
+        <source>
+应为 %1 X %2 像素的 24 位或 32 位 BMP 图片</source>
+        <translation>
+Expected: a 24-bit or 32-bit BMP picture of %1 X %2 pixels</translation>
+    </message>
+    <message>
+        <source>批量导出结束：导出 %1 帧，失败 %2 帧。</source>
+        <translation>Batch export finished: %1 frames exported, %2 failed.</translation>
+    </message>
+    <message>
+        <source>
+导出已被中止。</source>
+        <translation>
+The export was stopped.</translation>
+    </message>
+    <message>
+        <source>批量导入结束：替换 %1 帧，未变 %2 帧，拒绝 %3 帧。</source>
+        <translation>Batch import finished: %1 frames replaced, %2 unchanged, %3 refused.</translation>
+    </message>
+    <message>
+        <source>
+资源文件已重建。</source>
+        <translation>
+The resource file was rebuilt.</translation>
+    </message>
+    <message>
+        <source>
+资源文件未能重建！</source>
+        <translation>
+The resource file could not be rebuilt!</translation>
+    </message>
+    <message>
+        <source>
+
+未能处理的文件：</source>
+        <translation>
+
+Files not taken:</translation>
+    </message>
+    <message>
+        <source>批量导出：导出 %1 帧，失败 %2 帧</source>
+        <translation>Batch export: %1 frames exported, %2 failed</translation>
+    </message>
+    <message>
+        <source>批量导入：替换 %1 帧，拒绝 %2 帧</source>
+        <translation>Batch import: %1 frames replaced, %2 refused</translation>
+    </message>
+</context>
+<context>
+    <name>Command</name>
+    <message>
+        <source>打开(&amp;O)	Ctrl+O</source>
+        <translation>&amp;Open	Ctrl+O</translation>
+    </message>
+    <message>
+        <source>展开游戏图片资源目录</source>
+        <translation>Open the game&apos;s picture resource folder</translation>
+    </message>
+    <message>
+        <source>更改游戏路径</source>
+        <translation>Change game folder</translation>
+    </message>
+    <message>
+        <source>重新设置您的游戏目录
+</source>
+        <translation>Choose your game folder again
+</translation>
+    </message>
+    <message>
+        <source>退出(&amp;X)</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>退出应用程序</source>
+        <translation>Quit the application</translation>
+    </message>
+    <message>
+        <source>导入(&amp;I)	Ctrl+I</source>
+        <translation>&amp;Import	Ctrl+I</translation>
+    </message>
+    <message>
+        <source>导入用于修改的图片</source>
+        <translation>Import a picture to replace the current one</translation>
+    </message>
+    <message>
+        <source>导出(&amp;E)	Ctrl+E</source>
+        <translation>&amp;Export	Ctrl+E</translation>
+    </message>
+    <message>
+        <source>导出当前浏览的图片</source>
+        <translation>Export the picture being viewed</translation>
+    </message>
+    <message>
+        <source>保存(&amp;S)	Ctrl+S</source>
+        <translation>&amp;Save	Ctrl+S</translation>
+    </message>
+    <message>
+        <source>保存修改到资源文件，只有执行本命令文件才会被真正的修改！</source>
+        <translation>Save the changes to the resource file; only this command really changes the file!</translation>
+    </message>
+    <message>
+        <source>还原(&amp;R)	Ctrl+R</source>
+        <translation>&amp;Restore	Ctrl+R</translation>
+    </message>
+    <message>
+        <source>撤消选中资源文件的所有修改</source>
+        <translation>Undo all changes of the selected resource file</translation>
+    </message>
+    <message>
+        <source>上一个数据块(&amp;Z)	Ctrl+Z</source>
+        <translation>Previous block (&amp;Z)	Ctrl+Z</translation>
+    </message>
+    <message>
+        <source>浏览上一个数据块</source>
+        <translation>View the previous data block</translation>
+    </message>
+    <message>
+        <source>下一个数据块(&amp;X)	Ctrl+X</source>
+        <translation>Next block (&amp;X)	Ctrl+X</translation>
+    </message>
+    <message>
+        <source>浏览下一个数据块</source>
+        <translation>View the next data block</translation>
+    </message>
+    <message>
+        <source>第一个数据块(&amp;Home)	Ctrl+Home</source>
+        <translation>First block (&amp;Home)	Ctrl+Home</translation>
+    </message>
+    <message>
+        <source>跳至第一个数据块</source>
+        <translation>Jump to the first data block</translation>
+    </message>
+    <message>
+        <source>最后一个数据块(&amp;End)	Ctrl+End</source>
+        <translation>Last block (&amp;End)	Ctrl+End</translation>
+    </message>
+    <message>
+        <source>跳至最后一个数据块</source>
+        <translation>Jump to the last data block</translation>
+    </message>
+    <message>
+        <source>转到数据块...(&amp;P)	Ctrl+P</source>
+        <translation>Go to block... (&amp;P)	Ctrl+P</translation>
+    </message>
+    <message>
+        <source>输入数值，转至指定数据块</source>
+        <translation>Enter a number to go to that data block</translation>
+    </message>
+    <message>
+        <source>前一帧(&amp;C)	Ctrl+C</source>
+        <translation>Previous frame (&amp;C)	Ctrl+C</translation>
+    </message>
+    <message>
+        <source>浏览前面一帧</source>
+        <translation>View the previous frame</translation>
+    </message>
+    <message>
+        <source>下一帧(&amp;V)	Ctrl+V</source>
+        <translation>Next frame (&amp;V)	Ctrl+V</translation>
+    </message>
+    <message>
+        <source>浏览后面一帧</source>
+        <translation>View the next frame</translation>
+    </message>
+    <message>
+        <source>转到帧...(&amp;L)	Ctrl+L</source>
+        <translation>Go to frame... (&amp;L)	Ctrl+L</translation>
+    </message>
+    <message>
+        <source>输入数值，转至特定帧</source>
+        <translation>Enter a number to go to that frame</translation>
+    </message>
+    <message>
+        <source>批量导入...</source>
+        <translation>Batch import...</translation>
+    </message>
+    <message>
+        <source>将符合命名规则的多个图片一次性导入到资源包中</source>
+        <translation>Import many pictures named by the naming rule into the resource pack at once</translation>
+    </message>
+    <message>
+        <source>批量导出...</source>
+        <translation>Batch export...</translation>
+    </message>
+    <message>
+        <source>将范围内的图片全部导出</source>
+        <translation>Export every picture of a range of blocks</translation>
+    </message>
+    <message>
+        <source>关于 Tavrel(&amp;A)...</source>
+        <translation>&amp;About Tavrel...</translation>
+    </message>
+    <message>
+        <source>显示程序信息、版本号和版权信息
+关于</source>
+        <translation>Show program information, version and copyright
+About</translation>
+    </message>
+    <message>
+        <source>强制导入</source>
+        <translation>Force import</translation>
+    </message>
+    <message>
+        <source>在目前位置强制导入头像</source>
+        <translation>Force a portrait into the current position</translation>
+    </message>
+    <message>
+        <source>文件(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>浏览(&amp;V)</source>
+        <translation>Bro&amp;wse</translation>
+    </message>
+    <message>
+        <source>批量(&amp;B)</source>
+        <translation>&amp;Batch</translation>
+    </message>
+    <message>
+        <source>帮助(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+</context>
+<context>
+    <name>CoreText</name>
+    <message>
+        <source>该文件打开失败！
+ </source>
+        <translation>The file could not be opened!
+ </translation>
+    </message>
+    <message>
+        <source>Tavrel:    无法识别</source>
+        <translation>Tavrel:    not recognised</translation>
+    </message>
+    <message>
+        <source>图像显示失败！</source>
+        <translation>The picture cannot be shown!</translation>
+    </message>
+    <message>
+        <source>非图片或工具尚未支持</source>
+        <translation>Not a picture, or not supported yet</translation>
+    </message>
+    <message>
+        <source>未知的图片数据!</source>
+        <translation>Unknown picture data!</translation>
+    </message>
+    <message>
+        <source>读取当前图片格式失败！</source>
+        <translation>Cannot read the format of the current picture!</translation>
+    </message>
+    <message>
+        <source>导出失败！
+ </source>
+        <translation>Export failed!
+ </translation>
+    </message>
+    <message>
+        <source>数据块写入临时文件失败，修改仍保留在内存中！
+ </source>
+        <translation>The block could not be written to its temporary file; the change is still kept in memory!
+ </translation>
+    </message>
+    <message>
+        <source>临时数据块文件无法读取，当前显示的是资源文件中的原始数据！
+ </source>
+        <translation>The block&apos;s temporary file cannot be read; the resource file&apos;s original data is shown!
+ </translation>
+    </message>
+    <message>
+        <source>数据块读取失败！
+ </source>
+        <translation>The block could not be read!
+ </translation>
+    </message>
+    <message>
+        <source>图片编码失败！
+ </source>
+        <translation>The picture could not be encoded!
+ </translation>
+    </message>
+    <message>
+        <source>保存失败，资源文件未被修改！
+ </source>
+        <translation>Saving failed; the resource file was not changed!
+ </translation>
+    </message>
+    <message>
+        <source>部分临时文件无法删除！
+ </source>
+        <translation>Some temporary files could not be deleted!
+ </translation>
+    </message>
+    <message>
+        <source>该路径文件夹不存在，请手动创建！
+ </source>
+        <translation>That folder does not exist; please create it first!
+ </translation>
+    </message>
+    <message>
+        <source>序号不能为空！
+ </source>
+        <translation>The block numbers must not be empty!
+ </translation>
+    </message>
+    <message>
+        <source>非法路径！
+ </source>
+        <translation>Invalid path!
+ </translation>
+    </message>
+    <message>
+        <source>初始化导入......</source>
+        <translation>Preparing the import......</translation>
+    </message>
+    <message>
+        <source>正在处理......</source>
+        <translation>Working......</translation>
+    </message>
+    <message>
+        <source>重构图包数据  </source>
+        <translation>Rebuilding the picture pack  </translation>
+    </message>
+    <message>
+        <source>删除临时文件</source>
+        <translation>Deleting temporary files</translation>
+    </message>
+    <message>
+        <source>图片的宽和高必须是2的幂（最大32768）！
+ </source>
+        <translation>The picture&apos;s width and height must be powers of 2 (at most 32768)!
+ </translation>
+    </message>
+    <message>
+        <source>头像备份文件写入失败，图片已导入！
+ </source>
+        <translation>The portrait backup file could not be written; the picture was imported!
+ </translation>
+    </message>
+    <message>
+        <source>文件读取失败！
+ </source>
+        <translation>The file could not be read!
+ </translation>
+    </message>
+    <message>
+        <source>目前只支持bmp格式图片的导入，请重新选择图片！
+ </source>
+        <translation>Only BMP pictures can be imported for now; please choose another picture!
+ </translation>
+    </message>
+    <message>
+        <source>仅支持24位色和32位色的bmp图片！
+ </source>
+        <translation>Only 24-bit and 32-bit BMP pictures are supported!
+ </translation>
+    </message>
+    <message>
+        <source>图片大小不相符！
+ </source>
+        <translation>The picture size does not match!
+ </translation>
+    </message>
+    <message>
+        <source>临时文件temp.bmp写入失败！
+ </source>
+        <translation>The temporary file temp.bmp could not be written!
+ </translation>
+    </message>
+    <message>
+        <source>无法删除旧的temp.dds文件！
+ </source>
+        <translation>The old temp.dds file cannot be deleted!
+ </translation>
+    </message>
+    <message>
+        <source>无法启动转换程序texconv！
+ </source>
+        <translation>The converter texconv cannot be started!
+ </translation>
+    </message>
+    <message>
+        <source>转换程序texconv超时未完成，已被终止！
+ </source>
+        <translation>The converter texconv did not finish in time and was stopped!
+ </translation>
+    </message>
+    <message>
+        <source>转换程序texconv没有生成temp.dds文件！
+ </source>
+        <translation>The converter texconv wrote no temp.dds file!
+ </translation>
+    </message>
+    <message>
+        <source>temp.dds文件数据不完整！
+ </source>
+        <translation>The temp.dds file is incomplete!
+ </translation>
+    </message>
+    <message>
+        <source>数据包路径错误!</source>
+        <translation>Wrong resource file path!</translation>
+    </message>
+    <message>
+        <source>Tavrel</source>
+        <translation>Tavrel</translation>
+    </message>
+    <message>
+        <source>Tavrel:    数据包 %u/%u  帧 %u/%u</source>
+        <translation>Tavrel:    block %u/%u  frame %u/%u</translation>
+    </message>
+    <message>
+        <source>Tavrel:    数据包 %u/%u  帧 %u/%u    调试码 %s</source>
+        <translation>Tavrel:    block %u/%u  frame %u/%u    debug code %s</translation>
+    </message>
+    <message>
+        <source>图片大小:  %d X %d</source>
+        <translation>Size:  %d X %d</translation>
+    </message>
+    <message>
+        <source>导出图片  %d/%d</source>
+        <translation>Exporting pictures  %d/%d</translation>
+    </message>
+</context>
+<context>
+    <name>Dialogs</name>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>位图文件(*.bmp);;所有文件(*.*)</source>
+        <translation>Bitmap files (*.bmp);;All files (*.*)</translation>
+    </message>
+</context>
+<context>
+    <name>StartPicture</name>
+    <message>
+        <source>《Ostrim》图片修改工具  1.0</source>
+        <translation>Picture modding tool for Ostrim  1.0</translation>
+    </message>
+    <message>
+        <source>文件 → 打开 (Ctrl+O)：选择游戏的 RES 目录，再在左侧选择数据包。</source>
+        <translation>File → Open (Ctrl+O): choose the game&apos;s RES folder, then a resource file on the left.</translation>
+    </message>
+    <message>
+        <source>Ctrl+X / Ctrl+Z 切换数据块，Ctrl+V / Ctrl+C 切换帧。</source>
+        <translation>Ctrl+X / Ctrl+Z move between blocks, Ctrl+V / Ctrl+C between frames.</translation>
+    </message>
+</context>
+<context>
+    <name>tavrel::shell::AboutDialog</name>
+    <message>
+        <source>关于 Tavrel</source>
+        <translation>About Tavrel</translation>
+    </message>
+    <message>
+        <source>《Ostrim》图片修改工具</source>
+        <translation>Picture modding tool for Ostrim</translation>
+    </message>
+    <message>
+        <source>制作：Kelvane</source>
+        <translation>Made by Kelvane</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>tavrel::shell::ArchiveTreePane</name>
+    <message>
+        <source>无法访问指定目录，请重新选择游戏目录！</source>
+        <translation>The folder cannot be accessed; please choose the game folder again!</translation>
+    </message>
+    <message>
+        <source>出错啦</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>文件目录</source>
+        <translation>Files</translation>
+    </message>
+    <message>
+        <source>请设置Ostrim的RES目录</source>
+        <translation>Choose Ostrim&apos;s RES folder</translation>
+    </message>
+    <message>
+        <source>正在处理数据包中……请勿切换所选文件！</source>
+        <translation>A resource file is being processed… please do not switch the selected file!</translation>
+    </message>
+</context>
+<context>
+    <name>tavrel::shell::BatchExportDialog</name>
+    <message>
+        <source>批量导出参数设定</source>
+        <translation>Batch export settings</translation>
+    </message>
+    <message>
+        <source>浏览文件夹</source>
+        <translation>Browse...</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>导出数据包范围:</source>
+        <translation>Blocks to export:</translation>
+    </message>
+    <message>
+        <source>命名规则（此处两格可为空）：</source>
+        <translation>Naming rule (both fields may stay empty):</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>number</translation>
+    </message>
+    <message>
+        <source>图片路径：</source>
+        <translation>Picture folder:</translation>
+    </message>
+    <message>
+        <source>导出的图片保存在此目录</source>
+        <translation>The exported pictures are saved in this folder</translation>
+    </message>
+</context>
+<context>
+    <name>tavrel::shell::BatchImportDialog</name>
+    <message>
+        <source>批量导入参数设定</source>
+        <translation>Batch import settings</translation>
+    </message>
+    <message>
+        <source>导入图片规则：</source>
+        <translation>Picture naming rule:</translation>
+    </message>
+    <message>
+        <source>文件夹中的图片命名，前5个数是数据块的序号，加上“_”后的后面5个数为帧数，如00100_00001.bmp</source>
+        <translation>Pictures in the folder are named by the block number in 5 digits, &quot;_&quot;, then the frame number in 5 digits, e.g. 00100_00001.bmp</translation>
+    </message>
+    <message>
+        <source>图片路径：</source>
+        <translation>Picture folder:</translation>
+    </message>
+    <message>
+        <source>浏览文件夹</source>
+        <translation>Browse...</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>注意：本功能会在点击确定按钮后立即执行修改，请注意备份。</source>
+        <translation>Note: the changes are made as soon as you click OK; keep a backup.</translation>
+    </message>
+    <message>
+        <source>将要导入的图片的存放目录</source>
+        <translation>The folder of the pictures to import</translation>
+    </message>
+</context>
+<context>
+    <name>tavrel::shell::GoToDialog</name>
+    <message>
+        <source>输入数值</source>
+        <translation>Enter a number</translation>
+    </message>
+    <message>
+        <source>请输入数值：</source>
+        <translation>Please enter a number:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>tavrel::shell::MainWindow</name>
+    <message>
+        <source>图片大小</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>语言(&amp;L)</source>
+        <translation>&amp;Language</translation>
+    </message>
+    <message>
+        <source>视图(&amp;W)</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message>
+        <source>适应窗口(&amp;F)</source>
+        <translation>&amp;Fit to window</translation>
+    </message>
+    <message>
+        <source>实际大小 100%(&amp;A)</source>
+        <translation>&amp;Actual size 100%</translation>
+    </message>
+    <message>
+        <source>放大(&amp;I)</source>
+        <translation>Zoom &amp;in</translation>
+    </message>
+    <message>
+        <source>缩小(&amp;O)</source>
+        <translation>Zoom &amp;out</translation>
+    </message>
+    <message>
+        <source>显示透明度（棋盘格背景）(&amp;S)</source>
+        <translation>Alpha &amp;shown (checkerboard)</translation>
+    </message>
+    <message>
+        <source>忽略透明度(&amp;G)</source>
+        <translation>Alpha i&amp;gnored</translation>
+    </message>
+    <message>
+        <source>仅显示透明度（灰度）(&amp;M)</source>
+        <translation>Alpha only (grey &amp;mask)</translation>
+    </message>
+    <message>
+        <source>上一个有图片的数据块(&amp;B)</source>
+        <translation>Previous block with pictures (&amp;B)</translation>
+    </message>
+    <message>
+        <source>下一个有图片的数据块(&amp;N)</source>
+        <translation>Next block with pictures (&amp;N)</translation>
+    </message>
+    <message>
+        <source>跳至后面第一个含有图片的数据块，跳过没有图片的数据块</source>
+        <translation>Jump to the next block that holds pictures, skipping blocks without any</translation>
+    </message>
+    <message>
+        <source>跳至前面第一个含有图片的数据块，跳过没有图片的数据块</source>
+        <translation>Jump to the previous block that holds pictures, skipping blocks without any</translation>
+    </message>
+    <message>
+        <source>标准</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>就绪</source>
+        <translation>Ready</translation>
+    </message>
+</context>
+<context>
+    <name>tavrel::shell::PictureView</name>
+    <message>
+        <source>已保存 %1，修改已写入资源文件</source>
+        <translation>Saved %1: the changes are in the resource file</translation>
+    </message>
+    <message>
+        <source>图片已导出到 %1</source>
+        <translation>Picture exported to %1</translation>
+    </message>
+    <message>
+        <source>已还原 %1 的全部修改</source>
+        <translation>All changes of %1 were undone</translation>
+    </message>
+    <message>
+        <source>后面没有含图片的数据块</source>
+        <translation>No block with pictures after this one</translation>
+    </message>
+    <message>
+        <source>前面没有含图片的数据块</source>
+        <translation>No block with pictures before this one</translation>
+    </message>
+    <message>
+        <source>%1 · %2 级 · 头部 %3 字节</source>
+        <translation>%1 · levels: %2 · header: %3 bytes</translation>
+    </message>
+    <message>
+        <source>(%1, %2)  B %3 G %4 R %5 A %6</source>
+        <translation>(%1, %2)  B %3 G %4 R %5 A %6</translation>
+    </message>
+</context>
+<context>
+    <name>tavrel::shell::ProgressDialog</name>
+    <message>
+        <source>当前进度：</source>
+        <translation>Progress:</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>中止</source>
+        <translation>Stop</translation>
+    </message>
+</context>
+</TS>

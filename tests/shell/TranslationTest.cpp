@@ -1,0 +1,184 @@
+// The English translation: every source text of the desktop has one (checked against the
+// sources themselves with lupdate), no Chinese is left in the English window and its dialogs,
+// the libraries' texts are translated when shown, and the choice is remembered.
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include "AboutDialog.h"
+#include "ArchiveTreePane.h"
+#include "BatchExportDialog.h"
+#include "BatchImportDialog.h"
+#include "CommandIds.h"
+#include "CoreText.h"
+#include "GoToDialog.h"
+#include "Language.h"
+#include "MainWindow.h"
+#include "PictureView.h"
+#include "ProgressDialog.h"
+#include "ShellFixtures.h"
+#include "TavrelApplication.h"
+#include "browse/Messages.h"
+#include "browse/SettingsFile.h"
+#include "picture/TextureEncoder.h"
+
+using namespace tavrel;
+using namespace tavrel::shell;
+
+namespace {
+
+bool HasChinese(const QString& text) {
+    static const QRegularExpression han(QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+    return text.contains(han);
+}
+
+// Every text a user can read in `widget` and below: labels, buttons, line edits, window
+// titles, actions with their prompts and tips, menus.
+QStringList VisibleTexts(QWidget* widget) {
+    QStringList texts{widget->windowTitle()};
+    for (QLabel* l : widget->findChildren<QLabel*>()) texts << l->text();
+    for (QAbstractButton* b : widget->findChildren<QAbstractButton*>()) texts << b->text();
+    for (QMenu* m : widget->findChildren<QMenu*>()) texts << m->title();
+    QList<QAction*> actions = widget->findChildren<QAction*>();
+    for (QAction* a : actions) texts << a->text() << a->statusTip() << a->toolTip();
+    return texts;
+}
+
+// The sources of `ts` that have no finished translation.
+QStringList Untranslated(const QString& ts) {
+    QFile file(ts);
+    if (!file.open(QIODevice::ReadOnly)) return {"cannot read " + ts};
+    QStringList missing;
+    QXmlStreamReader xml(&file);
+    QString source;
+    while (!xml.atEnd()) {
+        if (!xml.readNextStartElement()) continue;
+        if (xml.name() == QLatin1String("source")) source = xml.readElementText();
+        if (xml.name() == QLatin1String("translation")) {
+            const bool unfinished = xml.attributes().value("type") == QLatin1String("unfinished");
+            if (unfinished || xml.readElementText().isEmpty()) missing << source;
+        }
+    }
+    return missing;
+}
+
+}  // namespace
+
+class TranslationTest : public test::ShellTest {
+    Q_OBJECT
+private slots:
+    void init() {
+        MakeFolders();
+        test::WriteGoodAndOtherGame(program_, game_);
+    }
+    void cleanup() {
+        StopApp();
+        ApplyLanguage(Language::Chinese);
+    }
+
+    // lupdate reads the desktop's sources into a copy of the English translation: a text in
+    // the code that the translation lacks comes out unfinished.
+    void everySourceTextHasAnEnglishTranslation() {
+        QTemporaryDir temp;
+        const QString ts = temp.filePath("tavrel_en.ts");
+        QVERIFY(QFile::copy(TAVREL_TS_EN, ts));
+        QProcess lupdate;
+        lupdate.start(TAVREL_LUPDATE, {"-silent", "-locations", "none", "-no-obsolete",
+                                       "-extensions", "cpp,h", TAVREL_SHELL_SOURCES, "-ts", ts});
+        QVERIFY(lupdate.waitForFinished(60000));
+        QCOMPARE(lupdate.exitCode(), 0);
+        const QStringList missing = Untranslated(ts);
+        QVERIFY2(missing.isEmpty(), qPrintable("no English for: " + missing.join(" | ")));
+    }
+
+    void englishWindowAndDialogsShowNoChinese() {
+        QVERIFY(StartApp(program_));
+        frame_->ChooseLanguage(Language::English);
+        frame_->Action(kCmdOpen)->trigger();
+        frame_->Tree()->setCurrentItem(frame_->Tree()->FindItem(game_ / "Good.bin"));
+        frame_->RefreshCommandStates();
+
+        QStringList texts = VisibleTexts(frame_);
+        texts << frame_->Tree()->RootItem()->text(0) << frame_->View()->FrameFormatText();
+        ShellContext& ctx = app_->Context();
+        GoToDialog go_to(frame_);
+        BatchImportDialog import(ctx, frame_);
+        app_->GetSession().state.busy = false;
+        BatchExportDialog exporting(ctx, frame_);
+        ProgressDialog progress(ctx, frame_);
+        AboutDialog about(frame_);
+        for (QWidget* dialog : std::initializer_list<QWidget*>{&go_to, &import, &exporting, &progress, &about})
+            texts << VisibleTexts(dialog);
+        texts.removeAll(QStringLiteral("中文(简体)"));  // each language is named in its own words
+        QStringList chinese;
+        for (const QString& text : texts) {
+            if (HasChinese(text)) chinese << text;
+        }
+        QVERIFY2(chinese.isEmpty(), qPrintable(chinese.join(" | ")));
+        QCOMPARE(frame_->windowTitle(), QString("Tavrel:    block 1/24  frame 1/2"));
+        QCOMPARE(frame_->SizePane()->text(), QString("Size:  4 X 4"));
+        QCOMPARE(ReadSetting(program_, "Desktop", "Language"), std::string("en"));
+
+        frame_->ChooseLanguage(Language::Chinese);  // back, live
+        QCOMPARE(frame_->menuBar()->actions()[0]->text(), QString("文件(&F)"));
+        QCOMPARE(frame_->windowTitle(), QString("Tavrel:    数据包 1/24  帧 1/2"));
+    }
+
+    void libraryTextsAreTranslatedWhenShown_data() {
+        QTest::addColumn<QString>("core");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("message") << QString(text::kOpenFailed) << "The file could not be opened!\n ";
+        QTest::newRow("format") << "Tavrel:    数据包 5/294  帧 1/3"
+                                << "Tavrel:    block 5/294  frame 1/3";
+        QTest::newRow("debug format") << "Tavrel:    数据包 5/294  帧 1/3    调试码 000000010002"
+                                      << "Tavrel:    block 5/294  frame 1/3    debug code 000000010002";
+        QTest::newRow("message and its cause")
+            << QString(text::kEncodeFailed) + EncodeOutcomeMessage(EncodeOutcome::NoOutput)
+            << "The picture could not be encoded!\n The converter texconv wrote no temp.dds file!\n ";
+        QTest::newRow("message and the system's words")
+            << QString(text::kTempWriteFailed) + "disk full"
+            << "The block could not be written to its temporary file; the change is still kept in memory!\n disk full";
+        QTest::newRow("unknown text stays") << "/some/path" << "/some/path";
+    }
+    void libraryTextsAreTranslatedWhenShown() {
+        QFETCH(QString, core);
+        QFETCH(QString, english);
+        QVERIFY(ApplyLanguage(Language::English));
+        QCOMPARE(TranslateCoreText(core.toStdString()), english);
+        QVERIFY(ApplyLanguage(Language::Chinese));
+        QCOMPARE(TranslateCoreText(core.toStdString()), core);
+    }
+
+    void everyLibraryTextHasEnglish() {
+        QVERIFY(ApplyLanguage(Language::English));
+        int count = 0;
+        const char* const* texts = CoreTexts(&count);
+        for (int i = 0; i < count; ++i) {
+            const QString shown = QCoreApplication::translate(kCoreTextContext, texts[i]);
+            QVERIFY2(!HasChinese(shown), texts[i]);
+        }
+    }
+
+    void languageOfTheCommandLineIsNotRemembered() {
+        QVERIFY(StartApp(program_));  // not set: Chinese
+        QCOMPARE(frame_->menuBar()->actions()[0]->text(), QString("文件(&F)"));
+        StopApp();
+        MakeFolders();
+        app_ = std::make_unique<TavrelApplication>(program_, &dialogs_);
+        QVERIFY(app_->Start(Language::English));
+        frame_ = app_->MainFrame();
+        QCOMPARE(frame_->menuBar()->actions()[0]->text(), QString("&File"));
+        QCOMPARE(ReadSetting(program_, "Desktop", "Language"), std::string());
+    }
+};
+
+QTEST_MAIN(TranslationTest)
+#include "TranslationTest.moc"
