@@ -25,6 +25,11 @@
 // against one plain write() of the same number of bytes to one new file
 // (BM_BatchExport_Limit). Goal: within 2x (ratio >= 0.5). Neither syncs to disk (the export
 // does not).
+//
+// Export as PNG: the same export writing PNG files (BM_BatchExportPng) against the BMP export
+// of the same run (BM_BatchExportPngPeerBmp). Goal: at most 3x the BMP time (ratio >= 0.33);
+// both report the pictures' bytes per second.
+//   build/bench/bench_batch_bench --benchmark_filter=Export
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -45,6 +50,7 @@
 #include "demo/DemoPictures.h"
 #include "format/TextureInfo.h"
 #include "picture/BitmapFile.h"
+#include "picture/PictureFile.h"
 #include "picture/TextureEncoder.h"
 
 namespace {
@@ -244,7 +250,9 @@ void RemoveExported(const BatchFixture& fx) {
     fs::create_directories(fx.exported, ec);
 }
 
-void BM_BatchExport(benchmark::State& state) {
+// Every frame of the archive exported in `format` into a new folder. Bytes processed are the
+// pictures' bytes as BMP files (the same for every format), so the rates compare directly.
+void RunBatchExport(benchmark::State& state, PictureFileFormat format) {
     BatchFixture& fx = Fixture();
     fx.RestoreArchive();
     OpenSession open(fx, EncodeQuality::Default);
@@ -261,6 +269,7 @@ void BM_BatchExport(benchmark::State& state) {
         NoProgress progress;
         const std::string refusal =
             CheckExportParameters(batch, "1", std::to_string(kBlocks), folder.string());
+        batch.export_format = format;
         OpenBatch(open.s, batch, BatchMode::Export);
         state.ResumeTiming();
         BatchWorker(open.s, batch, progress);
@@ -270,6 +279,14 @@ void BM_BatchExport(benchmark::State& state) {
     RemoveExported(fx);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fx.bmp_bytes));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * fx.frames));
+}
+
+void BM_BatchExport(benchmark::State& state) { RunBatchExport(state, PictureFileFormat::Bmp); }
+// The same export as PNG files (RGBA, kPngExportCompressionLevel), against the BMP export of
+// the same run. Goal: at most 3 times the BMP time (ratio >= 0.33).
+void BM_BatchExportPng(benchmark::State& state) { RunBatchExport(state, PictureFileFormat::Png); }
+void BM_BatchExportPngPeerBmp(benchmark::State& state) {
+    RunBatchExport(state, PictureFileFormat::Bmp);
 }
 
 // The limit: the same number of bytes written with one write() to one new file.
@@ -304,6 +321,8 @@ BENCHMARK_CAPTURE(BM_BatchImport, Default, EncodeQuality::Default, 0)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_BatchExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_BatchExport_Limit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BatchExportPng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BatchExportPngPeerBmp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

@@ -22,6 +22,13 @@ ByteView LeafEntry(const ResourceNode& leaf) {
     return ByteView(leaf.data.data(), n);
 }
 
+ByteView LeafTopLevel(const ResourceNode& leaf, const TextureInfo& info) {
+    const ByteView entry = LeafEntry(leaf);
+    const auto header = static_cast<std::size_t>(info.header_length);
+    if (entry.size() <= header) return {};
+    return entry.subspan(header);
+}
+
 std::optional<Picture> DecodeLeaf(const ResourceNode& leaf, const TextureInfo& info) {
     const std::int64_t bytes = static_cast<std::int64_t>(info.width) * info.height * 4;
     if (bytes > kMaxPictureBytes) return std::nullopt;

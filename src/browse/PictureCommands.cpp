@@ -1,11 +1,9 @@
 // Import and Export of the picture shown.
-#include <algorithm>
-#include <cctype>
-
 #include "browse/Browsing.h"
 #include "browse/FrameAccess.h"
 #include "browse/Messages.h"
 #include "picture/BitmapFile.h"
+#include "picture/PictureFile.h"
 
 namespace tavrel {
 
@@ -36,20 +34,6 @@ void ImportPicture(Session& s) {
     st.restore_enabled = true;
 }
 
-namespace {
-
-// The save dialog's name with ".bmp" appended unless its extension already is bmp (any case).
-std::filesystem::path WithBitmapExtension(std::filesystem::path path) {
-    std::string ext = path.extension().string();
-    if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    if (ext != "bmp") path += ".bmp";
-    return path;
-}
-
-}  // namespace
-
 void ExportPicture(Session& s) {
     if (CommandsHeldOff(s)) return;
     ResourceNode* leaf = CurrentFrameLeaf(s.state);
@@ -59,9 +43,13 @@ void ExportPicture(Session& s) {
     }
     const TextureInfo info = ReadLeafTextureInfo(*leaf);
     const std::optional<Picture> picture = DecodeLeaf(*leaf, info);
-    const auto chosen = s.ui->AskSaveBitmap();
+    const auto chosen = s.ui->AskSavePicture();
     if (!chosen) return;
-    if (!picture || !WriteBitmapFile(WithBitmapExtension(*chosen), *picture)) {
+    // A name without the chosen format's extension gets it: "a" and "a.png" become "a.bmp"
+    // and "a.png.bmp" with the BMP filter, "a.png" stays with the PNG filter.
+    const std::filesystem::path path = WithPictureExtension(chosen->path, chosen->format);
+    if (!picture || !WritePictureFile(path, chosen->format, *picture, info.pixel_class,
+                                      LeafTopLevel(*leaf, info))) {
         s.ui->ShowMessage(text::kExportFailed);
     }
 }

@@ -1,7 +1,9 @@
-// tavrel-cli export ARCHIVE --out DIR [--first A] [--last B]: every frame of blocks A..B as
-// DIR/<block>_<frame>.bmp ("%.5d_%.5d.bmp"), the files the batch import reads back. It runs
-// the batch export itself: the same range rules, file names and messages as in the window.
+// tavrel-cli export ARCHIVE --out DIR [--first A] [--last B] [--format bmp|png|dds]: every
+// frame of blocks A..B as DIR/<block>_<frame>.<ext> ("%.5d_%.5d.bmp" by default), the files the
+// batch import reads back. It runs the batch export itself: the same range rules, file names
+// and messages as in the window.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "CliCommand.h"
@@ -12,9 +14,18 @@ namespace tavrel::cli {
 
 namespace {
 
+constexpr const char* kUsageText =
+    "usage: tavrel-cli export ARCHIVE --out DIR [--first A] [--last B] [--format bmp|png|dds]\n";
+
 int RunExport(const Args& args) {
     if (args.positional.size() != 1 || !args.Has("out")) {
-        std::fprintf(stderr, "usage: tavrel-cli export ARCHIVE --out DIR [--first A] [--last B]\n");
+        std::fputs(kUsageText, stderr);
+        return kUsage;
+    }
+    const std::optional<PictureFileFormat> format = PictureFileFormatNamed(args.Get("format", "bmp"));
+    if (!format) {
+        std::fprintf(stderr, "unknown --format %s (bmp, png or dds)\n", args.Get("format").c_str());
+        std::fputs(kUsageText, stderr);
         return kUsage;
     }
     CliSession cli(args.program_dir);
@@ -30,6 +41,7 @@ int RunExport(const Args& args) {
         std::fprintf(stderr, "%s\n", batch.picture_dir.c_str());
         return kFatal;
     }
+    batch.export_format = *format;
     OpenBatch(s, batch, BatchMode::Export);
     CliProgress progress;
     BatchWorker(s, batch, progress);
@@ -40,9 +52,9 @@ int RunExport(const Args& args) {
 
 Registrar registrar{
     {"export",
-     "export ARCHIVE --out DIR [--first A] [--last B]   every frame of blocks A..B as "
-     "DIR/%.5d_%.5d.bmp",
-     {"out", "first", "last"},
+     "export ARCHIVE --out DIR [--first A] [--last B] [--format bmp|png|dds]   every frame of "
+     "blocks A..B as DIR/%.5d_%.5d.bmp (or .png, .dds)",
+     {"out", "first", "last", "format"},
      RunExport}};
 
 }  // namespace

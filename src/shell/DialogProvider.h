@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <optional>
+#include <utility>
+
+#include "picture/PictureFile.h"
 
 class QDialog;
 class QWidget;
@@ -19,6 +22,14 @@ public:
     // Open and save dialogs for bitmap files; nullopt when cancelled.
     virtual std::optional<QString> OpenBitmap(QWidget* parent) = 0;
     virtual std::optional<QString> SaveBitmap(QWidget* parent) = 0;
+    // The single export's save dialog: BMP (the default filter), PNG, DDS and all files. The
+    // path chosen and the format of the filter it was chosen with (BMP for all files). A
+    // provider without the choice offers BMP files only.
+    virtual std::optional<std::pair<QString, PictureFileFormat>> SavePicture(QWidget* parent) {
+        std::optional<QString> path = SaveBitmap(parent);
+        if (!path) return std::nullopt;
+        return std::make_pair(*path, PictureFileFormat::Bmp);
+    }
     // The folder browser with its title; nullopt when cancelled.
     virtual std::optional<QString> Folder(QWidget* parent, const QString& title) = 0;
     // Runs a dialog modally and returns its result (QDialog::Accepted or Rejected). Number

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringList>
 
 #include "ShellText.h"
 
@@ -26,6 +27,21 @@ std::optional<QString> QtDialogProvider::SaveBitmap(QWidget* parent) {
     QString path = QFileDialog::getSaveFileName(parent, QString(), QString(), ToQt(kBitmapFilter));
     if (path.isEmpty()) return std::nullopt;
     return path;
+}
+
+std::optional<std::pair<QString, PictureFileFormat>> QtDialogProvider::SavePicture(QWidget* parent) {
+    const QString png = ToQt(kPngFilter);
+    const QString dds = ToQt(kDdsFilter);
+    const QString filters = QStringList{ToQt(kBitmapFilterOnly), png, dds, ToQt(kAllFilesFilter)}
+                                .join(QStringLiteral(";;"));
+    QString chosen_filter;
+    // The dialog asks before overwriting; the caller adds the extension where the name lacks it.
+    QString path = QFileDialog::getSaveFileName(parent, QString(), QString(), filters, &chosen_filter);
+    if (path.isEmpty()) return std::nullopt;
+    PictureFileFormat format = PictureFileFormat::Bmp;
+    if (chosen_filter == png) format = PictureFileFormat::Png;
+    if (chosen_filter == dds) format = PictureFileFormat::Dds;
+    return std::make_pair(path, format);
 }
 
 std::optional<QString> QtDialogProvider::Folder(QWidget* parent, const QString& title) {

@@ -51,6 +51,13 @@ std::optional<std::filesystem::path> QtUiPort::AskSaveBitmap() {
     return ToPath(chosen);
 }
 
+std::optional<UiPort::SavePictureChoice> QtUiPort::AskSavePicture() {
+    std::optional<std::pair<QString, PictureFileFormat>> chosen;
+    RunOnUiThread([&] { chosen = dialogs_.SavePicture(view_->window()); });
+    if (!chosen) return std::nullopt;
+    return SavePictureChoice{PathFromQt(chosen->first), chosen->second};
+}
+
 std::optional<std::string> QtUiPort::AskNumberText() {
     std::optional<std::string> typed;
     RunOnUiThread([&] {

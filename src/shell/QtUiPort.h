@@ -23,6 +23,7 @@ public:
     void SetScrollExtent(int width, int height) override;
     std::optional<std::filesystem::path> AskOpenBitmap() override;
     std::optional<std::filesystem::path> AskSaveBitmap() override;
+    std::optional<SavePictureChoice> AskSavePicture() override;
     std::optional<std::string> AskNumberText() override;
     std::optional<std::filesystem::path> BrowseFolder(const std::string& title) override;
     void RunOnUiThread(const std::function<void()>& task) override;

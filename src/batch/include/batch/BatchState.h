@@ -7,6 +7,7 @@
 #include <string>
 
 #include "browse/Session.h"
+#include "picture/PictureFile.h"
 
 // Batch import and export on a worker thread behind the progress dialog.
 namespace tavrel {
@@ -27,6 +28,8 @@ public:
 struct BatchState {
     BatchMode mode = BatchMode::Export;
     std::string picture_dir;  // after TrimTrailingBackslashes
+    // What the batch export writes (the dialog's format choice, BMP unless chosen otherwise).
+    PictureFileFormat export_format = PictureFileFormat::Bmp;
     std::string first_block_text = "1";
     std::string last_block_text = "1";
     std::uint32_t first_block = 1;
@@ -42,8 +45,10 @@ struct BatchState {
     bool rebuild_ok = false;  // batch import: the archive was rebuilt
 };
 
-// picture_dir + separator + "%.5d_%.5d.bmp" of block and frame.
-std::string BatchFileName(const std::string& picture_dir, std::uint32_t block, std::uint32_t frame);
+// picture_dir + separator + "%.5d_%.5d.bmp" of block and frame; another format puts its own
+// extension in place of "bmp".
+std::string BatchFileName(const std::string& picture_dir, std::uint32_t block, std::uint32_t frame,
+                          PictureFileFormat format = PictureFileFormat::Bmp);
 // Drops trailing path separators, keeping at least one character.
 std::string TrimTrailingBackslashes(std::string text);
 // The export range from the two texts (atoi reading, clamped to 1..block_count).
@@ -64,7 +69,8 @@ void BatchWorker(Session& s, BatchState& batch, BatchProgress& progress);
 // Sets the progress text (RefreshProgressText); call on the user-interface thread.
 void RefreshProgressText(const BatchState& batch, BatchProgress& progress);
 
-// Export of frame current_frame of block current_block to BatchFileName (worker thread).
+// Export of frame current_frame of block current_block to BatchFileName in export_format
+// (worker thread).
 void ExportBatchFrame(Session& s, BatchState& batch, BatchProgress& progress);
 
 // The whole batch import (worker thread): every matching file of picture_dir replaces its

@@ -21,6 +21,9 @@ inline constexpr std::int64_t kMaxPictureBytes = std::int64_t{1} << 30;
 ResourceNode* CurrentFrameLeaf(BrowseState& state);
 // The leaf's bytes as far as its `size` says (never beyond what it holds).
 ByteView LeafEntry(const ResourceNode& leaf);
+// The pixel data of the leaf's top level as stored (what its header declares, as far as the
+// leaf holds it).
+ByteView LeafTopLevel(const ResourceNode& leaf, const TextureInfo& info);
 // Decodes a leaf whose header was read into `info`; nullopt when the picture is too large
 // (kMaxPictureBytes) or CanDecodeTexture refuses the entry (a short entry of a large picture).
 std::optional<Picture> DecodeLeaf(const ResourceNode& leaf, const TextureInfo& info);
