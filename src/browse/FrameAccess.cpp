@@ -37,22 +37,20 @@ std::optional<Picture> DecodeLeaf(const ResourceNode& leaf, const TextureInfo& i
     return DecodeTexture(LeafEntry(leaf), info);
 }
 
-namespace {
-
-Bytes EntryHeader(ByteView old_entry, std::int32_t header_length) {
+Bytes ReplacementHeader(ByteView old_entry, std::int32_t header_length, std::int32_t width,
+                        std::int32_t height) {
     // A damaged leaf shorter than its header contributes what it has; the rest reads as zero.
     Bytes header(static_cast<std::size_t>(header_length), 0);
     std::copy_n(old_entry.begin(), std::min(old_entry.size(), header.size()), header.begin());
+    header[2] = static_cast<std::uint8_t>((SizeExponent(height) << 4) | SizeExponent(width));
     return header;
 }
-
-}  // namespace
 
 ReplacementEntry BuildReplacementEntry(const Session& s, const EncodeOptions& options,
                                        ByteView old_entry,
                                        const TextureInfo& info, const Picture& picture) {
     ReplacementEntry result;
-    result.bytes = EntryHeader(old_entry, info.header_length);
+    result.bytes = ReplacementHeader(old_entry, info.header_length, picture.width, picture.height);
     const PixelClass c = info.pixel_class;
     if (c == PixelClass::Bgra32) {
         result.bytes.insert(result.bytes.end(), picture.pixels.begin(), picture.pixels.end());
@@ -71,8 +69,6 @@ ReplacementEntry BuildReplacementEntry(const Session& s, const EncodeOptions& op
         encoded.data.resize(static_cast<std::size_t>(n), 0);
         result.bytes.insert(result.bytes.end(), encoded.data.begin(), encoded.data.end());
     }
-    result.bytes[2] = static_cast<std::uint8_t>((SizeExponent(picture.height) << 4) |
-                                                SizeExponent(picture.width));
     result.ok = true;
     return result;
 }

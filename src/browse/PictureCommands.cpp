@@ -1,4 +1,6 @@
 // Import and Export of the picture shown.
+#include <cstdio>
+
 #include "browse/Browsing.h"
 #include "browse/FrameAccess.h"
 #include "browse/Messages.h"
@@ -6,6 +8,13 @@
 #include "picture/PictureFile.h"
 
 namespace tavrel {
+
+void ReportReencodedBlocks(Session& s, std::uint32_t count) {
+    if (count == 0) return;
+    char message[160];
+    std::snprintf(message, sizeof message, text::kThreeColourReencodedFormat, count);
+    s.ui->ShowMessage(message);
+}
 
 void ImportPicture(Session& s) {
     if (CommandsHeldOff(s)) return;
@@ -18,12 +27,12 @@ void ImportPicture(Session& s) {
     const TextureInfo info = ReadLeafTextureInfo(*leaf);
     const auto path = s.ui->AskOpenBitmap();
     if (!path) return;
-    const BitmapRead read = ReadReplacementBitmap(*path, info.width, info.height);
+    const PictureFileRead read = ReadPictureFile(*path, info.width, info.height);
     if (read.outcome != BitmapOutcome::Success) {
         s.ui->ShowMessage(BitmapOutcomeMessage(read.outcome));
         return;
     }
-    const ReplacementEntry entry = BuildReplacementEntry(s, s.encode_options, LeafEntry(*leaf), info, read.picture);
+    const ReplacementEntry entry = BuildReplacementEntry(s, s.encode_options, LeafEntry(*leaf), info, read);
     if (!entry.ok) {
         s.ui->ShowMessage(entry.error);
         return;
@@ -32,6 +41,7 @@ void ImportPicture(Session& s) {
     ShowCurrentFrame(s);
     st.save_enabled = true;
     st.restore_enabled = true;
+    ReportReencodedBlocks(s, entry.reencoded_blocks);
 }
 
 void ExportPicture(Session& s) {

@@ -30,6 +30,10 @@ int Run(const Args& args) {
     CliProgress progress;
     BatchWorker(s, batch, progress);
     std::printf("%u frames replaced, %u refused\n", batch.frames_done, batch.frames_refused);
+    if (batch.reencoded_blocks > 0) {
+        std::printf("%u three-colour DXT1 block(s) of DDS files re-encoded in four-colour mode\n",
+                    batch.reencoded_blocks);
+    }
     if (!batch.rebuild_ok) return kFatal;
     return batch.frames_refused != 0 ? kRefused : kOk;
 }

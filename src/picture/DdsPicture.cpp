@@ -4,6 +4,7 @@
 
 #include "picture/DdsFile.h"
 #include "picture/TextureDecoder.h"
+#include "picture/TextureEncoder.h"
 
 namespace tavrel {
 namespace {
@@ -49,6 +50,22 @@ Picture Crop(Picture padded, std::int32_t width, std::int32_t height) {
 }
 
 }  // namespace
+
+std::uint32_t ReencodeThreeColourBlocks(Bytes& blocks) {
+    std::uint32_t count = 0;
+    EncodeOptions one_thread;
+    one_thread.threads = 1;
+    for (std::size_t at = 0; at + 8 <= blocks.size(); at += 8) {
+        if (!IsThreeColourBlock(blocks.data() + at)) continue;
+        Picture meant(4, 4);
+        DecodeThreeColourBlock(blocks.data() + at, meant.pixels.data(), 16);
+        const Bytes encoded = EncodeBc1(meant, one_thread);
+        if (encoded.size() != 8) continue;
+        std::copy(encoded.begin(), encoded.end(), blocks.begin() + static_cast<std::ptrdiff_t>(at));
+        ++count;
+    }
+    return count;
+}
 
 Picture DdsPicture(const DdsImage& image) {
     if (image.levels.empty() || image.width <= 0 || image.height <= 0) return {};

@@ -17,7 +17,7 @@ void QtDialogProvider::Message(QWidget* parent, const QString& text, const QStri
 }
 
 std::optional<QString> QtDialogProvider::OpenBitmap(QWidget* parent) {
-    QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), ToQt(kBitmapFilter));
+    QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), ToQt(kOpenPictureFilter));
     if (path.isEmpty()) return std::nullopt;
     return path;
 }

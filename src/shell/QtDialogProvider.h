@@ -15,8 +15,12 @@ public:
     int Exec(QDialog& dialog) override;
 };
 
-// The filter of both bitmap dialogs: BMP files and all files.
+// The filter of the BMP-only save dialog: BMP files and all files.
 inline constexpr const char* kBitmapFilter = "位图文件(*.bmp);;所有文件(*.*)";
+// The filters of the open dialogs (import, forced portrait import): every picture file the
+// tool reads first, then each format and all files.
+inline constexpr const char* kOpenPictureFilter =
+    "图片文件(*.bmp *.png *.dds);;位图文件(*.bmp);;PNG图片(*.png);;DDS纹理(*.dds);;所有文件(*.*)";
 // The filters of the single export's save dialog, BMP first (the default).
 inline constexpr const char* kBitmapFilterOnly = "位图文件(*.bmp)";
 inline constexpr const char* kPngFilter = "PNG图片(*.png)";

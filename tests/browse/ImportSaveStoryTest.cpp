@@ -118,7 +118,9 @@ TEST(ImportSaveStory, RefusedFilesChangeNothing) {
         std::string message;
     } cases[] = {
         {h.dir / "missing.bmp", "文件读取失败！\n "},
-        {h.Bmp("fake.bmp", png), "目前只支持bmp格式图片的导入，请重新选择图片！\n "},
+        // PNG files are read by their content whatever their name: this one is damaged.
+        {h.Bmp("fake.bmp", png), "png图片已损坏，无法读取！\n "},
+        {h.Bmp("neither.bmp", Bytes(100, 'x')), "目前只支持bmp格式图片的导入，请重新选择图片！\n "},
         {h.Bmp("16.bmp", BmpBytes(PatternPicture(8, 8, 1), 16, false)),
          "仅支持24位色和32位色的bmp图片！\n "},
         {h.Bmp("small.bmp", BmpBytes(PatternPicture(4, 8, 1), 32, false)), "图片大小不相符！\n "},

@@ -43,6 +43,7 @@ struct BatchState {
     std::uint32_t frames_done = 0;
     std::uint32_t frames_refused = 0;
     bool rebuild_ok = false;  // batch import: the archive was rebuilt
+    std::uint32_t reencoded_blocks = 0;  // batch import: three-colour DXT1 blocks re-encoded
 };
 
 // picture_dir + separator + "%.5d_%.5d.bmp" of block and frame; another format puts its own
@@ -73,8 +74,9 @@ void RefreshProgressText(const BatchState& batch, BatchProgress& progress);
 // (worker thread).
 void ExportBatchFrame(Session& s, BatchState& batch, BatchProgress& progress);
 
-// The whole batch import (worker thread): every matching file of picture_dir replaces its
-// frame, changed blocks go to their temporary copies, the archive is rebuilt and reopened at
+// The whole batch import (worker thread): every matching file of picture_dir
+// ("%.5d_%.5d" with .bmp, .png or .dds) replaces its frame (two such files for one frame: the
+// frame is refused with a message naming both), changed blocks go to their temporary copies, the archive is rebuilt and reopened at
 // the block and frame that were current before.
 void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress);
 // Replaces frame `frame` of the loaded block `block` from `path`; false (message shown) when

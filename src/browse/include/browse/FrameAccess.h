@@ -8,6 +8,7 @@
 #include "browse/Session.h"
 #include "format/TextureInfo.h"
 #include "picture/Picture.h"
+#include "picture/PictureFile.h"
 
 // Access to the current frame of the browsing state and the pieces every import shares.
 namespace tavrel {
@@ -28,10 +29,17 @@ ByteView LeafTopLevel(const ResourceNode& leaf, const TextureInfo& info);
 // (kMaxPictureBytes) or CanDecodeTexture refuses the entry (a short entry of a large picture).
 std::optional<Picture> DecodeLeaf(const ResourceNode& leaf, const TextureInfo& info);
 
+// The header of a replacement entry: the old entry's first header_length bytes (zero where a
+// damaged leaf lacks them) with byte 2 rewritten from the new width and height.
+Bytes ReplacementHeader(ByteView old_entry, std::int32_t header_length, std::int32_t width,
+                        std::int32_t height);
+
 struct ReplacementEntry {
     bool ok = false;
     Bytes bytes;
     std::string error;  // message to show when ok is false
+    // DXT1 blocks of a DDS file that were in three-colour mode and were re-encoded.
+    std::uint32_t reencoded_blocks = 0;
 };
 
 // The entry an import stores for `picture`: the old entry's header (byte 2 rewritten from the
@@ -42,5 +50,18 @@ struct ReplacementEntry {
 ReplacementEntry BuildReplacementEntry(const Session& s, const EncodeOptions& options,
                                        ByteView old_entry,
                                        const TextureInfo& info, const Picture& picture);
+
+// Shows kThreeColourReencodedFormat with `count` when it is not 0.
+void ReportReencodedBlocks(Session& s, std::uint32_t count);
+
+// The same for a picture file read by ReadPictureFile. A DDS file of the frame's block format
+// (Dxt1 or Dxt5) and size gives its blocks as they are, no re-encoding: its levels fill the
+// chain, and where it has fewer levels than the chain the rest is built from the picture as
+// above. Its DXT1 blocks in three-colour mode are re-encoded in four-colour mode (counted in
+// reencoded_blocks). Every other file, and a DDS file of another format, goes through the
+// picture.
+ReplacementEntry BuildReplacementEntry(const Session& s, const EncodeOptions& options,
+                                       ByteView old_entry, const TextureInfo& info,
+                                       const PictureFileRead& read);
 
 }  // namespace tavrel

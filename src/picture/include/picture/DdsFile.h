@@ -56,6 +56,12 @@ DdsDecode DecodeDds(ByteView file);
 // the two colours, index 3 transparent black), since that is what the file's author saw.
 Picture DdsPicture(const DdsImage& image);
 
+// Re-encodes every DXT1 block of `blocks` in three-colour mode (colour 0 <= colour 1 with
+// index 3 used) as a four-colour block of what it meant (DdsPicture's reading), since the
+// tool's decoder has no three-colour mode. Other blocks stay as they are. Returns how many
+// blocks were re-encoded.
+std::uint32_t ReencodeThreeColourBlocks(Bytes& blocks);
+
 // A DDS file of one level with the plain 128-byte header, marked as written by this tool
 // (so its DXT1 blocks read back as they are, see four_colour_palette): DXT1 or DXT5 `data` as stored
 // (padded with zero bytes to whole blocks when shorter), or Bgra32 `data` as 32-bit pixels
