@@ -39,6 +39,11 @@
 // against writing the same files (same names, same sizes, same kind of new folder beside
 // it) with plain write() calls of at most 1 MiB (BM_BatchExport_Limit). Goal: within 1.3x
 // (ratio >= 0.77). Neither syncs to disk (the export does not).
+//
+// Export as PNG: the same export writing PNG files (BM_BatchExportPng) against the BMP export
+// of the same run (BM_BatchExportPngPeerBmp). Goal: at most 3x the BMP time (ratio >= 0.33);
+// both report the pictures' bytes per second.
+//   build/bench/bench_batch_bench --benchmark_filter=Export
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -61,6 +66,7 @@
 #include "PhotoPictures.h"
 #include "picture/BitmapFile.h"
 #include "picture/TextureDecoder.h"
+#include "picture/PictureFile.h"
 #include "picture/TextureEncoder.h"
 
 namespace {
@@ -347,7 +353,9 @@ void RemoveExported(const BatchFixture& fx) {
     fs::create_directories(fx.exported, ec);
 }
 
-void BM_BatchExport(benchmark::State& state) {
+// Every frame of the archive exported in `format` into a new folder. Bytes processed are the
+// pictures' bytes as BMP files (the same for every format), so the rates compare directly.
+void RunBatchExport(benchmark::State& state, PictureFileFormat format) {
     BatchFixture& fx = Fixture();
     fx.RestoreArchive();
     OpenSession open(fx, EncodeQuality::Default);
@@ -364,6 +372,7 @@ void BM_BatchExport(benchmark::State& state) {
         NoProgress progress;
         const std::string refusal =
             CheckExportParameters(batch, "1", std::to_string(kBlocks), folder.string());
+        batch.export_format = format;
         OpenBatch(open.s, batch, BatchMode::Export);
         state.ResumeTiming();
         BatchWorker(open.s, batch, progress);
@@ -373,6 +382,14 @@ void BM_BatchExport(benchmark::State& state) {
     RemoveExported(fx);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fx.bmp_bytes));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * fx.frames));
+}
+
+void BM_BatchExport(benchmark::State& state) { RunBatchExport(state, PictureFileFormat::Bmp); }
+// The same export as PNG files (RGBA, kPngExportCompressionLevel), against the BMP export of
+// the same run. Goal: at most 3 times the BMP time (ratio >= 0.33).
+void BM_BatchExportPng(benchmark::State& state) { RunBatchExport(state, PictureFileFormat::Png); }
+void BM_BatchExportPngPeerBmp(benchmark::State& state) {
+    RunBatchExport(state, PictureFileFormat::Bmp);
 }
 
 // The limit: the export's files written as they are, with nothing to compute: a new
@@ -426,6 +443,8 @@ BENCHMARK_CAPTURE(BM_BatchReimport_PeerAllEncoded, Fast, EncodeQuality::Fast)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_BatchExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_BatchExport_Limit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BatchExportPng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BatchExportPngPeerBmp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

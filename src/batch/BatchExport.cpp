@@ -2,7 +2,7 @@
 #include "batch/BatchState.h"
 #include "browse/FrameAccess.h"
 #include "browse/Messages.h"
-#include "picture/BitmapFile.h"
+#include "picture/PictureFile.h"
 
 namespace tavrel {
 
@@ -12,8 +12,10 @@ void ExportBatchFrame(Session& s, BatchState& batch, BatchProgress& progress) {
     if (ResourceNode* leaf = CurrentFrameLeaf(st)) {
         const TextureInfo info = ReadLeafTextureInfo(*leaf);
         if (const auto picture = DecodeLeaf(*leaf, info)) {
-            const auto path = BatchFileName(batch.picture_dir, st.current_block, st.current_frame);
-            written = WriteBitmapFile(path, *picture);
+            const auto path = BatchFileName(batch.picture_dir, st.current_block, st.current_frame,
+                                            batch.export_format);
+            written = WritePictureFile(path, batch.export_format, *picture, info.pixel_class,
+                                       LeafTopLevel(*leaf, info));
         }
     }
     if (written) {

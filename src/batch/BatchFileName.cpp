@@ -11,9 +11,9 @@ constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_s
 }
 
 std::string BatchFileName(const std::string& picture_dir, std::uint32_t block,
-                          std::uint32_t frame) {
+                          std::uint32_t frame, PictureFileFormat format) {
     char name[48];
-    std::snprintf(name, sizeof name, "%.5u_%.5u.bmp", block, frame);
+    std::snprintf(name, sizeof name, "%.5u_%.5u.%s", block, frame, PictureFileExtension(format));
     std::string path = picture_dir;
     if (path.empty() || path.back() != kSeparator) path += kSeparator;
     return path + name;

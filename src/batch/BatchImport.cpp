@@ -1,7 +1,10 @@
 // The batch import: every file of the folder named by BatchFileName replaces its frame, the
 // changed blocks go to their temporary copies and the archive is rebuilt in the same run.
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <system_error>
+#include <vector>
 
 #include "UiThread.h"
 #include "archive/ArchiveRebuild.h"
@@ -10,6 +13,7 @@
 #include "browse/FrameAccess.h"
 #include "browse/Messages.h"
 #include "picture/BitmapFile.h"
+#include "picture/PictureFile.h"
 
 namespace tavrel {
 
@@ -26,18 +30,19 @@ ImportOutcome ImportBatchFrame(Session& s, BatchState& batch, std::uint32_t bloc
         return ImportOutcome::Refused;
     }
     const TextureInfo info = ReadLeafTextureInfo(*leaf);
-    const BitmapRead read = ReadReplacementBitmap(path, info.width, info.height);
+    const PictureFileRead read = ReadPictureFile(path, info.width, info.height);
     if (read.outcome != BitmapOutcome::Success) {
         ShowMessageOnUi(s, BitmapOutcomeMessage(read.outcome));
         return ImportOutcome::Refused;
     }
-    const ReplacementEntry entry = BuildReplacementEntry(s, s.batch_encode_options, LeafEntry(*leaf), info, read.picture);
+    const ReplacementEntry entry = BuildReplacementEntry(s, s.batch_encode_options, LeafEntry(*leaf), info, read);
     if (!entry.ok) {
         ShowMessageOnUi(s, entry.error);
         return ImportOutcome::Refused;
     }
     if (entry.unchanged) return ImportOutcome::Unchanged;
     ReplaceFrameData(st.tree, st.tree.frames[frame - 1], entry.bytes);
+    batch.reencoded_blocks += entry.reencoded_blocks;
     OnUi(s, [&] { ShowCurrentFrame(s); });
     return ImportOutcome::Replaced;
 }
@@ -58,6 +63,24 @@ bool FileExists(const std::string& path) {
     return std::filesystem::exists(path, ec);
 }
 
+// The files named for frame f of block b: "%.5d_%.5d" with .bmp, .png or .dds.
+std::vector<std::string> FramePictureFiles(const std::string& dir, std::uint32_t b, std::uint32_t f) {
+    std::vector<std::string> found;
+    for (const auto format : {PictureFileFormat::Bmp, PictureFileFormat::Png, PictureFileFormat::Dds}) {
+        std::string path = BatchFileName(dir, b, f, format);
+        if (FileExists(path)) found.push_back(std::move(path));
+    }
+    return found;
+}
+
+std::string TwoFilesMessage(const std::string& first, const std::string& second) {
+    const std::string a = std::filesystem::path(first).filename().string();
+    const std::string b = std::filesystem::path(second).filename().string();
+    std::vector<char> text(std::strlen(text::kTwoFilesForOneFrameFormat) + a.size() + b.size() + 1);
+    std::snprintf(text.data(), text.size(), text::kTwoFilesForOneFrameFormat, a.c_str(), b.c_str());
+    return text.data();
+}
+
 // Imports the matching files of one loaded block and writes the block's copy when changed.
 void ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::uint32_t b) {
     BrowseState& st = s.state;
@@ -70,9 +93,12 @@ void ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::ui
     });
     for (std::uint32_t f = 1; f <= frames; ++f) {
         st.current_frame = f;
-        const std::string path = BatchFileName(batch.picture_dir, b, f);
-        if (FileExists(path)) {
-            switch (ImportBatchFrame(s, batch, b, f, path)) {
+        const std::vector<std::string> found = FramePictureFiles(batch.picture_dir, b, f);
+        if (found.size() > 1) {
+            ShowMessageOnUi(s, TwoFilesMessage(found[0], found[1]));
+            ++batch.frames_refused;
+        } else if (found.size() == 1) {
+            switch (ImportBatchFrame(s, batch, b, f, found[0])) {
                 case ImportOutcome::Replaced:
                     ++batch.frames_done;
                     break;

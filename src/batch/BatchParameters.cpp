@@ -76,6 +76,7 @@ void OpenBatch(Session& s, BatchState& batch, BatchMode mode) {
     batch.frames_unchanged = 0;
     batch.frames_refused = 0;
     batch.rebuild_ok = false;
+    batch.reencoded_blocks = 0;
     if (mode == BatchMode::Import) {
         batch.first_block = 1;
         batch.last_block = s.state.block_count;

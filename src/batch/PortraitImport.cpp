@@ -11,6 +11,7 @@
 #include "browse/FrameAccess.h"
 #include "browse/Messages.h"
 #include "picture/BitmapFile.h"
+#include "picture/PictureFile.h"
 
 namespace tavrel {
 
@@ -91,7 +92,7 @@ ImportOutcome ForcePortraitImport(Session& s) {
     const TextureInfo info = ReadLeafTextureInfo(*leaf);
     const auto chosen = s.ui->AskOpenBitmap();
     if (!chosen) return ImportOutcome::Refused;
-    const BitmapRead read = ReadReplacementBitmap(*chosen, std::nullopt, std::nullopt);
+    const PictureFileRead read = ReadPictureFile(*chosen, std::nullopt, std::nullopt);
     if (read.outcome != BitmapOutcome::Success) {
         s.ui->ShowMessage(BitmapOutcomeMessage(read.outcome));
         return ImportOutcome::Refused;
@@ -101,7 +102,7 @@ ImportOutcome ForcePortraitImport(Session& s) {
         s.ui->ShowMessage(text::kPortraitSize);
         return ImportOutcome::Refused;
     }
-    const ReplacementEntry entry = BuildReplacementEntry(s, s.encode_options, LeafEntry(*leaf), info, read.picture);
+    const ReplacementEntry entry = BuildReplacementEntry(s, s.encode_options, LeafEntry(*leaf), info, read);
     if (!entry.ok) {
         s.ui->ShowMessage(entry.error);
         return ImportOutcome::Refused;
@@ -118,6 +119,7 @@ ImportOutcome ForcePortraitImport(Session& s) {
     ShowCurrentFrame(s);
     st.save_enabled = true;
     st.restore_enabled = true;
+    ReportReencodedBlocks(s, entry.reencoded_blocks);
     return ImportOutcome::Replaced;
 }
 

@@ -23,6 +23,13 @@ ByteView LeafEntry(const ResourceNode& leaf) {
     return ByteView(leaf.data.data(), n);
 }
 
+ByteView LeafTopLevel(const ResourceNode& leaf, const TextureInfo& info) {
+    const ByteView entry = LeafEntry(leaf);
+    const auto header = static_cast<std::size_t>(info.header_length);
+    if (entry.size() <= header) return {};
+    return entry.subspan(header);
+}
+
 std::optional<Picture> DecodeLeaf(const ResourceNode& leaf, const TextureInfo& info) {
     const std::int64_t bytes = static_cast<std::int64_t>(info.width) * info.height * 4;
     if (bytes > kMaxPictureBytes) return std::nullopt;
@@ -31,14 +38,29 @@ std::optional<Picture> DecodeLeaf(const ResourceNode& leaf, const TextureInfo& i
     return DecodeTexture(LeafEntry(leaf), info);
 }
 
-namespace {
-
-Bytes EntryHeader(ByteView old_entry, std::int32_t header_length) {
+Bytes ReplacementHeader(ByteView old_entry, std::int32_t header_length, std::int32_t width,
+                        std::int32_t height) {
     // A damaged leaf shorter than its header contributes what it has; the rest reads as zero.
     Bytes header(static_cast<std::size_t>(header_length), 0);
     std::copy_n(old_entry.begin(), std::min(old_entry.size(), header.size()), header.begin());
+    header[2] = static_cast<std::uint8_t>((SizeExponent(height) << 4) | SizeExponent(width));
     return header;
 }
+
+ReplacementEntry UnchangedWhenSame(ReplacementEntry entry, ByteView old_entry,
+                                   const TextureInfo& info) {
+    if (!entry.ok || entry.unchanged) return entry;
+    if (static_cast<std::int64_t>(old_entry.size()) != info.entry_size ||
+        entry.bytes.size() < old_entry.size() ||
+        !std::equal(old_entry.begin(), old_entry.end(), entry.bytes.begin())) {
+        return entry;
+    }
+    entry.unchanged = true;
+    entry.bytes.assign(old_entry.begin(), old_entry.end());
+    return entry;
+}
+
+namespace {
 
 ReplacementEntry Unchanged(ReplacementEntry result, ByteView old_entry) {
     result.ok = true;
@@ -53,7 +75,7 @@ ReplacementEntry BuildReplacementEntry(const Session& s, const EncodeOptions& op
                                        ByteView old_entry,
                                        const TextureInfo& info, const Picture& picture) {
     ReplacementEntry result;
-    result.bytes = EntryHeader(old_entry, info.header_length);
+    result.bytes = ReplacementHeader(old_entry, info.header_length, picture.width, picture.height);
     const PixelClass c = info.pixel_class;
     if (c == PixelClass::Bgra32) {
         result.bytes.insert(result.bytes.end(), picture.pixels.begin(), picture.pixels.end());
@@ -76,16 +98,9 @@ ReplacementEntry BuildReplacementEntry(const Session& s, const EncodeOptions& op
         result.bytes.insert(result.bytes.end(), encoded.encoded.data.begin(),
                             encoded.encoded.data.end());
     }
-    result.bytes[2] = static_cast<std::uint8_t>((SizeExponent(picture.height) << 4) |
-                                                SizeExponent(picture.width));
     result.ok = true;
     // Re-encoded blocks can still come out as the bytes they replace.
-    if (static_cast<std::int64_t>(old_entry.size()) == info.entry_size &&
-        result.bytes.size() >= old_entry.size() &&
-        std::equal(old_entry.begin(), old_entry.end(), result.bytes.begin())) {
-        return Unchanged(std::move(result), old_entry);
-    }
-    return result;
+    return UnchangedWhenSame(std::move(result), old_entry, info);
 }
 
 }  // namespace tavrel

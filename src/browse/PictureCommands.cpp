@@ -1,13 +1,20 @@
 // Import and Export of the picture shown.
-#include <algorithm>
-#include <cctype>
+#include <cstdio>
 
 #include "browse/Browsing.h"
 #include "browse/FrameAccess.h"
 #include "browse/Messages.h"
 #include "picture/BitmapFile.h"
+#include "picture/PictureFile.h"
 
 namespace tavrel {
+
+void ReportReencodedBlocks(Session& s, std::uint32_t count) {
+    if (count == 0) return;
+    char message[160];
+    std::snprintf(message, sizeof message, text::kThreeColourReencodedFormat, count);
+    s.ui->ShowMessage(message);
+}
 
 ImportOutcome ImportPicture(Session& s) {
     if (CommandsHeldOff(s)) return ImportOutcome::Refused;
@@ -20,12 +27,12 @@ ImportOutcome ImportPicture(Session& s) {
     const TextureInfo info = ReadLeafTextureInfo(*leaf);
     const auto path = s.ui->AskOpenBitmap();
     if (!path) return ImportOutcome::Refused;
-    const BitmapRead read = ReadReplacementBitmap(*path, info.width, info.height);
+    const PictureFileRead read = ReadPictureFile(*path, info.width, info.height);
     if (read.outcome != BitmapOutcome::Success) {
         s.ui->ShowMessage(BitmapOutcomeMessage(read.outcome));
         return ImportOutcome::Refused;
     }
-    const ReplacementEntry entry = BuildReplacementEntry(s, s.encode_options, LeafEntry(*leaf), info, read.picture);
+    const ReplacementEntry entry = BuildReplacementEntry(s, s.encode_options, LeafEntry(*leaf), info, read);
     if (!entry.ok) {
         s.ui->ShowMessage(entry.error);
         return ImportOutcome::Refused;
@@ -35,22 +42,9 @@ ImportOutcome ImportPicture(Session& s) {
     ShowCurrentFrame(s);
     st.save_enabled = true;
     st.restore_enabled = true;
+    ReportReencodedBlocks(s, entry.reencoded_blocks);
     return ImportOutcome::Replaced;
 }
-
-namespace {
-
-// The save dialog's name with ".bmp" appended unless its extension already is bmp (any case).
-std::filesystem::path WithBitmapExtension(std::filesystem::path path) {
-    std::string ext = path.extension().string();
-    if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    if (ext != "bmp") path += ".bmp";
-    return path;
-}
-
-}  // namespace
 
 void ExportPicture(Session& s) {
     if (CommandsHeldOff(s)) return;
@@ -61,9 +55,13 @@ void ExportPicture(Session& s) {
     }
     const TextureInfo info = ReadLeafTextureInfo(*leaf);
     const std::optional<Picture> picture = DecodeLeaf(*leaf, info);
-    const auto chosen = s.ui->AskSaveBitmap();
+    const auto chosen = s.ui->AskSavePicture();
     if (!chosen) return;
-    if (!picture || !WriteBitmapFile(WithBitmapExtension(*chosen), *picture)) {
+    // A name without the chosen format's extension gets it: "a" and "a.png" become "a.bmp"
+    // and "a.png.bmp" with the BMP filter, "a.png" stays with the PNG filter.
+    const std::filesystem::path path = WithPictureExtension(chosen->path, chosen->format);
+    if (!picture || !WritePictureFile(path, chosen->format, *picture, info.pixel_class,
+                                      LeafTopLevel(*leaf, info))) {
         s.ui->ShowMessage(text::kExportFailed);
     }
 }

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "picture/PictureFile.h"
+
 // tavrel-cli: the arguments of each command, as main.cpp parses them, and the commands that
 // run on them. Each command lives in a file of its own.
 //
@@ -33,13 +35,15 @@ struct FramesArgs : Args {
 };
 int RunFrames(const FramesArgs& args);
 
-// export ARCHIVE --out DIR [--first A] [--last B]. A and B are integer texts, read with the
-// batch export's own range rules (the last block when B is missing).
+// export ARCHIVE --out DIR [--first A] [--last B] [--format bmp|png|dds]. A and B are
+// integer texts, read with the batch export's own range rules (the last block when B is
+// missing).
 struct ExportArgs : Args {
     std::string archive;
     std::string out;
     std::string first = "1";
     std::optional<std::string> last;
+    PictureFileFormat format = PictureFileFormat::Bmp;
 };
 int RunExport(const ExportArgs& args);
 

@@ -1,6 +1,7 @@
-// tavrel-cli export ARCHIVE --out DIR [--first A] [--last B]: every frame of blocks A..B as
-// DIR/<block>_<frame>.bmp ("%.5d_%.5d.bmp"), the files the batch import reads back. It runs
-// the batch export itself: the same range rules, file names and messages as in the window.
+// tavrel-cli export ARCHIVE --out DIR [--first A] [--last B] [--format bmp|png|dds]: every
+// frame of blocks A..B as DIR/<block>_<frame>.<ext> ("%.5d_%.5d.bmp" by default), the files the
+// batch import reads back. It runs the batch export itself: the same range rules, file names
+// and messages as in the window.
 #include <cstdio>
 #include <string>
 
@@ -23,6 +24,7 @@ int RunExport(const ExportArgs& args) {
         std::fprintf(stderr, "%s\n", batch.picture_dir.c_str());
         return kFatal;
     }
+    batch.export_format = args.format;
     OpenBatch(s, batch, BatchMode::Export);
     CliProgress progress;
     BatchWorker(s, batch, progress);

@@ -1,8 +1,8 @@
 // tavrel-cli import ARCHIVE --from DIR
-// The batch import: every file DIR/<block>_<frame>.bmp (five digits each) replaces its frame,
-// and the archive is rebuilt. Prints how many frames were unchanged (the file gave back the
-// stored entry), changed and refused. Exit 3 when some files were refused (each message on
-// stderr).
+// The batch import: every file DIR/<block>_<frame>.bmp (or .png, .dds; five digits each)
+// replaces its frame, and the archive is rebuilt. Prints how many frames were unchanged (the
+// file gave back the stored entry), changed and refused. Exit 3 when some files were refused
+// (each message on stderr).
 #include <cstdio>
 
 #include "CliCommand.h"
@@ -26,6 +26,10 @@ int RunImport(const ImportArgs& args) {
     BatchWorker(s, batch, progress);
     std::printf("%u frames unchanged, %u changed, %u refused\n", batch.frames_unchanged,
                 batch.frames_done, batch.frames_refused);
+    if (batch.reencoded_blocks > 0) {
+        std::printf("%u three-colour DXT1 block(s) of DDS files re-encoded in four-colour mode\n",
+                    batch.reencoded_blocks);
+    }
     if (!batch.rebuild_ok) return kFatal;
     return batch.frames_refused != 0 ? kRefused : kOk;
 }

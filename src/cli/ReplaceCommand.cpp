@@ -1,4 +1,4 @@
-// tavrel-cli replace ARCHIVE BLOCK FRAME FILE.bmp [--force]
+// tavrel-cli replace ARCHIVE BLOCK FRAME FILE [--force] (FILE a BMP, PNG or DDS file)
 // Replaces one frame as the Import command would (or as the forced portrait import, with
 // --force) and writes the block to its temporary copy, as leaving the block would. A file
 // that gives back the frame's entry byte for byte leaves everything as it was ("unchanged").

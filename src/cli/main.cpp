@@ -55,6 +55,22 @@ const CLI::Validator kIntegerText(
     },
     "");
 
+// --format bmp|png|dds in any letter case, stored in `format` (bmp when missing).
+void AddFormat(CLI::App& command, PictureFileFormat& format) {
+    command
+        .add_option_function<std::string>(
+            "--format",
+            [&format](const std::string& text) { format = *PictureFileFormatNamed(text); },
+            "file format of the pictures: bmp (default), png or dds")
+        ->type_name("bmp|png|dds")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                if (PictureFileFormatNamed(text)) return {};
+                return "unknown format " + text + " (bmp, png or dds)";
+            },
+            ""));
+}
+
 // Adds command `name`; once it has been parsed, `run` runs `body` on `args`.
 template <typename A>
 CLI::App* AddCommand(CLI::App& app, Runner& run, const std::string& name, const std::string& help,
@@ -105,7 +121,8 @@ int Main(int argc, char** argv) {
     c->add_flag("--json", frames.json, "write JSON");
 
     ExportArgs exports;
-    c = AddCommand(app, run, "export", "every frame of blocks A..B as DIR/%.5d_%.5d.bmp", exports,
+    c = AddCommand(app, run, "export",
+                   "every frame of blocks A..B as DIR/%.5d_%.5d.bmp (or .png, .dds)", exports,
                    RunExport);
     AddArchive(*c, exports.archive);
     c->add_option("--out", exports.out, "folder for the pictures (must exist)")
@@ -117,16 +134,19 @@ int Main(int argc, char** argv) {
     c->add_option("--last", exports.last, "last block (default the last)")
         ->type_name("INTEGER")
         ->check(kIntegerText);
+    AddFormat(*c, exports.format);
 
     ReplaceArgs replace;
     c = AddCommand(app, run, "replace",
-                   "import FILE.bmp into one frame (--force: the portrait import) and write the "
+                   "import FILE (BMP, PNG or DDS) into one frame (--force: the portrait import) and write the "
                    "block's temporary copy",
                    replace, RunReplace);
     AddArchive(*c, replace.archive);
     AddNumber(*c, "BLOCK", replace.block, 0, "block number, from 1")->required();
     AddNumber(*c, "FRAME", replace.frame, 0, "frame number, from 1")->required();
-    c->add_option("FILE", replace.bitmap, "24- or 32-bit BMP file")->type_name("BMP")->required();
+    c->add_option("FILE", replace.bitmap, "24- or 32-bit BMP, PNG or DDS file")
+        ->type_name("PICTURE")
+        ->required();
     c->add_flag("--force", replace.force,
                 "forced portrait import (blocks 33..37 of a 49-block archive)");
 
@@ -134,7 +154,7 @@ int Main(int argc, char** argv) {
     c = AddCommand(app, run, "import", "batch import of a folder, then rebuild the archive", import,
                    RunImport);
     AddArchive(*c, import.archive);
-    c->add_option("--from", import.from, "folder of %.5d_%.5d.bmp files")
+    c->add_option("--from", import.from, "folder of %.5d_%.5d.bmp (.png, .dds) files")
         ->type_name("DIR")
         ->required();
 

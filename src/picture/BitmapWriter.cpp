@@ -1,6 +1,4 @@
-#include <fstream>
-#include <system_error>
-
+#include "FileReplace.h"
 #include "format/Bytes.h"
 #include "picture/BitmapFile.h"
 
@@ -34,50 +32,13 @@ std::string EncodeBitmapFile(const Picture& picture) {
     return file;
 }
 
-namespace {
-
-bool WriteWhole(const std::filesystem::path& path, const Picture& picture) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    const auto header = BitmapFileHeader(picture.width, picture.height);
-    out.write(reinterpret_cast<const char*>(header.data()),
-              static_cast<std::streamsize>(header.size()));
-    out.write(reinterpret_cast<const char*>(picture.pixels.data()),
-              static_cast<std::streamsize>(picture.pixels.size()));
-    out.close();  // flushes: a full disk shows here at the latest
-    return !out.fail();
-}
-
-}  // namespace
-
 bool WriteBitmapFile(const std::filesystem::path& path, const Picture& picture) {
-    // The bytes go to a side file first, so a failed write leaves no partial file behind and
-    // an older file at `path` as it was; only a complete file is renamed over the target.
     const std::uint64_t expected =
         static_cast<std::uint64_t>(picture.width < 0 ? 0 : picture.width) *
         static_cast<std::uint64_t>(picture.height < 0 ? 0 : picture.height) * 4;
     if (picture.pixels.size() != expected) return false;  // not a whole picture
-
-    // A file already there is replaced only when it could be written in place: a read-only
-    // export target is refused, not swapped for a new file.
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
-        std::ofstream probe(path, std::ios::binary | std::ios::app);  // opens without changing it
-        if (!probe) return false;
-    }
-
-    std::filesystem::path part = path;
-    part += ".tavrel-part";
-    if (!WriteWhole(part, picture)) {
-        std::filesystem::remove(part, ec);
-        return false;
-    }
-    std::filesystem::rename(part, path, ec);
-    if (ec) {
-        std::filesystem::remove(part, ec);
-        return false;
-    }
-    return true;
+    const auto header = BitmapFileHeader(picture.width, picture.height);
+    return ReplaceFileWith(path, {ByteView(header.data(), header.size()), picture.pixels});
 }
 
 }  // namespace tavrel

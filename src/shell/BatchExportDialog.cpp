@@ -1,5 +1,6 @@
 #include "BatchExportDialog.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,6 +36,18 @@ QLabel* DisabledLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
+// The format choice: one item per picture file format, BMP first and chosen.
+QComboBox* FormatChoice(QWidget* parent) {
+    auto* choice = new QComboBox(parent);
+    choice->setObjectName(QStringLiteral("format"));
+    for (const auto format : {PictureFileFormat::Bmp, PictureFileFormat::Png, PictureFileFormat::Dds}) {
+        choice->addItem(QString::fromLatin1(PictureFileExtension(format)).toUpper(),
+                        static_cast<int>(format));
+    }
+    choice->setCurrentIndex(0);
+    return choice;
+}
+
 QLineEdit* DisabledField(QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setEnabled(false);
@@ -53,6 +66,7 @@ BatchExportDialog::BatchExportDialog(ShellContext& ctx, QWidget* parent)
     folder_ = new QLineEdit(this);
     folder_->setObjectName(QStringLiteral("folder"));
     folder_->setMinimumWidth(380);
+    format_ = FormatChoice(this);
     auto* browse = new QPushButton(tr("浏览文件夹"), this);
     auto* ok = new QPushButton(tr("确定"), this);
     auto* cancel = new QPushButton(tr("取消"), this);
@@ -74,8 +88,17 @@ BatchExportDialog::BatchExportDialog(ShellContext& ctx, QWidget* parent)
     naming->addWidget(DisabledField(this));
     naming->addWidget(DisabledLabel(tr("序号"), this));
     naming->addWidget(DisabledField(this));
-    naming->addWidget(DisabledLabel(QStringLiteral(".bmp"), this));
+    naming_extension_ = DisabledLabel(QStringLiteral(".bmp"), this);
+    naming->addWidget(naming_extension_);
     naming->addStretch();
+    connect(format_, &QComboBox::currentIndexChanged, this, [this] {
+        naming_extension_->setText(QStringLiteral(".") + format_->currentText().toLower());
+    });
+
+    auto* format_row = new QHBoxLayout;
+    format_row->addWidget(new QLabel(tr("图片格式："), this));
+    format_row->addWidget(format_);
+    format_row->addStretch();
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(18, 14, 18, 14);
@@ -83,9 +106,10 @@ BatchExportDialog::BatchExportDialog(ShellContext& ctx, QWidget* parent)
     layout->addWidget(ok, 0, 2);
     layout->addLayout(naming, 1, 0, 1, 2);
     layout->addWidget(cancel, 1, 2);
-    layout->addWidget(new QLabel(tr("图片路径："), this), 2, 0, 1, 2);
-    layout->addWidget(folder_, 3, 0, 1, 2);
-    layout->addWidget(browse, 3, 2);
+    layout->addLayout(format_row, 2, 0, 1, 2);
+    layout->addWidget(new QLabel(tr("图片路径："), this), 3, 0, 1, 2);
+    layout->addWidget(folder_, 4, 0, 1, 2);
+    layout->addWidget(browse, 4, 2);
     layout->setColumnStretch(1, 1);
 }
 
@@ -97,6 +121,7 @@ void BatchExportDialog::BrowseFolder() {
 }
 
 void BatchExportDialog::accept() {
+    ctx_.batch.export_format = static_cast<PictureFileFormat>(format_->currentData().toInt());
     std::string message =
         CheckExportParameters(ctx_.batch, ToUtf8(first_->text()), ToUtf8(last_->text()),
                               PathFromQt(folder_->text()).native());

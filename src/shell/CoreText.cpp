@@ -39,6 +39,9 @@ constexpr std::array kTexts = {
     QT_TRANSLATE_NOOP("CoreText", "目前只支持bmp格式图片的导入，请重新选择图片！\n "),
     QT_TRANSLATE_NOOP("CoreText", "仅支持24位色和32位色的bmp图片！\n "),
     QT_TRANSLATE_NOOP("CoreText", "图片大小不相符！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "png图片已损坏，无法读取！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "dds图片已损坏，无法读取！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "仅支持DXT1、DXT5和32位色的dds图片！\n "),
     QT_TRANSLATE_NOOP("CoreText", "临时文件temp.bmp写入失败！\n "),
     QT_TRANSLATE_NOOP("CoreText", "无法删除旧的temp.dds文件！\n "),
     QT_TRANSLATE_NOOP("CoreText", "无法启动转换程序texconv！\n "),
@@ -52,6 +55,8 @@ constexpr std::array kTexts = {
     QT_TRANSLATE_NOOP("CoreText", "Tavrel:    数据包 %u/%u  帧 %u/%u    调试码 %s"),
     QT_TRANSLATE_NOOP("CoreText", "图片大小:  %d X %d"),
     QT_TRANSLATE_NOOP("CoreText", "导出图片  %d/%d"),
+    QT_TRANSLATE_NOOP("CoreText", "dds图片中有%u个三色模式的DXT1块，已按四色模式重新编码。\n "),
+    QT_TRANSLATE_NOOP("CoreText", "同一帧有两个图片文件：%s 和 %s，此帧未导入！\n "),
 };
 
 bool IsFormat(const char* text) { return QByteArray(text).contains('%'); }

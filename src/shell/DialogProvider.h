@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <optional>
+#include <utility>
+
+#include "picture/PictureFile.h"
 
 class QDialog;
 class QWidget;
@@ -24,6 +27,15 @@ public:
     // in `start_dir` (empty: where it would anyway); the save dialog proposes `suggested`.
     virtual std::optional<QString> OpenBitmap(QWidget* parent, const QString& start_dir) = 0;
     virtual std::optional<QString> SaveBitmap(QWidget* parent, const QString& suggested) = 0;
+    // The single export's save dialog: BMP (the default filter), PNG, DDS and all files,
+    // proposing `suggested`. The path chosen and the format of the filter it was chosen with
+    // (BMP for all files). A provider without the choice offers BMP files only.
+    virtual std::optional<std::pair<QString, PictureFileFormat>> SavePicture(
+        QWidget* parent, const QString& suggested) {
+        std::optional<QString> path = SaveBitmap(parent, suggested);
+        if (!path) return std::nullopt;
+        return std::make_pair(*path, PictureFileFormat::Bmp);
+    }
     // The folder browser with its title, starting in `start_dir`; nullopt when cancelled.
     // A typed folder comes back as typed, whether or not it exists.
     virtual std::optional<QString> Folder(QWidget* parent, const QString& title,

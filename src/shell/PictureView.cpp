@@ -57,13 +57,6 @@ QBrush CheckerBrush() {
     return QBrush(tile);
 }
 
-// The save dialog's name as the export writes it: ".bmp" appended unless it is there.
-QString WithBitmapExtension(const QString& path) {
-    return QFileInfo(path).suffix().compare(QLatin1String("bmp"), Qt::CaseInsensitive) == 0
-               ? path
-               : path + QStringLiteral(".bmp");
-}
-
 }  // namespace
 
 PictureView::PictureView(ShellContext& ctx, QWidget* parent)
@@ -230,7 +223,7 @@ void PictureView::RunExport() {
     ctx_.last_export.clear();
     ExportPicture(ctx_.session);
     if (ctx_.messages_shown == shown && !ctx_.last_export.isEmpty())
-        emit statusMessage(tr("图片已导出到 %1").arg(WithBitmapExtension(ctx_.last_export)));
+        emit statusMessage(tr("图片已导出到 %1").arg(ctx_.last_export));
 }
 
 void PictureView::RunRestore() {

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringList>
 
 #include "FolderDialog.h"
 #include "ShellText.h"
@@ -24,6 +25,19 @@ QString BitmapFilter() {
     return QCoreApplication::translate("Dialogs", "位图文件(*.bmp);;所有文件(*.*)");
 }
 
+QString OpenPictureFilter() {
+    return QCoreApplication::translate(
+        "Dialogs",
+        "图片文件(*.bmp *.png *.dds);;位图文件(*.bmp);;PNG图片(*.png);;DDS纹理(*.dds);;所有文件(*.*)");
+}
+
+QStringList SavePictureFilters() {
+    return {QCoreApplication::translate("Dialogs", "位图文件(*.bmp)"),
+            QCoreApplication::translate("Dialogs", "PNG图片(*.png)"),
+            QCoreApplication::translate("Dialogs", "DDS纹理(*.dds)"),
+            QCoreApplication::translate("Dialogs", "所有文件(*.*)")};
+}
+
 void QtDialogProvider::Message(QWidget* parent, const QString& text, const QString& caption) {
     Box(QMessageBox::Warning, parent, text, caption);
 }
@@ -33,7 +47,7 @@ void QtDialogProvider::Information(QWidget* parent, const QString& text, const Q
 }
 
 std::optional<QString> QtDialogProvider::OpenBitmap(QWidget* parent, const QString& start_dir) {
-    QString path = QFileDialog::getOpenFileName(parent, QString(), start_dir, BitmapFilter());
+    QString path = QFileDialog::getOpenFileName(parent, QString(), start_dir, OpenPictureFilter());
     if (path.isEmpty()) return std::nullopt;
     return path;
 }
@@ -43,6 +57,20 @@ std::optional<QString> QtDialogProvider::SaveBitmap(QWidget* parent, const QStri
     QString path = QFileDialog::getSaveFileName(parent, QString(), suggested, BitmapFilter());
     if (path.isEmpty()) return std::nullopt;
     return path;
+}
+
+std::optional<std::pair<QString, PictureFileFormat>> QtDialogProvider::SavePicture(
+    QWidget* parent, const QString& suggested) {
+    const QStringList filters = SavePictureFilters();
+    QString chosen_filter;
+    // The dialog asks before overwriting; the caller adds the extension where the name lacks it.
+    QString path = QFileDialog::getSaveFileName(parent, QString(), suggested,
+                                                filters.join(QStringLiteral(";;")), &chosen_filter);
+    if (path.isEmpty()) return std::nullopt;
+    PictureFileFormat format = PictureFileFormat::Bmp;
+    if (chosen_filter == filters[1]) format = PictureFileFormat::Png;
+    if (chosen_filter == filters[2]) format = PictureFileFormat::Dds;
+    return std::make_pair(path, format);
 }
 
 std::optional<QString> QtDialogProvider::Folder(QWidget* parent, const QString& title,

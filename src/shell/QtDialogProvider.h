@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include "DialogProvider.h"
 
 namespace tavrel::shell {
@@ -11,12 +13,20 @@ public:
     void Information(QWidget* parent, const QString& text, const QString& caption) override;
     std::optional<QString> OpenBitmap(QWidget* parent, const QString& start_dir) override;
     std::optional<QString> SaveBitmap(QWidget* parent, const QString& suggested) override;
+    std::optional<std::pair<QString, PictureFileFormat>> SavePicture(
+        QWidget* parent, const QString& suggested) override;
     std::optional<QString> Folder(QWidget* parent, const QString& title,
                                   const QString& start_dir) override;
     int Exec(QDialog& dialog) override;
 };
 
-// The filter of both bitmap dialogs: BMP files and all files.
+// The filter of the BMP-only save dialog: BMP files and all files.
 QString BitmapFilter();
+// The filters of the open dialogs (import, forced portrait import): every picture file the
+// tool reads first, then each format and all files.
+QString OpenPictureFilter();
+// The filters of the single export's save dialog, BMP first (the default), then PNG, DDS and
+// all files.
+QStringList SavePictureFilters();
 
 }  // namespace tavrel::shell

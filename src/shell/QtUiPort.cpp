@@ -69,23 +69,39 @@ std::optional<std::filesystem::path> QtUiPort::AskOpenBitmap() {
     return ToPath(chosen);
 }
 
+QString QtUiPort::SuggestedExportPath() const {
+    const BrowseState& st = ctx_.session.state;
+    QString name = ToQt(BatchFileName("", st.current_block, st.current_frame));
+    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
+        name.remove(0, 1);
+    QString folder = RememberedFolder(ctx_.session.program_dir, FolderKind::ExportBitmap);
+    return folder.isEmpty() ? name : QDir(folder).filePath(name);
+}
+
 std::optional<std::filesystem::path> QtUiPort::AskSaveBitmap() {
     std::optional<QString> chosen;
     RunOnUiThread([&] {
-        const auto& dir = ctx_.session.program_dir;
-        const BrowseState& st = ctx_.session.state;
-        QString name = ToQt(BatchFileName("", st.current_block, st.current_frame));
-        if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
-            name.remove(0, 1);
-        QString folder = RememberedFolder(dir, FolderKind::ExportBitmap);
-        QString suggested = folder.isEmpty() ? name : QDir(folder).filePath(name);
-        chosen = ctx_.dialogs.SaveBitmap(view_->window(), suggested);
+        chosen = ctx_.dialogs.SaveBitmap(view_->window(), SuggestedExportPath());
         if (chosen) {
-            RememberFolder(dir, FolderKind::ExportBitmap, *chosen);
-            ctx_.last_export = *chosen;
+            RememberFolder(ctx_.session.program_dir, FolderKind::ExportBitmap, *chosen);
+            ctx_.last_export = PathToQt(WithPictureExtension(PathFromQt(*chosen), PictureFileFormat::Bmp));
         }
     });
     return ToPath(chosen);
+}
+
+std::optional<UiPort::SavePictureChoice> QtUiPort::AskSavePicture() {
+    std::optional<std::pair<QString, PictureFileFormat>> chosen;
+    RunOnUiThread([&] {
+        chosen = ctx_.dialogs.SavePicture(view_->window(), SuggestedExportPath());
+        if (chosen) {
+            RememberFolder(ctx_.session.program_dir, FolderKind::ExportBitmap, chosen->first);
+            // The file the export writes: the name with the chosen format's extension.
+            ctx_.last_export = PathToQt(WithPictureExtension(PathFromQt(chosen->first), chosen->second));
+        }
+    });
+    if (!chosen) return std::nullopt;
+    return SavePictureChoice{PathFromQt(chosen->first), chosen->second};
 }
 
 std::optional<std::string> QtUiPort::AskNumberText() {

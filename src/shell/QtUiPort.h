@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "browse/UiPort.h"
 
 class QWidget;
@@ -21,10 +23,11 @@ public:
     void SetTitle(const std::string& title) override;
     void InvalidateView() override;
     void SetScrollExtent(int width, int height) override;
-    // The open dialog starts in the folder last used for imports; the save dialog proposes
+    // The open dialog starts in the folder last used for imports; the save dialogs propose
     // "%.5d_%.5d.bmp" of the current block and frame in the folder last used for exports.
     std::optional<std::filesystem::path> AskOpenBitmap() override;
     std::optional<std::filesystem::path> AskSaveBitmap() override;
+    std::optional<SavePictureChoice> AskSavePicture() override;
     std::optional<std::string> AskNumberText() override;
     std::optional<std::filesystem::path> BrowseFolder(const std::string& title) override;
     void RunOnUiThread(const std::function<void()>& task) override;
@@ -33,6 +36,10 @@ public:
     const std::string& CoreTitle() const { return core_title_; }
 
 private:
+    // "%.5d_%.5d.bmp" of the current frame in the folder last used for exports (user-interface
+    // thread).
+    QString SuggestedExportPath() const;
+
     QWidget* view_;
     ShellContext& ctx_;
     std::string core_title_;

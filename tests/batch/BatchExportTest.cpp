@@ -6,6 +6,8 @@
 #include "batch/BatchHarness.h"
 #include "batch/BatchState.h"
 #include "browse/Messages.h"
+#include "picture/PictureFile.h"
+#include "picture/TextureDecoder.h"
 
 namespace tavrel::test {
 namespace {
@@ -89,6 +91,35 @@ TEST(BatchExport, ExportsEveryFrameOfTheRangeOnTheWorker) {
     EXPECT_EQ(h.s.state.current_block, 6u);
     EXPECT_EQ(h.ui.Title(), "Tavrel:    数据包 6/24  帧 1/1");
     EXPECT_FALSE(CommandsHeldOff(h.s));
+}
+
+TEST(BatchExport, EachFormatKeepsTheNamesAndWhatEveryClassNeeds) {
+    const Bytes entries[] = {Bgra32Entry(3, 3, 10), Dxt1Entry(3, 3, 11), Dxt5Entry(3, 3, 12, 2)};
+    for (const auto format : {PictureFileFormat::Png, PictureFileFormat::Dds}) {
+        SCOPED_TRACE(PictureFileExtension(format));
+        BatchHarness h;
+        h.SelectOnUi(h.AddArchive("abc.bin", StandardBlocks()));
+        const auto out = h.dir / "out";
+        std::filesystem::create_directories(out);
+        h.batch.export_format = format;
+        h.Export("1", "1", out);
+        EXPECT_TRUE(h.ui.Messages().empty());
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 3);
+        for (std::uint32_t f = 1; f <= 3; ++f) {
+            const Bytes& entry = entries[f - 1];
+            const TextureInfo info = ReadTextureInfo(entry);
+            const auto path = BatchFileName(out.string(), 1, f, format);
+            EXPECT_EQ(std::filesystem::path(path).filename().string(),
+                      Name(1, f).substr(0, 12) + PictureFileExtension(format));
+            const PictureFileRead read = ReadPictureFile(path, 8, 8);
+            ASSERT_EQ(read.outcome, BitmapOutcome::Success) << f;
+            // Alpha survives: Bgra32's stored alpha, Dxt5's decoded alpha.
+            EXPECT_EQ(read.picture.pixels, DecodeTexture(entry, info).pixels) << f;
+            if (read.dds && info.pixel_class != PixelClass::Bgra32) {
+                EXPECT_EQ(read.dds->levels.at(0), Bytes(entry.begin() + 8, entry.begin() + info.entry_size)) << f;
+            }
+        }
+    }
 }
 
 TEST(BatchExport, AbortStopsTheFramesButEveryBlockIsStillLoaded) {

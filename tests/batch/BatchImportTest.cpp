@@ -7,6 +7,7 @@
 #include "batch/BatchHarness.h"
 #include "batch/BatchState.h"
 #include "format/TextureInfo.h"
+#include "picture/PictureFile.h"
 #include "picture/TextureEncoder.h"
 
 namespace tavrel::test {
@@ -65,6 +66,54 @@ TEST(BatchImport, ExportedFolderImportsBackByteForByte) {
     EXPECT_FALSE(h.s.state.busy);
     EXPECT_FALSE(h.s.state.save_enabled);
     EXPECT_FALSE(CommandsHeldOff(h.s));
+}
+
+TEST(BatchImport, PngAndDdsFoldersImportBackByteForByte) {
+    const struct {
+        PictureFileFormat format;
+        std::vector<Bytes> blocks;  // PNG keeps Bgra32 frames exactly; DDS every class
+    } cases[] = {{PictureFileFormat::Png, Bgra32Blocks()}, {PictureFileFormat::Dds, StandardBlocks()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(PictureFileExtension(c.format));
+        BatchHarness h;
+        const auto archive = h.AddArchive("abc.bin", c.blocks);
+        h.SelectOnUi(archive);
+        const auto out = h.dir / "out";
+        std::filesystem::create_directories(out);
+        h.batch.export_format = c.format;
+        h.Export("1", "24", out);
+        h.Import(out);
+        EXPECT_TRUE(h.ui.Messages().empty());
+        EXPECT_EQ(h.batch.frames_refused, 0u);
+        // Every file gives back its frame's entry: nothing is replaced.
+        EXPECT_GT(h.batch.frames_unchanged, 20u);
+        EXPECT_EQ(h.batch.frames_done, 0u);
+        EXPECT_EQ(ReadFile(archive), ArchiveBytes(c.blocks));
+    }
+}
+
+TEST(BatchImport, TwoFilesForOneFrameAreRefusedNamingBoth) {
+    BatchHarness h;
+    std::vector<Bytes> blocks = Bgra32Blocks();
+    const auto archive = h.AddArchive("bgra.bin", blocks);
+    h.SelectOnUi(archive);
+    const auto in = h.dir / "in";
+    std::filesystem::create_directories(in);
+    const Picture first = PatternPicture(4, 4, 3, 128);  // block 1: 4 x 4, then 8 x 4
+    const Picture second = PatternPicture(8, 4, 4, 128);
+    WriteFile(BatchFileName(in.string(), 1, 1, PictureFileFormat::Bmp), BmpBytes(first, 32, true));
+    ASSERT_TRUE(WritePictureFile(BatchFileName(in.string(), 1, 1, PictureFileFormat::Png),
+                                 PictureFileFormat::Png, first, PixelClass::Bgra32, {}));
+    ASSERT_TRUE(WritePictureFile(BatchFileName(in.string(), 1, 2, PictureFileFormat::Dds),
+                                 PictureFileFormat::Dds, second, PixelClass::Bgra32, {}));
+    h.Import(in);
+    EXPECT_EQ(h.ui.MessageTexts(),
+              std::vector<std::string>{
+                  "同一帧有两个图片文件：00001_00001.bmp 和 00001_00001.png，此帧未导入！\n "});
+    EXPECT_EQ(h.batch.frames_refused, 1u);
+    EXPECT_EQ(h.batch.frames_done, 1u);
+    const Bytes archive_after = ReadFile(archive);
+    EXPECT_NE(archive_after, ArchiveBytes(blocks));  // frame 2 was replaced
 }
 
 TEST(BatchImport, RefusedFilesAreReportedAndTheRestIsImported) {

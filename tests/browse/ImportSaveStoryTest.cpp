@@ -3,6 +3,7 @@
 
 #include "browse/Browsing.h"
 #include "format/TextureInfo.h"
+#include "picture/PictureFile.h"
 #include "picture/TextureEncoder.h"
 #include "support/Harness.h"
 
@@ -117,7 +118,9 @@ TEST(ImportSaveStory, RefusedFilesChangeNothing) {
         std::string message;
     } cases[] = {
         {h.dir / "missing.bmp", "文件读取失败！\n "},
-        {h.Bmp("fake.bmp", png), "目前只支持bmp格式图片的导入，请重新选择图片！\n "},
+        // PNG files are read by their content whatever their name: this one is damaged.
+        {h.Bmp("fake.bmp", png), "png图片已损坏，无法读取！\n "},
+        {h.Bmp("neither.bmp", Bytes(100, 'x')), "目前只支持bmp格式图片的导入，请重新选择图片！\n "},
         {h.Bmp("16.bmp", BmpBytes(PatternPicture(8, 8, 1), 16, false)),
          "仅支持24位色和32位色的bmp图片！\n "},
         {h.Bmp("small.bmp", BmpBytes(PatternPicture(4, 8, 1), 32, false)), "图片大小不相符！\n "},
@@ -143,12 +146,29 @@ TEST(ImportSaveStory, ExportNamesContentsAndRoundTrip) {
     Picture decoded(8, 8);
     decoded.pixels.assign(stored.begin() + 8, stored.end());
     const struct {
-        std::string chosen, written;
-    } names[] = {{"plain", "plain.bmp"}, {"upper.BMP", "upper.BMP"}, {"pic.png", "pic.png.bmp"}};
+        std::string chosen;
+        PictureFileFormat filter;
+        std::string written;
+    } names[] = {
+        {"plain", PictureFileFormat::Bmp, "plain.bmp"},
+        {"upper.BMP", PictureFileFormat::Bmp, "upper.BMP"},
+        {"pic.png", PictureFileFormat::Bmp, "pic.png.bmp"},
+        {"plain", PictureFileFormat::Png, "plain.png"},
+        {"upper.PNG", PictureFileFormat::Png, "upper.PNG"},
+        {"pic.bmp", PictureFileFormat::Dds, "pic.bmp.dds"},
+    };
     for (const auto& n : names) {
+        SCOPED_TRACE(n.chosen + " as " + PictureFileExtension(n.filter));
         h.ui.save_answers.push_back(h.dir / n.chosen);
+        h.ui.save_formats.push_back(n.filter);
         ExportPicture(h.s);
-        EXPECT_EQ(ReadFile(h.dir / n.written), BmpBytes(decoded, 32, true)) << n.chosen;
+        const PictureFileRead read = ReadPictureFile(h.dir / n.written, 8, 8);
+        EXPECT_EQ(read.outcome, BitmapOutcome::Success);
+        EXPECT_EQ(read.format, n.filter);
+        EXPECT_EQ(read.picture.pixels, decoded.pixels);  // alpha included
+        if (n.filter == PictureFileFormat::Bmp) {
+            EXPECT_EQ(ReadFile(h.dir / n.written), BmpBytes(decoded, 32, true));
+        }
     }
     // Export then import of the same file leaves the entry's bytes unchanged.
     h.ui.open_answers.push_back(h.dir / "plain.bmp");
@@ -162,6 +182,16 @@ TEST(ImportSaveStory, ExportNamesContentsAndRoundTrip) {
     const Bytes dxt1 = ReadFile(h.dir / "dxt1.bmp");
     ASSERT_EQ(dxt1.size(), 54u + 8 * 8 * 4);
     for (std::size_t i = 54 + 3; i < dxt1.size(); i += 4) EXPECT_EQ(dxt1[i], 255);
+
+    // As DDS, a block-compressed frame's stored blocks are copied unchanged.
+    h.ui.save_answers.push_back(h.dir / "dxt1");
+    h.ui.save_formats.push_back(PictureFileFormat::Dds);
+    ExportPicture(h.s);
+    const PictureFileRead dds = ReadPictureFile(h.dir / "dxt1.dds", 8, 8);
+    ASSERT_TRUE(dds.dds.has_value());
+    EXPECT_EQ(dds.dds->format, DdsFormat::Dxt1);
+    const Bytes dxt1_entry = h.LeafBytes(2);
+    EXPECT_EQ(dds.dds->levels.at(0), Bytes(dxt1_entry.begin() + 8, dxt1_entry.end()));
 
     h.ui.save_answers.push_back(std::nullopt);
     ExportPicture(h.s);

@@ -6,6 +6,7 @@
 
 #include "archive/ContainerBuilder.h"
 #include "picture/BitmapFile.h"
+#include "picture/PictureFile.h"
 #include "picture/TextureDecoder.h"
 #include "support/CliRunner.h"
 #include "support/TestDir.h"
@@ -77,6 +78,35 @@ TEST(ExportCommand, WritesEveryFrameOfEveryBlockByDefault) {
     EXPECT_EQ(ReadAll(f.out / "00001_00001.bmp"), ExpectedFile(f.dxt1));
     EXPECT_EQ(ReadAll(f.out / "00001_00002.bmp"), ExpectedFile(f.bgra));  // alpha as stored
     EXPECT_EQ(ReadAll(f.out / "00003_00001.bmp"), ExpectedFile(f.dxt5));
+}
+
+TEST(ExportCommand, FormatOptionPicksTheFilesWritten) {
+    const struct {
+        std::vector<std::string> args;
+        const char* ext;
+    } cases[] = {{{"--format", "png"}, "png"}, {{"--format=DDS"}, "dds"}, {{"--format", "bmp"}, "bmp"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ext);
+        Fixture f;
+        const auto run = f.Export(c.args);
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        const std::string ext = c.ext;
+        EXPECT_EQ(f.Files(), (std::vector<std::string>{"00001_00001." + ext, "00001_00002." + ext,
+                                                       "00003_00001." + ext}));
+        const std::pair<const char*, const Bytes*> frames[] = {
+            {"00001_00001.", &f.dxt1}, {"00001_00002.", &f.bgra}, {"00003_00001.", &f.dxt5}};
+        for (const auto& [name, entry] : frames) {
+            const TextureInfo info = ReadTextureInfo(*entry);
+            const PictureFileRead read = ReadPictureFile(f.out / (name + ext), info.width, info.height);
+            ASSERT_EQ(read.outcome, BitmapOutcome::Success) << name;
+            EXPECT_EQ(read.picture.pixels, DecodeTexture(*entry, info).pixels) << name;
+        }
+    }
+    Fixture f;
+    const auto run = f.Export({"--format", "jpg"});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_NE(run.err.find("bmp, png or dds"), std::string::npos) << run.err;
+    EXPECT_TRUE(f.Files().empty());
 }
 
 TEST(ExportCommand, RangeNumbersAreClampedToTheArchive) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "batch/BatchState.h"
+#include "picture/PictureFile.h"
 #include "support/CliRunner.h"
 #include "support/Harness.h"
 
@@ -42,6 +43,32 @@ TEST_F(CliCommands, ReplaceWithTheFramesOwnExportIsUnchanged) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "block 1 frame 2 unchanged\n");
     EXPECT_FALSE(std::filesystem::exists(Copy(1)));
+}
+
+TEST_F(CliCommands, ReplaceTakesPngAndDdsFiles) {
+    const Picture picture = PatternPicture(4, 4, 3, 77);
+    const auto faces = h.AddArchive("faces.bin", PortraitBlocks());
+    const struct {
+        const char* name;
+        PictureFileFormat format;
+        std::filesystem::path archive;
+        std::vector<std::string> extra;
+        Picture picture;
+    } cases[] = {
+        {"r.png", PictureFileFormat::Png, archive, {}, picture},
+        {"r.dds", PictureFileFormat::Dds, archive, {}, picture},
+        {"big.png", PictureFileFormat::Png, faces, {"--force"}, PatternPicture(16, 16, 4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WritePictureFile(h.dir / c.name, c.format, c.picture, PixelClass::Bgra32, {}));
+        std::vector<std::string> args = {"replace", c.archive.string(), c.extra.empty() ? "5" : "33",
+                                         "1", (h.dir / c.name).string()};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const CliRun r = Run(args);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+    }
+    EXPECT_TRUE(std::filesystem::exists(Copy(5)));
 }
 
 TEST_F(CliCommands, ReplaceRefusalsExit3AndChangeNothing) {

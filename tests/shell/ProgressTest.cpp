@@ -1,5 +1,6 @@
 // A batch export started and aborted from the progress dialog; the import's parameter
 // dialog and what a running batch holds off.
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -17,6 +18,7 @@
 #include "ShellContext.h"
 #include "ShellFixtures.h"
 #include "picture/BitmapFile.h"
+#include "picture/PictureFile.h"
 #include "support/TestDir.h"
 
 using namespace tavrel;
@@ -65,6 +67,31 @@ private slots:
         QVERIFY(!frame_->View()->Progress());
         frame_->RefreshCommandStates();
         QVERIFY(frame_->Action(kCmdNextBlock)->isEnabled());
+    }
+
+    void exportWritesTheFormatChosen() {
+        QStringList offered;
+        QString preset;
+        dialogs_.execs.push_back([&](QDialog& d) {
+            auto& dialog = static_cast<BatchExportDialog&>(d);
+            for (int i = 0; i < dialog.FormatField()->count(); ++i) offered << dialog.FormatField()->itemText(i);
+            preset = dialog.FormatField()->currentText();
+            dialog.FormatField()->setCurrentIndex(1);
+            dialog.FolderField()->setText(test::Q(out_));
+            dialog.accept();
+            return dialog.result();
+        });
+        frame_->Action(kCmdBatchExport)->trigger();
+        QCOMPARE(offered, (QStringList{"BMP", "PNG", "DDS"}));
+        QCOMPARE(preset, QString("BMP"));
+        ProgressDialog* progress = frame_->View()->Progress();
+        QVERIFY(progress);
+        QTest::mouseClick(progress->StartButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!app_->Context().batch_active, 20000);
+        QVERIFY(fs::exists(out_ / "00001_00001.png"));
+        QVERIFY(!fs::exists(out_ / "00001_00001.bmp"));
+        QCOMPARE(ReadPictureFile(out_ / "00001_00001.png", std::nullopt, std::nullopt).outcome,
+                 BitmapOutcome::Success);
     }
 
     void abortDuringTheRunStopsTheExport() {

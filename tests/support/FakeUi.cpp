@@ -110,6 +110,19 @@ std::optional<std::filesystem::path> FakeUi::AskOpenBitmap() {
 std::optional<std::filesystem::path> FakeUi::AskSaveBitmap() {
     return Answer(save_answers, "save");
 }
+std::optional<UiPort::SavePictureChoice> FakeUi::AskSavePicture() {
+    PictureFileFormat format = PictureFileFormat::Bmp;
+    {
+        std::lock_guard lock(mutex_);
+        if (!save_formats.empty()) {
+            format = save_formats.front();
+            save_formats.pop_front();
+        }
+    }
+    auto path = AskSaveBitmap();
+    if (!path) return std::nullopt;
+    return SavePictureChoice{std::move(*path), format};
+}
 std::optional<std::string> FakeUi::AskNumberText() { return Answer(number_answers, "number"); }
 std::optional<std::filesystem::path> FakeUi::BrowseFolder(const std::string&) {
     return Answer(folder_answers, "folder");

@@ -39,6 +39,8 @@ public:
     // Answers, consumed in order.
     std::deque<std::optional<std::filesystem::path>> open_answers;
     std::deque<std::optional<std::filesystem::path>> save_answers;
+    // The filter chosen with each save answer (BMP when the queue is empty).
+    std::deque<PictureFileFormat> save_formats;
     std::deque<std::optional<std::string>> number_answers;
     std::deque<std::optional<std::filesystem::path>> folder_answers;
 
@@ -66,6 +68,7 @@ public:
     void SetScrollExtent(int width, int height) override;
     std::optional<std::filesystem::path> AskOpenBitmap() override;
     std::optional<std::filesystem::path> AskSaveBitmap() override;
+    std::optional<SavePictureChoice> AskSavePicture() override;
     std::optional<std::string> AskNumberText() override;
     std::optional<std::filesystem::path> BrowseFolder(const std::string& title) override;
     void RunOnUiThread(const std::function<void()>& task) override;

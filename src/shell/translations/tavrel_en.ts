@@ -433,6 +433,36 @@ About</translation>
         <source>导出图片  %d/%d</source>
         <translation>Exporting pictures  %d/%d</translation>
     </message>
+    <message>
+        <source>png图片已损坏，无法读取！
+ </source>
+        <translation>The PNG file is damaged and cannot be read!
+ </translation>
+    </message>
+    <message>
+        <source>dds图片已损坏，无法读取！
+ </source>
+        <translation>The DDS file is damaged and cannot be read!
+ </translation>
+    </message>
+    <message>
+        <source>仅支持DXT1、DXT5和32位色的dds图片！
+ </source>
+        <translation>Only DDS files in DXT1, DXT5 or 32-bit colour are supported!
+ </translation>
+    </message>
+    <message>
+        <source>dds图片中有%u个三色模式的DXT1块，已按四色模式重新编码。
+ </source>
+        <translation>The DDS file had %u DXT1 block(s) in three-colour mode; they were re-encoded in four-colour mode.
+ </translation>
+    </message>
+    <message>
+        <source>同一帧有两个图片文件：%s 和 %s，此帧未导入！
+ </source>
+        <translation>One frame has two picture files: %s and %s. This frame was not imported!
+ </translation>
+    </message>
 </context>
 <context>
     <name>Dialogs</name>
@@ -443,6 +473,26 @@ About</translation>
     <message>
         <source>位图文件(*.bmp);;所有文件(*.*)</source>
         <translation>Bitmap files (*.bmp);;All files (*.*)</translation>
+    </message>
+    <message>
+        <source>图片文件(*.bmp *.png *.dds);;位图文件(*.bmp);;PNG图片(*.png);;DDS纹理(*.dds);;所有文件(*.*)</source>
+        <translation>Picture files (*.bmp *.png *.dds);;Bitmap files (*.bmp);;PNG pictures (*.png);;DDS textures (*.dds);;All files (*.*)</translation>
+    </message>
+    <message>
+        <source>位图文件(*.bmp)</source>
+        <translation>Bitmap files (*.bmp)</translation>
+    </message>
+    <message>
+        <source>PNG图片(*.png)</source>
+        <translation>PNG pictures (*.png)</translation>
+    </message>
+    <message>
+        <source>DDS纹理(*.dds)</source>
+        <translation>DDS textures (*.dds)</translation>
+    </message>
+    <message>
+        <source>所有文件(*.*)</source>
+        <translation>All files (*.*)</translation>
     </message>
 </context>
 <context>
@@ -539,6 +589,10 @@ About</translation>
     <message>
         <source>导出的图片保存在此目录</source>
         <translation>The exported pictures are saved in this folder</translation>
+    </message>
+    <message>
+        <source>图片格式：</source>
+        <translation>Picture format:</translation>
     </message>
 </context>
 <context>

@@ -8,6 +8,7 @@
 
 #include "browse/Browsing.h"
 #include "browse/Session.h"
+#include "picture/PictureFile.h"
 
 // Batch import and export on a worker thread behind the progress dialog.
 namespace tavrel {
@@ -28,6 +29,8 @@ public:
 struct BatchState {
     BatchMode mode = BatchMode::Export;
     std::string picture_dir;  // after TrimTrailingBackslashes
+    // What the batch export writes (the dialog's format choice, BMP unless chosen otherwise).
+    PictureFileFormat export_format = PictureFileFormat::Bmp;
     std::string first_block_text = "1";
     std::string last_block_text = "1";
     std::uint32_t first_block = 1;
@@ -43,10 +46,13 @@ struct BatchState {
     std::uint32_t frames_unchanged = 0;
     std::uint32_t frames_refused = 0;
     bool rebuild_ok = false;  // batch import: the archive was rebuilt
+    std::uint32_t reencoded_blocks = 0;  // batch import: three-colour DXT1 blocks re-encoded
 };
 
-// picture_dir + separator + "%.5d_%.5d.bmp" of block and frame.
-std::string BatchFileName(const std::string& picture_dir, std::uint32_t block, std::uint32_t frame);
+// picture_dir + separator + "%.5d_%.5d.bmp" of block and frame; another format puts its own
+// extension in place of "bmp".
+std::string BatchFileName(const std::string& picture_dir, std::uint32_t block, std::uint32_t frame,
+                          PictureFileFormat format = PictureFileFormat::Bmp);
 // Drops trailing path separators, keeping at least one character.
 std::string TrimTrailingBackslashes(std::string text);
 // The export range from the two texts (atoi reading, clamped to 1..block_count).
@@ -67,11 +73,13 @@ void BatchWorker(Session& s, BatchState& batch, BatchProgress& progress);
 // Sets the progress text (RefreshProgressText); call on the user-interface thread.
 void RefreshProgressText(const BatchState& batch, BatchProgress& progress);
 
-// Export of frame current_frame of block current_block to BatchFileName (worker thread).
+// Export of frame current_frame of block current_block to BatchFileName in export_format
+// (worker thread).
 void ExportBatchFrame(Session& s, BatchState& batch, BatchProgress& progress);
 
-// The whole batch import (worker thread): every matching file of picture_dir replaces its
-// frame, changed blocks go to their temporary copies, the archive is rebuilt and reopened at
+// The whole batch import (worker thread): every matching file of picture_dir
+// ("%.5d_%.5d" with .bmp, .png or .dds) replaces its frame (two such files for one frame: the
+// frame is refused with a message naming both), changed blocks go to their temporary copies, the archive is rebuilt and reopened at
 // the block and frame that were current before.
 void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress);
 // Replaces frame `frame` of the loaded block `block` from `path`: Refused (message shown) when

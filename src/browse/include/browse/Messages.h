@@ -22,6 +22,12 @@ inline constexpr const char* kBlockReadFailed = "数据块读取失败！\n ";
 inline constexpr const char* kEncodeFailed = "图片编码失败！\n ";
 inline constexpr const char* kSaveFailed = "保存失败，资源文件未被修改！\n ";
 inline constexpr const char* kTempDeleteFailed = "部分临时文件无法删除！\n ";
+// A DDS file's DXT1 blocks in three-colour mode were re-encoded (count).
+inline constexpr const char* kThreeColourReencodedFormat =
+    "dds图片中有%u个三色模式的DXT1块，已按四色模式重新编码。\n ";
+// Two picture files for one frame in a batch folder (the two file names).
+inline constexpr const char* kTwoFilesForOneFrameFormat =
+    "同一帧有两个图片文件：%s 和 %s，此帧未导入！\n ";
 
 // Batch tools.
 inline constexpr const char* kFolderMissing = "该路径文件夹不存在，请手动创建！\n ";

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "picture/PictureFile.h"
+
 // What the browsing and batch operations need from a window. The Qt shell implements it
 // with widgets, the command line without a window, the tests with a scripted fake.
 namespace tavrel {
@@ -21,10 +23,22 @@ public:
     // Invalidate the whole picture view with background erase.
     virtual void InvalidateView() = 0;
     virtual void SetScrollExtent(int width, int height) = 0;
-    // The open dialog for BMP files ("位图文件(*.bmp)|*.bmp|所有文件(*.*)|*.*||"); the file must exist.
+    // The open dialog for picture files (BMP, PNG, DDS and all files); the file must exist.
     virtual std::optional<std::filesystem::path> AskOpenBitmap() = 0;
     // The save dialog for BMP files; asks before overwriting.
     virtual std::optional<std::filesystem::path> AskSaveBitmap() = 0;
+    struct SavePictureChoice {
+        std::filesystem::path path;
+        PictureFileFormat format = PictureFileFormat::Bmp;  // of the filter chosen
+    };
+    // The save dialog of the single export, with the filters BMP (the default), PNG, DDS and
+    // all files; asks before overwriting. `format` is the chosen filter's format, Bmp for
+    // "all files". A port without a format choice offers BMP files only.
+    virtual std::optional<SavePictureChoice> AskSavePicture() {
+        auto path = AskSaveBitmap();
+        if (!path) return std::nullopt;
+        return SavePictureChoice{std::move(*path), PictureFileFormat::Bmp};
+    }
     // The number prompt (caption "输入数值", text "请输入数值：", preset "1"): the text typed.
     virtual std::optional<std::string> AskNumberText() = 0;
     // The folder browser with a title; nullopt when cancelled.

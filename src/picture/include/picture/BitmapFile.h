@@ -13,7 +13,18 @@
 // BMP files as the tool reads and writes them.
 namespace tavrel {
 
-enum class BitmapOutcome { Success, OpenFailed, NotBmp, BadDepth, SizeMismatch };
+// The outcomes of reading a picture file. BadPng, BadDds and BadDdsFormat come from
+// ReadPictureFile (picture/PictureFile.h), never from ReadReplacementBitmap.
+enum class BitmapOutcome {
+    Success,
+    OpenFailed,
+    NotBmp,
+    BadDepth,
+    SizeMismatch,
+    BadPng,        // a PNG file that is damaged or not complete
+    BadDds,        // a DDS file that is damaged, shorter than its levels, or of an absurd size
+    BadDdsFormat,  // a DDS file of a pixel format other than DXT1, DXT5 or 32 bits
+};
 
 // The user-visible text of an outcome ("" for Success), e.g. "文件读取失败！\n ".
 const char* BitmapOutcomeMessage(BitmapOutcome outcome);

@@ -1,0 +1,25 @@
+// Decodes any bytes as a PNG file; a picture that comes out must be whole, and must survive
+// being written as PNG and read again unchanged.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "picture/PngFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const tavrel::PngDecode decoded = tavrel::DecodePng(tavrel::ByteView(data, size));
+    if (!decoded.ok) {
+        if (!decoded.picture.empty()) std::abort();
+        return 0;
+    }
+    const auto& p = decoded.picture;
+    if (p.width <= 0 || p.height <= 0 || p.width > tavrel::kPictureFileMaxSide ||
+        p.height > tavrel::kPictureFileMaxSide ||
+        p.pixels.size() != static_cast<std::size_t>(p.width) * p.height * 4)
+        std::abort();
+    if (p.pixels.size() <= (std::size_t{1} << 20)) {
+        const tavrel::PngDecode again = tavrel::DecodePng(tavrel::EncodePng(p, true, 1));
+        if (!again.ok || again.picture.pixels != p.pixels) std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <initializer_list>
+
+#include "format/Bytes.h"
+
+namespace tavrel {
+
+// Writes `parts` one after the other as the new content of `path`. The bytes go to a side
+// file first, which is renamed over `path` only when it is complete: a failed write leaves
+// no partial file and an older file at `path` as it was. A file already at `path` that could
+// not be written in place (read-only) is refused, not swapped for a new one.
+bool ReplaceFileWith(const std::filesystem::path& path, std::initializer_list<ByteView> parts);
+
+}  // namespace tavrel

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "format/Bytes.h"
+#include "format/TextureInfo.h"
+#include "picture/BitmapFile.h"
+#include "picture/DdsFile.h"
+#include "picture/Picture.h"
+#include "picture/PngFile.h"
+
+// Picture files of every format the tool exchanges with the user: BMP, PNG and DDS.
+namespace tavrel {
+
+enum class PictureFileFormat { Bmp, Png, Dds };
+
+// "bmp", "png", "dds" (lower case, without the dot).
+const char* PictureFileExtension(PictureFileFormat format);
+// The format named by "bmp", "png" or "dds" in any letter case; nullopt for anything else.
+std::optional<PictureFileFormat> PictureFileFormatNamed(std::string_view name);
+// The format of a path's extension (".PNG" is Png); nullopt for other extensions.
+std::optional<PictureFileFormat> PictureFileFormatOf(const std::filesystem::path& path);
+// `path` with "." + the format's extension appended unless its extension already is that
+// one in any letter case: "a" and "a.png" become "a.bmp" and "a.png.bmp" for Bmp, "a.BMP"
+// stays.
+std::filesystem::path WithPictureExtension(std::filesystem::path path, PictureFileFormat format);
+
+struct PictureFileRead {
+    // Success, or why the file was refused; BitmapOutcomeMessage gives the text to show.
+    BitmapOutcome outcome = BitmapOutcome::OpenFailed;
+    PictureFileFormat format = PictureFileFormat::Bmp;  // what the file turned out to be
+    Picture picture;                                    // top-down BGRA, on success
+    // A DDS file's own data: its format, every level it carries as stored, and the count of
+    // DXT1 blocks in three-colour mode. Set only for DDS files.
+    std::optional<DdsImage> dds;
+};
+
+// Largest PNG or DDS file read (a DXT5 picture of the largest side with all its levels fits).
+inline constexpr std::uint64_t kMaxPictureFileBytes = std::uint64_t{2} << 30;
+
+// Reads a picture file by what it holds: the PNG signature makes it a PNG, "DDS " a DDS
+// file, anything else goes to ReadReplacementBitmap (so a BMP under any name is still read,
+// and its outcomes are unchanged). A file named .png or .dds that holds none of the three is
+// refused as a damaged file of its name's format. Outcomes: OpenFailed (not a regular
+// file, unreadable, or larger than kMaxPictureFileBytes), BadPng, BadDds, BadDdsFormat
+// (a pixel format other than DXT1, DXT5 or 32 bits), then SizeMismatch as for BMP files:
+// with a required size any other size is refused; without one any size the readers accept
+// is taken. Nothing outside the file's bytes is read; every size is checked against them
+// before anything is allocated.
+PictureFileRead ReadPictureFile(const std::filesystem::path& path,
+                                std::optional<std::int32_t> required_width,
+                                std::optional<std::int32_t> required_height);
+
+// Writes a frame to `path` in `format`: Bmp as WriteBitmapFile; Png as 8-bit RGBA, or RGB for
+// a Dxt1 frame (whose alpha is always 255); Dds with the frame's own data: `top_level`
+// (the stored blocks, copied unchanged) for Dxt1 and Dxt5, the picture as 32-bit pixels for
+// Bgra32. `picture` is the decoded frame, `pixel_class` its class. Same guarantees as
+// WriteBitmapFile: false on any failure, and then no partial file at `path` and an older
+// file there unchanged.
+bool WritePictureFile(const std::filesystem::path& path, PictureFileFormat format,
+                      const Picture& picture, PixelClass pixel_class, ByteView top_level,
+                      int png_compression_level = kPngExportCompressionLevel);
+
+}  // namespace tavrel

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+#include "format/Bytes.h"
+#include "picture/Picture.h"
+
+// PNG files through libspng: every colour type and depth is read, 8-bit RGB or RGBA written.
+namespace tavrel {
+
+// Largest side read from or written to a picture file (the game's largest frame side).
+inline constexpr std::int32_t kPictureFileMaxSide = 32768;
+
+struct PngDecode {
+    bool ok = false;
+    Picture picture;  // top-down BGRA on success
+};
+
+// Decodes a whole PNG file held in memory: palette, grey, grey + alpha, RGB and RGBA, 1 to 16
+// bits per sample, interlaced or not; transparency chunks become alpha, no gamma is applied,
+// 16-bit samples are rounded to 8 bits (v * 255 / 65535, to nearest). Before anything is
+// allocated the declared size is checked against kPictureFileMaxSide and against the bytes a
+// compressed image of that size needs at least, so a small file cannot ask for gigabytes.
+// Not ok for anything that is not a complete, valid PNG.
+PngDecode DecodePng(ByteView file);
+
+// The PNG of `picture`: colour type RGBA (alpha kept) or RGB (alpha dropped), 8 bits, not
+// interlaced. `compression_level` is zlib's, 0 (stored) to 9. Empty when the picture has no
+// pixels or the encoder fails.
+Bytes EncodePng(const Picture& picture, bool with_alpha, int compression_level);
+
+// The level picture export uses: fast enough that a batch export as PNG stays within three
+// times the time of one as BMP (bench/batch_bench.cpp measures it).
+inline constexpr int kPngExportCompressionLevel = 1;
+
+}  // namespace tavrel

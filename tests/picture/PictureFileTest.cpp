@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "format/TextureInfo.h"
+#include "picture/PictureFile.h"
+#include "picture/TextureDecoder.h"
+#include "support/BmpWriter.h"
+#include "support/DdsWriter.h"
+#include "support/Fixtures.h"
+#include "support/TestDir.h"
+
+namespace tavrel {
+namespace {
+
+using test::ReadFile;
+using test::WriteFile;
+
+struct Frame {
+    Bytes entry;
+    TextureInfo info;
+    Picture picture;  // as the tool decodes it
+    ByteView top_level() const {
+        return ByteView(entry).subspan(static_cast<std::size_t>(info.header_length));
+    }
+};
+
+Frame MakeFrame(Bytes entry) {
+    Frame f;
+    f.entry = std::move(entry);
+    f.info = ReadTextureInfo(f.entry);
+    f.picture = DecodeTexture(f.entry, f.info);
+    return f;
+}
+
+TEST(PictureFile, EveryFormatOfEveryClassReadsBack) {
+    const struct {
+        const char* name;
+        Bytes entry;
+    } frames[] = {
+        {"Bgra32", test::Bgra32Entry(3, 2, 7)},
+        {"Dxt1", test::Dxt1Entry(3, 3, 8)},
+        {"Dxt5", test::Dxt5Entry(4, 3, 9)},
+    };
+    test::TestDir dir;
+    for (const auto& f : frames) {
+        const Frame frame = MakeFrame(f.entry);
+        const PixelClass c = frame.info.pixel_class;
+        for (const auto format : {PictureFileFormat::Bmp, PictureFileFormat::Png, PictureFileFormat::Dds}) {
+            SCOPED_TRACE(std::string(f.name) + " as " + PictureFileExtension(format));
+            const auto path = dir / (std::string("frame.") + PictureFileExtension(format));
+            ASSERT_TRUE(WritePictureFile(path, format, frame.picture, c, frame.top_level()));
+            const PictureFileRead read = ReadPictureFile(path, frame.info.width, frame.info.height);
+            ASSERT_EQ(read.outcome, BitmapOutcome::Success);
+            EXPECT_EQ(read.format, format);
+            // Alpha survives every format: Bgra32 and Dxt5 keep theirs, Dxt1's is 255.
+            EXPECT_EQ(read.picture.pixels, frame.picture.pixels);
+            EXPECT_EQ(read.dds.has_value(), format == PictureFileFormat::Dds);
+            if (read.dds) {
+                // The stored data itself, not a re-encoding of the picture.
+                EXPECT_EQ(read.dds->format, DdsFormatOf(c));
+                ASSERT_EQ(read.dds->levels.size(), 1u);
+                const Bytes expected = c == PixelClass::Bgra32 ? frame.picture.pixels
+                                                               : Bytes(frame.top_level().begin(), frame.top_level().end());
+                EXPECT_EQ(read.dds->levels[0], expected);
+            }
+            if (format == PictureFileFormat::Png) {
+                const Bytes file = ReadFile(path);
+                EXPECT_EQ(file[25], c == PixelClass::Dxt1 ? 2 : 6);  // RGB for Dxt1, else RGBA
+            }
+        }
+    }
+}
+
+TEST(PictureFile, TellsFormatsByContentAndRefusesWithTheRightOutcome) {
+    const Picture picture = test::PatternPicture(8, 4);
+    const Bytes bmp = test::MakeBmp(picture);
+    test::TestDir dir;
+    ASSERT_TRUE(WritePictureFile(dir / "p.png", PictureFileFormat::Png, picture, PixelClass::Bgra32, {}));
+    const Bytes png = ReadFile(dir / "p.png");
+    test::DdsSpec dxt5;
+    dxt5.width = 8;
+    dxt5.height = 4;
+    dxt5.four_cc = test::FourCc("DXT5");
+    dxt5.data = Bytes(32, 0x11);
+    const Bytes dds = test::MakeDds(dxt5);
+    test::DdsSpec dxt3 = dxt5;
+    dxt3.four_cc = test::FourCc("DXT3");
+    const Bytes junk = {'j', 'u', 'n', 'k', 0, 0, 0, 0, 0, 0};
+
+    const struct {
+        const char* name;
+        const char* file_name;
+        Bytes file;
+        std::int32_t width, height;
+        BitmapOutcome outcome;
+    } cases[] = {
+        {"BMP named .png", "a.png", bmp, 8, 4, BitmapOutcome::Success},
+        {"PNG named .bmp", "a.bmp", png, 8, 4, BitmapOutcome::Success},
+        {"DDS named .txt", "a.txt", dds, 8, 4, BitmapOutcome::Success},
+        {"junk named .bmp", "a.bmp", junk, 8, 4, BitmapOutcome::NotBmp},
+        {"junk named .png", "a.PNG", junk, 8, 4, BitmapOutcome::BadPng},
+        {"junk named .dds", "a.dds", junk, 8, 4, BitmapOutcome::BadDds},
+        {"empty .png", "a.png", {}, 8, 4, BitmapOutcome::BadPng},
+        {"PNG cut short", "a.png", Bytes(png.begin(), png.begin() + png.size() / 2), 8, 4,
+         BitmapOutcome::BadPng},
+        {"DDS cut short", "a.dds", Bytes(dds.begin(), dds.end() - 1), 8, 4, BitmapOutcome::BadDds},
+        {"DXT3", "a.dds", test::MakeDds(dxt3), 8, 4, BitmapOutcome::BadDdsFormat},
+        {"PNG of another size", "a.png", png, 4, 4, BitmapOutcome::SizeMismatch},
+        {"DDS of another size", "a.dds", dds, 8, 8, BitmapOutcome::SizeMismatch},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / c.file_name;
+        WriteFile(path, c.file);
+        const PictureFileRead read = ReadPictureFile(path, c.width, c.height);
+        EXPECT_EQ(read.outcome, c.outcome);
+        EXPECT_EQ(read.picture.empty(), c.outcome != BitmapOutcome::Success);
+        std::filesystem::remove(path);
+    }
+    EXPECT_EQ(ReadPictureFile(dir / "missing.png", 8, 4).outcome, BitmapOutcome::OpenFailed);
+    EXPECT_EQ(ReadPictureFile(dir.path(), 8, 4).outcome, BitmapOutcome::OpenFailed);
+    // Without a required size (forced portrait import) any size is taken.
+    WriteFile(dir / "any.dds", dds);
+    EXPECT_EQ(ReadPictureFile(dir / "any.dds", std::nullopt, std::nullopt).picture.width, 8);
+    for (const auto outcome : {BitmapOutcome::BadPng, BitmapOutcome::BadDds, BitmapOutcome::BadDdsFormat}) {
+        const std::string text = BitmapOutcomeMessage(outcome);
+        EXPECT_GT(text.size(), 2u);
+        EXPECT_EQ(text.substr(text.size() - 2), "\n ");
+    }
+}
+
+TEST(PictureFile, ExtensionsAndFormatNames) {
+    const struct {
+        const char* typed;
+        PictureFileFormat format;
+        const char* saved;
+    } names[] = {
+        {"a", PictureFileFormat::Bmp, "a.bmp"},
+        {"a.BMP", PictureFileFormat::Bmp, "a.BMP"},
+        {"a.png", PictureFileFormat::Bmp, "a.png.bmp"},
+        {"a", PictureFileFormat::Png, "a.png"},
+        {"a.Png", PictureFileFormat::Png, "a.Png"},
+        {"a.bmp", PictureFileFormat::Dds, "a.bmp.dds"},
+        {"dir.x/a", PictureFileFormat::Dds, "dir.x/a.dds"},
+    };
+    for (const auto& n : names) {
+        EXPECT_EQ(WithPictureExtension(n.typed, n.format), std::filesystem::path(n.saved)) << n.typed;
+    }
+    EXPECT_EQ(PictureFileFormatNamed("PNG"), PictureFileFormat::Png);
+    EXPECT_EQ(PictureFileFormatNamed("dds"), PictureFileFormat::Dds);
+    EXPECT_EQ(PictureFileFormatNamed("jpg"), std::nullopt);
+    EXPECT_EQ(PictureFileFormatNamed(""), std::nullopt);
+    EXPECT_EQ(PictureFileFormatOf("x/00001_00002.DDS"), PictureFileFormat::Dds);
+    EXPECT_EQ(PictureFileFormatOf("x/png"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tavrel

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "picture/PngFile.h"
+#include "support/BmpWriter.h"
+#include "support/PngWriter.h"
+
+namespace tavrel {
+namespace {
+
+using test::AppendPackedRow;
+using test::MakePng;
+using test::PngSpec;
+
+constexpr std::uint32_t kWidth = 13;  // odd sides: packed rows end mid-byte, passes are uneven
+constexpr std::uint32_t kHeight = 11;
+
+int Channels(std::uint8_t colour_type) {
+    switch (colour_type) {
+        case 0: return 1;
+        case 2: return 3;
+        case 3: return 1;
+        case 4: return 2;
+    }
+    return 4;
+}
+
+// The sample of channel c at (x, y). 16-bit samples are 257 k + 129, which rounds to k + 1
+// but truncates to k: the reader must round.
+std::uint16_t Sample(std::uint32_t x, std::uint32_t y, int c, int depth) {
+    const std::uint32_t k = x * 3 + y * 5 + static_cast<std::uint32_t>(c) * 7;
+    if (depth == 16) return static_cast<std::uint16_t>(257 * (k % 254) + 129);
+    return static_cast<std::uint16_t>(k % (1u << depth));
+}
+
+std::uint8_t Expected8(std::uint16_t sample, int depth) {
+    if (depth == 16) return static_cast<std::uint8_t>((sample - 129) / 257 + 1);
+    return static_cast<std::uint8_t>(sample * 255 / ((1u << depth) - 1));
+}
+
+std::array<std::uint8_t, 3> PaletteColour(std::uint32_t i) {
+    return {static_cast<std::uint8_t>(i * 11), static_cast<std::uint8_t>(255 - i),
+            static_cast<std::uint8_t>(i * 5)};
+}
+
+struct PngCase {
+    const char* name;
+    std::uint8_t colour_type;
+    std::uint8_t depth;
+    bool interlaced = false;
+    bool transparent = false;  // tRNS: a colour key, or alpha for the first palette entries
+};
+
+// The file of a case and the BGRA picture it must read as.
+std::pair<Bytes, Picture> Fixture(const PngCase& c) {
+    PngSpec spec;
+    spec.width = kWidth;
+    spec.height = kHeight;
+    spec.colour_type = c.colour_type;
+    spec.bit_depth = c.depth;
+    spec.interlaced = c.interlaced;
+    const int channels = Channels(c.colour_type);
+    if (c.colour_type == 3) {
+        for (std::uint32_t i = 0; i < (1u << c.depth); ++i) spec.palette.push_back(PaletteColour(i));
+        if (c.transparent) spec.palette_alpha = {0, 50, 100, 150};
+    }
+    // The colour key is the colour of pixel (1, 0).
+    std::array<std::uint16_t, 3> key{};
+    for (int ch = 0; ch < std::min(channels, 3); ++ch) key[ch] = Sample(1, 0, ch, c.depth);
+    if (c.transparent && c.colour_type != 3) spec.transparent = key;
+
+    Picture expected(kWidth, kHeight);
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+        std::vector<std::uint16_t> row;
+        for (std::uint32_t x = 0; x < kWidth; ++x) {
+            std::uint16_t s[4];
+            for (int ch = 0; ch < channels; ++ch) row.push_back(s[ch] = Sample(x, y, ch, c.depth));
+            std::uint8_t* px = expected.row(y) + x * 4;
+            std::uint8_t r, g, b, a = 255;
+            if (c.colour_type == 3) {
+                const auto colour = PaletteColour(s[0]);
+                r = colour[0], g = colour[1], b = colour[2];
+                if (s[0] < spec.palette_alpha.size()) a = spec.palette_alpha[s[0]];
+            } else if (channels <= 2) {
+                r = g = b = Expected8(s[0], c.depth);
+                if (channels == 2) a = Expected8(s[1], c.depth);
+                if (c.transparent && s[0] == key[0]) a = 0;
+            } else {
+                r = Expected8(s[0], c.depth), g = Expected8(s[1], c.depth), b = Expected8(s[2], c.depth);
+                if (channels == 4) a = Expected8(s[3], c.depth);
+                if (c.transparent && s[0] == key[0] && s[1] == key[1] && s[2] == key[2]) a = 0;
+            }
+            px[0] = b, px[1] = g, px[2] = r, px[3] = a;
+        }
+        AppendPackedRow(spec.samples, row, c.depth);
+    }
+    return {MakePng(spec), expected};
+}
+
+TEST(PngFile, ReadsEveryColourTypeAndDepth) {
+    const PngCase cases[] = {
+        {"grey 1", 0, 1},        {"grey 2", 0, 2},
+        {"grey 4", 0, 4},        {"grey 8", 0, 8},
+        {"grey 16", 0, 16},      {"grey 8 colour key", 0, 8, false, true},
+        {"grey 16 colour key", 0, 16, false, true},
+        {"palette 1", 3, 1},     {"palette 2 alpha", 3, 2, false, true},
+        {"palette 4 alpha", 3, 4, false, true},
+        {"palette 8 alpha", 3, 8, false, true},
+        {"grey+alpha 8", 4, 8},  {"grey+alpha 16", 4, 16},
+        {"RGB 8", 2, 8},         {"RGB 16", 2, 16},
+        {"RGB 8 colour key", 2, 8, false, true},
+        {"RGBA 8", 6, 8},        {"RGBA 16", 6, 16},
+        {"interlaced RGBA 8", 6, 8, true},
+        {"interlaced palette 4", 3, 4, true, true},
+        {"interlaced grey 16", 0, 16, true},
+        {"interlaced RGB 16", 2, 16, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [file, expected] = Fixture(c);
+        ASSERT_FALSE(file.empty());
+        const PngDecode decoded = DecodePng(file);
+        ASSERT_TRUE(decoded.ok);
+        EXPECT_EQ(decoded.picture.width, static_cast<std::int32_t>(kWidth));
+        EXPECT_EQ(decoded.picture.height, static_cast<std::int32_t>(kHeight));
+        EXPECT_EQ(decoded.picture.pixels, expected.pixels);
+    }
+}
+
+TEST(PngFile, WritesRgbaOrRgbThatReadsBack) {
+    const Picture picture = test::PatternPicture(7, 5);  // alpha varies
+    const Bytes rgba = EncodePng(picture, true, 1);
+    ASSERT_GT(rgba.size(), 33u);
+    EXPECT_EQ(rgba[24], 8);  // bit depth
+    EXPECT_EQ(rgba[25], 6);  // colour type RGBA
+    const PngDecode back = DecodePng(rgba);
+    ASSERT_TRUE(back.ok);
+    EXPECT_EQ(back.picture.pixels, picture.pixels);
+
+    const Bytes rgb = EncodePng(picture, false, 9);
+    ASSERT_GT(rgb.size(), 33u);
+    EXPECT_EQ(rgb[25], 2);  // colour type RGB
+    Picture opaque = picture;
+    for (std::size_t i = 3; i < opaque.pixels.size(); i += 4) opaque.pixels[i] = 255;
+    EXPECT_EQ(DecodePng(rgb).picture.pixels, opaque.pixels);
+
+    EXPECT_TRUE(EncodePng(Picture(), true, 1).empty());
+}
+
+std::uint32_t Crc32(const std::uint8_t* p, std::size_t n) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i) {
+        crc ^= p[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+void StoreBe32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v >> 24), p[1] = static_cast<std::uint8_t>(v >> 16);
+    p[2] = static_cast<std::uint8_t>(v >> 8), p[3] = static_cast<std::uint8_t>(v);
+}
+
+// The file with the IHDR's size replaced (and its checksum made right again).
+Bytes WithSize(Bytes file, std::uint32_t width, std::uint32_t height) {
+    StoreBe32(file.data() + 16, width);
+    StoreBe32(file.data() + 20, height);
+    StoreBe32(file.data() + 29, Crc32(file.data() + 12, 17));
+    return file;
+}
+
+TEST(PngFile, RefusesDamagedFiles) {
+    const Bytes good = EncodePng(test::PatternPicture(16, 16), true, 6);
+    ASSERT_TRUE(DecodePng(good).ok);
+    Bytes bad_crc = good;
+    bad_crc[30] ^= 1;
+    Bytes bad_data = good;
+    bad_data[45] ^= 0x5A;  // inside the compressed image
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"empty", {}},
+        {"signature only", Bytes(good.begin(), good.begin() + 8)},
+        {"cut in the image data", Bytes(good.begin(), good.begin() + good.size() / 2)},
+        {"header checksum wrong", bad_crc},
+        {"image data damaged", bad_data},
+        {"width 0", WithSize(good, 0, 16)},
+        // Far more pixels than the compressed bytes can hold: refused before allocating.
+        {"claims 16000 x 16000", WithSize(good, 16000, 16000)},
+        {"claims 40000 x 1", WithSize(good, 40000, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PngDecode decoded = DecodePng(c.file);
+        EXPECT_FALSE(decoded.ok);
+        EXPECT_TRUE(decoded.picture.empty());
+    }
+}
+
+}  // namespace
+}  // namespace tavrel

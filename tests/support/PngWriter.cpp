@@ -1,0 +1,78 @@
+#include "support/PngWriter.h"
+
+#include <spng.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace tavrel::test {
+
+Bytes MakePng(const PngSpec& spec) {
+    std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER),
+                                                         spng_ctx_free);
+    spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ihdr{};
+    ihdr.width = spec.width;
+    ihdr.height = spec.height;
+    ihdr.bit_depth = spec.bit_depth;
+    ihdr.color_type = spec.colour_type;
+    ihdr.interlace_method = spec.interlaced ? SPNG_INTERLACE_ADAM7 : SPNG_INTERLACE_NONE;
+    if (spng_set_ihdr(ctx.get(), &ihdr) != 0) return {};
+    if (!spec.palette.empty()) {
+        spng_plte plte{};
+        plte.n_entries = static_cast<std::uint32_t>(spec.palette.size());
+        for (std::size_t i = 0; i < spec.palette.size(); ++i) {
+            plte.entries[i].red = spec.palette[i][0];
+            plte.entries[i].green = spec.palette[i][1];
+            plte.entries[i].blue = spec.palette[i][2];
+        }
+        if (spng_set_plte(ctx.get(), &plte) != 0) return {};
+    }
+    if (!spec.palette_alpha.empty() || spec.transparent) {
+        spng_trns trns{};
+        trns.n_type3_entries = static_cast<std::uint32_t>(spec.palette_alpha.size());
+        for (std::size_t i = 0; i < spec.palette_alpha.size(); ++i) {
+            trns.type3_alpha[i] = spec.palette_alpha[i];
+        }
+        if (spec.transparent) {
+            trns.gray = (*spec.transparent)[0];
+            trns.red = (*spec.transparent)[0];
+            trns.green = (*spec.transparent)[1];
+            trns.blue = (*spec.transparent)[2];
+        }
+        if (spng_set_trns(ctx.get(), &trns) != 0) return {};
+    }
+    // SPNG_FMT_RAW: the samples are taken as the file stores them (16-bit big-endian).
+    if (spng_encode_image(ctx.get(), spec.samples.data(), spec.samples.size(), SPNG_FMT_RAW,
+                          SPNG_ENCODE_FINALIZE) != 0) {
+        return {};
+    }
+    std::size_t length = 0;
+    int error = 0;
+    void* buffer = spng_get_png_buffer(ctx.get(), &length, &error);
+    if (!buffer) return {};
+    Bytes file(static_cast<std::uint8_t*>(buffer), static_cast<std::uint8_t*>(buffer) + length);
+    std::free(buffer);
+    return file;
+}
+
+void AppendPackedRow(Bytes& out, const std::vector<std::uint16_t>& values, int depth) {
+    if (depth == 16) {
+        for (const std::uint16_t v : values) {
+            out.push_back(static_cast<std::uint8_t>(v >> 8));
+            out.push_back(static_cast<std::uint8_t>(v));
+        }
+        return;
+    }
+    int used = 8;  // bits used in the last byte
+    for (const std::uint16_t v : values) {
+        if (used == 8) {
+            out.push_back(0);
+            used = 0;
+        }
+        used += depth;
+        out.back() |= static_cast<std::uint8_t>(v << (8 - used));
+    }
+}
+
+}  // namespace tavrel::test
