@@ -142,7 +142,7 @@ struct BatchFixture {
                     kLevels, kFormatDxt5, kSideExp, kSideExp,
                     EncodeLevelChain(old, PixelClass::Dxt5, data_size, fast)));
                 const Picture next = demo::MakePicture(Kind(frame + 1), kSide, kSide, frame);
-                WriteBitmapFile(BatchFileName(pictures.string(), b, f), next);
+                if (!WriteBitmapFile(BatchFileName(pictures.string(), b, f), next)) std::abort();
             }
             const Bytes head(12, static_cast<std::uint8_t>(b));
             const Bytes tail(5, static_cast<std::uint8_t>(b + 1));

@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "archive/ResourceTree.h"
+#include "format/LinkHeader.h"
 
 // Parsing one data block into its tree. Every table is checked against the container's own
 // bytes before any entry is cut out of it; a container that does not pass stays a leaf.
@@ -52,7 +53,7 @@ std::optional<ContainerLayout> ReadLinkLayout(ByteView bytes) {
     if (bytes.size() < 24) return std::nullopt;
     const std::uint64_t n = LoadU32(bytes.data() + 4);
     if (n > kMaxChildren) return std::nullopt;
-    const std::uint64_t t = LoadU32(bytes.data() + 20) == 0 ? 32 : 16;
+    const std::uint64_t t = LinkTableOffset(bytes.data());
     if (t + 4 > bytes.size()) return std::nullopt;
     const std::uint64_t header_size = LoadU32(bytes.data() + t);
     if (header_size > bytes.size() || header_size < t + 8 * n || header_size < 24)

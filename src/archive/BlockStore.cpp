@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -6,6 +5,7 @@
 #include <system_error>
 
 #include "archive/ArchiveIndex.h"
+#include "format/LinkHeader.h"
 
 // Where the temporary copies of modified blocks live: temppacks/<archive file name>/ under
 // the program directory, one "%.5d.data" file per block.
@@ -94,9 +94,7 @@ std::filesystem::path BlockTempDir(const ArchiveIndex& index,
 
 std::filesystem::path BlockTempPath(const ArchiveIndex& index,
                                     const std::filesystem::path& program_dir, std::uint32_t block) {
-    char file_name[32];
-    std::snprintf(file_name, sizeof file_name, "%.5d.data", static_cast<int>(block));
-    return BlockTempDir(index, program_dir) / file_name;
+    return BlockTempDir(index, program_dir) / DataFileName(block);
 }
 
 bool EnsureBlockTempDir(const ArchiveIndex& index, const std::filesystem::path& program_dir) {
@@ -115,15 +113,33 @@ bool HasTempCopies(const ArchiveIndex& index, const std::filesystem::path& progr
                    std::uint32_t block_count) {
     const auto dir = BlockTempDir(index, program_dir);
     for (std::uint32_t n = 1; n <= block_count; ++n) {
-        char file_name[32];
-        std::snprintf(file_name, sizeof file_name, "%.5d.data", static_cast<int>(n));
         std::error_code ec;
-        if (std::filesystem::exists(dir / file_name, ec)) {
+        if (std::filesystem::exists(dir / DataFileName(n), ec)) {
             ClaimIfUnowned(dir, index);
             return true;
         }
     }
     return false;
+}
+
+Result<std::uint32_t> DeleteTempCopies(const ArchiveIndex& index,
+                                       const std::filesystem::path& program_dir,
+                                       std::uint32_t block_count) {
+    const auto dir = BlockTempDir(index, program_dir);
+    std::uint32_t deleted = 0;
+    std::string failed;
+    for (std::uint32_t block = 1; block <= block_count; ++block) {
+        const auto copy = dir / DataFileName(block);
+        std::error_code ec;
+        if (!std::filesystem::exists(copy, ec)) continue;
+        if (std::filesystem::remove(copy, ec)) {
+            ++deleted;
+        } else if (failed.empty()) {
+            failed = "cannot delete " + copy.string() + (ec ? ": " + ec.message() : "");
+        }
+    }
+    if (!failed.empty()) return MakeError(failed);
+    return deleted;
 }
 
 }  // namespace tavrel

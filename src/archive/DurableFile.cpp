@@ -90,31 +90,25 @@ bool SyncDirectory(const std::filesystem::path& dir) {
     return fd.valid() && ::fsync(fd.get()) == 0;
 }
 
-bool WriteFileAtomically(const std::filesystem::path& path, ByteView bytes, std::string* error) {
+Result<void> WriteFileAtomically(const std::filesystem::path& path, ByteView bytes) {
     std::string name = path.string() + ".XXXXXX";
     FileDescriptor fd(::mkstemp(name.data()));
-    if (!fd.valid()) {
-        if (error) *error = ErrnoMessage("cannot create", name);
-        return false;
-    }
+    if (!fd.valid()) return MakeError(ErrnoMessage("cannot create", name));
     // mkstemp makes the file private to its owner; a block copy is as readable as a new file.
     bool ok = ::fchmod(fd.get(), 0644) == 0 && WriteAll(fd.get(), bytes.data(), bytes.size()) &&
               ::fsync(fd.get()) == 0;
-    if (!ok && error) *error = ErrnoMessage("cannot write", name);
-    if (!fd.Close() && ok) {
-        ok = false;
-        if (error) *error = ErrnoMessage("cannot write", name);
-    }
+    ok = fd.Close() && ok;
+    std::string error = ok ? std::string() : ErrnoMessage("cannot write", name);
     if (ok && ::rename(name.c_str(), path.c_str()) != 0) {
         ok = false;
-        if (error) *error = ErrnoMessage("cannot replace", path);
+        error = ErrnoMessage("cannot replace", path);
     }
     if (!ok) {
         ::unlink(name.c_str());
-        return false;
+        return MakeError(error);
     }
     SyncDirectory(path.parent_path());
-    return true;
+    return {};
 }
 
 }  // namespace tavrel

@@ -4,12 +4,12 @@
 #include <system_error>
 
 #include "UiThread.h"
-#include "archive/ArchiveRebuild.h"
 #include "batch/BatchState.h"
 #include "browse/Browsing.h"
 #include "browse/FrameAccess.h"
+#include "browse/ImportIntoFrame.h"
 #include "browse/Messages.h"
-#include "picture/BitmapFile.h"
+#include "browse/SaveOperation.h"
 
 namespace tavrel {
 
@@ -20,23 +20,12 @@ bool ImportBatchFrame(Session& s, BatchState& batch, std::uint32_t block, std::u
                       const std::filesystem::path& path) {
     BrowseState& st = s.state;
     st.current_frame = frame;
-    ResourceNode* leaf = CurrentFrameLeaf(st);
-    if (!leaf) {
-        ShowMessageOnUi(s, text::kImportFormatFailed);
+    auto imported = ImportIntoFrame(s, st.tree, frame, path, SizeRule::SameAsFrame,
+                                    s.batch_encode_options);
+    if (!imported) {
+        ShowMessageOnUi(s, ImportErrorText(imported.error()));
         return false;
     }
-    const TextureInfo info = ReadLeafTextureInfo(*leaf);
-    const BitmapRead read = ReadReplacementBitmap(path, info.width, info.height);
-    if (read.outcome != BitmapOutcome::Success) {
-        ShowMessageOnUi(s, BitmapOutcomeMessage(read.outcome));
-        return false;
-    }
-    const ReplacementEntry entry = BuildReplacementEntry(s, s.batch_encode_options, LeafEntry(*leaf), info, read.picture);
-    if (!entry.ok) {
-        ShowMessageOnUi(s, entry.error);
-        return false;
-    }
-    ReplaceFrameData(st.tree, st.tree.frames[frame - 1], entry.bytes);
     OnUi(s, [&] { ShowCurrentFrame(s); });
     return true;
 }
@@ -80,52 +69,25 @@ void ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::ui
         Position(s, progress, ++batch.progress_done);
     }
     if (!st.tree.root.modified) return;
-    std::string error;
-    if (!WriteModifiedBlock(s, &error)) {
+    auto written = WriteModifiedBlock(s);
+    if (!written) {
         // The next load replaces this tree: say so, and let the changes of this block go.
-        ShowMessageOnUi(s, error);
+        ShowMessageOnUi(s, ErrorText(written));
         batch.frames_refused += 1;
         st.tree.root.modified = false;
         return;
     }
-    if (s.logout) WriteChangeLogEntry(s.program_dir, st.archive.archive_name, b);
-}
-
-void DeleteTempCopies(Session& s) {
-    for (std::uint32_t i = 1; i <= s.state.block_count; ++i) {
-        std::error_code ec;
-        std::filesystem::remove(BlockTempPath(s.state.archive, s.program_dir, i), ec);
+    if (s.logout && !WriteChangeLogEntry(s.program_dir, st.archive.archive_name, b)) {
+        ShowMessageOnUi(s, text::kChangeLogFailed);
     }
 }
 
-void Rebuild(Session& s, BatchState& batch) {
-    ArchiveIndex& archive = s.state.archive;
-    const auto path = archive.archive_path;
-    const auto name = archive.archive_name;
-    CloseArchive(archive);
-    archive.archive_path = path;
-    archive.archive_name = name;
-    RebuildResult rebuilt;
-    if (EnsureBlockTempDir(archive, s.program_dir)) {
-        rebuilt = RebuildArchive(path, BlockTempDir(archive, s.program_dir));
-    }
-    batch.rebuild_ok = rebuilt.ok;
-    if (!rebuilt.ok)
-        ShowMessageOnUi(s, rebuilt.error.empty() ? std::string(text::kSaveFailed) : rebuilt.error);
-}
-
-// Reopens the archive and returns to the remembered block and frame, when it is recognised.
-void Reopen(Session& s, std::uint32_t block, std::uint32_t frame) {
-    BrowseState& st = s.state;
-    OnUi(s, [&] { OpenSelectedArchive(s); });
-    if (!st.archive_open || st.block_count == 0) return;
-    OnUi(s, [&] {
-        st.current_block = std::clamp<std::uint32_t>(block, 1, st.block_count);
-        LoadBlock(s);
-    });
-    st.current_frame = std::min(frame, st.frame_count);
-    if (st.current_frame != 0) OnUi(s, [&] { ShowCurrentFrame(s); });
-    st.archive_open = true;
+// Rebuilds the archive and deletes the temporary copies; a failure is shown.
+void Save(Session& s, BatchState& batch) {
+    auto saved = SaveArchiveFiles(s.state.archive, s.program_dir, s.state.block_count);
+    // The archive is rebuilt even when a copy could not be deleted afterwards.
+    batch.rebuild_ok = saved || saved.error().kind == SaveFailure::CopiesLeft;
+    if (!saved) ShowMessageOnUi(s, SaveErrorText(saved.error()));
 }
 
 }  // namespace
@@ -152,12 +114,11 @@ void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress) {
     }
     Status(s, batch, progress, text::kStatusRebuild);
     Position(s, progress, ++batch.progress_done);
-    Rebuild(s, batch);
+    Save(s, batch);
     Position(s, progress, ++batch.progress_done);
     Status(s, batch, progress, text::kStatusCleanup);
-    if (batch.rebuild_ok) DeleteTempCopies(s);
     st.busy = false;
-    Reopen(s, block, frame);
+    OnUi(s, [&] { ReopenAt(s, block, frame); });
 }
 
 }  // namespace tavrel

@@ -35,7 +35,7 @@ void OpenSelectedArchive(Session& s) {
     BrowseState& st = s.state;
     if (!FlushModifiedBlock(s)) {
         // The change could not be kept on disk: stay on the archive it belongs to.
-        if (st.archive.file_open) {
+        if (st.archive.file_open()) {
             st.archive.archive_path = st.tree_archive_path;
             st.archive.archive_name = st.tree_archive_name;
         }
@@ -44,7 +44,7 @@ void OpenSelectedArchive(Session& s) {
     CloseSelectedArchive(s);
     st.block_count = 0;
     st.current_block = 1;
-    if (OpenArchive(st.archive, st.archive.archive_path) == OpenOutcome::Failed) {
+    if (!OpenArchive(st.archive, st.archive.archive_path)) {
         s.ui->ShowMessage(text::kOpenFailed);
         return;
     }
@@ -55,11 +55,18 @@ void OpenSelectedArchive(Session& s) {
         st.current_frame = 1;
         st.has_frames = false;
         st.show_start_picture = false;
+        if (!st.archive.rewritable) s.ui->ShowMessage(text::kArchiveReadOnly);
         LoadBlock(s);
     } else {
         DisableEverything(st);
         s.ui->SetTitle(text::kUnrecognisedTitle);
     }
+}
+
+bool RefuseChangeOfReadOnlyArchive(Session& s) {
+    if (s.state.archive.rewritable) return false;
+    s.ui->ShowMessage(text::kArchiveReadOnly);
+    return true;
 }
 
 bool CommandsHeldOff(const Session& s) { return s.state.busy || s.state.batch_running; }

@@ -5,34 +5,34 @@
 
 namespace tavrel {
 
-bool WriteModifiedBlock(Session& s, std::string* error) {
+Result<void> WriteBlockCopy(const Session& s, const ArchiveIndex& archive, std::uint32_t block,
+                            const BlockTree& tree) {
+    if (!EnsureBlockTempDir(archive, s.program_dir)) {
+        return MakeError(std::string(text::kTempWriteFailed) + "cannot create " +
+                         BlockTempDir(archive, s.program_dir).string());
+    }
+    auto written = WriteBlockTemp(tree, BlockTempPath(archive, s.program_dir, block), s.codec.get());
+    if (!written) return MakeError(std::string(text::kTempWriteFailed) + ErrorText(written));
+    return {};
+}
+
+Result<void> WriteModifiedBlock(Session& s) {
     BrowseState& st = s.state;
-    if (!st.tree.root.modified || st.tree_block == 0) return true;
+    if (!st.tree.root.modified || st.tree_block == 0) return {};
     // The copy belongs to the archive and block the tree was loaded from.
     ArchiveIndex owner;
     owner.archive_path = st.tree_archive_path;
     owner.archive_name = st.tree_archive_name;
-    std::string detail;
-    bool ok = EnsureBlockTempDir(owner, s.program_dir);
-    if (ok) {
-        // Serializing turns a tree into write-back bytes; writing a copy keeps the user's
-        // tree intact (and still modified) when the write fails.
-        BlockTree copy = st.tree;
-        ok = WriteBlockTemp(copy, BlockTempPath(owner, s.program_dir, st.tree_block), s.codec.get(),
-                            &detail);
-    }
-    if (!ok) {
-        if (error) *error = std::string(text::kTempWriteFailed) + detail;
-        return false;
-    }
+    auto written = WriteBlockCopy(s, owner, st.tree_block, st.tree);
+    if (!written) return written;
     st.tree.root.modified = false;  // the copy on disk now holds the change
-    return true;
+    return {};
 }
 
 bool FlushModifiedBlock(Session& s) {
-    std::string error;
-    if (WriteModifiedBlock(s, &error)) return true;
-    s.ui->ShowMessage(error);
+    auto written = WriteModifiedBlock(s);
+    if (written) return true;
+    s.ui->ShowMessage(ErrorText(written));
     return false;
 }
 

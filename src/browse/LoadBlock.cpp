@@ -11,14 +11,14 @@ namespace {
 void ReadCurrentBlock(Session& s) {
     BrowseState& st = s.state;
     if (st.current_block == 0 || st.current_block > st.block_count) return;
-    BlockRead read = ReadBlock(st.archive, s.program_dir, st.current_block);
-    if (!read.ok) {
+    auto read = ReadBlock(st.archive, s.program_dir, st.current_block);
+    if (!read) {
         s.ui->ShowMessage(text::kBlockReadFailed);
         return;
     }
     // The copy that could not be read stays on disk untouched; the archive's block is shown.
-    if (!read.error.empty() && !read.from_temp) s.ui->ShowMessage(text::kTempCopyUnreadable);
-    ParseBlock(st.tree, std::move(read.bytes), s.codec.get());
+    if (!read->temp_copy_problem.empty()) s.ui->ShowMessage(text::kTempCopyUnreadable);
+    ParseBlock(st.tree, std::move(read->bytes), s.codec.get());
     st.tree_block = st.current_block;
     st.tree_archive_path = st.archive.archive_path;
     st.tree_archive_name = st.archive.archive_name;

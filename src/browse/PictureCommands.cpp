@@ -4,6 +4,7 @@
 
 #include "browse/Browsing.h"
 #include "browse/FrameAccess.h"
+#include "browse/ImportIntoFrame.h"
 #include "browse/Messages.h"
 #include "picture/BitmapFile.h"
 
@@ -12,25 +13,19 @@ namespace tavrel {
 void ImportPicture(Session& s) {
     if (CommandsHeldOff(s)) return;
     BrowseState& st = s.state;
-    ResourceNode* leaf = CurrentFrameLeaf(st);
-    if (!leaf) {
+    if (!CurrentFrameLeaf(st)) {
         s.ui->ShowMessage(text::kImportFormatFailed);
         return;
     }
-    const TextureInfo info = ReadLeafTextureInfo(*leaf);
+    if (RefuseChangeOfReadOnlyArchive(s)) return;
     const auto path = s.ui->AskOpenBitmap();
     if (!path) return;
-    const BitmapRead read = ReadReplacementBitmap(*path, info.width, info.height);
-    if (read.outcome != BitmapOutcome::Success) {
-        s.ui->ShowMessage(BitmapOutcomeMessage(read.outcome));
+    auto imported = ImportIntoFrame(s, st.tree, st.current_frame, *path, SizeRule::SameAsFrame,
+                                    s.encode_options);
+    if (!imported) {
+        s.ui->ShowMessage(ImportErrorText(imported.error()));
         return;
     }
-    const ReplacementEntry entry = BuildReplacementEntry(s, s.encode_options, LeafEntry(*leaf), info, read.picture);
-    if (!entry.ok) {
-        s.ui->ShowMessage(entry.error);
-        return;
-    }
-    ReplaceFrameData(st.tree, st.tree.frames[st.current_frame - 1], entry.bytes);
     ShowCurrentFrame(s);
     st.save_enabled = true;
     st.restore_enabled = true;

@@ -4,17 +4,18 @@
 #include <system_error>
 
 #include "CliCommand.h"
+#include "browse/Messages.h"
 
 namespace tavrel::cli {
 
 int OpenArchiveArgument(ArchiveIndex& index, const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
-        std::fprintf(stderr, "%s\n", kArchivePathText);
+        std::fprintf(stderr, "%s\n", text::kArchivePathWrong);
         return kFatal;
     }
-    if (OpenArchive(index, path) != OpenOutcome::Opened) {
-        std::fprintf(stderr, "%s\n", kOpenFailedText);
+    if (!OpenArchive(index, path)) {
+        std::fprintf(stderr, "%s\n", text::kOpenFailed);
         return kFatal;
     }
     if (index.entry_count == 0) {
@@ -23,22 +24,6 @@ int OpenArchiveArgument(ArchiveIndex& index, const std::string& path) {
         return kFatal;
     }
     return kOk;
-}
-
-std::uint32_t DeleteTempCopies(const ArchiveIndex& index, const std::filesystem::path& program_dir,
-                               std::uint32_t block_count, std::string& failed) {
-    std::uint32_t deleted = 0;
-    for (std::uint32_t block = 1; block <= block_count; ++block) {
-        const auto copy = BlockTempPath(index, program_dir, block);
-        std::error_code ec;
-        if (!std::filesystem::exists(copy, ec)) continue;
-        if (std::filesystem::remove(copy, ec)) {
-            ++deleted;
-        } else if (failed.empty()) {
-            failed = copy.string() + (ec ? ": " + ec.message() : "");
-        }
-    }
-    return deleted;
 }
 
 }  // namespace tavrel::cli

@@ -4,14 +4,13 @@
 #include "CliCommand.h"
 #include "Json.h"
 #include "archive/ArchiveIndex.h"
+#include "browse/Messages.h"
 
 // tavrel-cli info ARCHIVE [--json]: the archive's entry table, whether the tool browses it,
 // and which blocks have a temporary copy under the program directory.
 namespace tavrel::cli {
 
 namespace {
-
-constexpr const char* kOpenFailedText = "该文件打开失败！\n ";
 
 bool HasCopy(const ArchiveIndex& index, const std::filesystem::path& program_dir,
              std::uint32_t block) {
@@ -50,8 +49,8 @@ int RunInfo(const Args& args) {
         return kUsage;
     }
     ArchiveIndex index;
-    if (OpenArchive(index, args.positional[0]) != OpenOutcome::Opened) {
-        std::fputs(kOpenFailedText, stderr);
+    if (!OpenArchive(index, args.positional[0])) {
+        std::fputs(text::kOpenFailed, stderr);
         std::fputs("\n", stderr);
         return kFatal;
     }

@@ -31,7 +31,7 @@ protected:
         CloseArchive(b_);
     }
     void Open(ArchiveIndex& index, const fs::path& path) {
-        ASSERT_EQ(OpenArchive(index, path), OpenOutcome::Opened);
+        ASSERT_TRUE(OpenArchive(index, path).ok());
     }
     void WriteCopy(const ArchiveIndex& index, std::uint32_t block, const Bytes& bytes) {
         ASSERT_TRUE(EnsureBlockTempDir(index, program_.path()));
@@ -64,14 +64,15 @@ TEST_F(BlockStore, TemporaryCopyIsPreferredOverTheArchive) {
     EXPECT_TRUE(HasTempCopies(a_, program_.path(), 10));
     EXPECT_FALSE(HasTempCopies(a_, program_.path(), 6));
 
-    BlockRead seven = ReadBlock(a_, program_.path(), 7);
-    ASSERT_TRUE(seven.ok);
-    EXPECT_TRUE(seven.from_temp);
-    EXPECT_EQ(seven.bytes, copy);
-    EXPECT_TRUE(seven.error.empty());
-    BlockRead six = ReadBlock(a_, program_.path(), 6);
-    EXPECT_FALSE(six.from_temp);
-    EXPECT_EQ(six.bytes, Bytes(6, 6));
+    auto seven = ReadBlock(a_, program_.path(), 7);
+    ASSERT_TRUE(seven.ok());
+    EXPECT_TRUE(seven->from_temp);
+    EXPECT_EQ(seven->bytes, copy);
+    EXPECT_TRUE(seven->temp_copy_problem.empty());
+    auto six = ReadBlock(a_, program_.path(), 6);
+    ASSERT_TRUE(six.ok());
+    EXPECT_FALSE(six->from_temp);
+    EXPECT_EQ(six->bytes, Bytes(6, 6));
 }
 
 TEST_F(BlockStore, UnreadableCopyFallsBackToTheArchiveWithAnError) {
@@ -79,18 +80,20 @@ TEST_F(BlockStore, UnreadableCopyFallsBackToTheArchiveWithAnError) {
     ASSERT_TRUE(EnsureBlockTempDir(a_, program_.path()));
     fs::create_directory(
         BlockTempPath(a_, program_.path(), 3));  // exists, cannot be read as a file
-    BlockRead read = ReadBlock(a_, program_.path(), 3);
-    ASSERT_TRUE(read.ok);
-    EXPECT_FALSE(read.from_temp);
-    EXPECT_EQ(read.bytes, Bytes(3, 3));
-    EXPECT_NE(read.error.find("00003.data"), std::string::npos) << read.error;
+    auto read = ReadBlock(a_, program_.path(), 3);
+    ASSERT_TRUE(read.ok());
+    EXPECT_FALSE(read->from_temp);
+    EXPECT_EQ(read->bytes, Bytes(3, 3));
+    EXPECT_NE(read->temp_copy_problem.find("00003.data"), std::string::npos)
+        << read->temp_copy_problem;
 
     // A FIFO in a copy's place is refused at once instead of waiting for a writer.
     ASSERT_EQ(mkfifo(BlockTempPath(a_, program_.path(), 2).c_str(), 0600), 0);
-    read = ReadBlock(a_, program_.path(), 2);
-    ASSERT_TRUE(read.ok);
-    EXPECT_FALSE(read.from_temp);
-    EXPECT_NE(read.error.find("not a regular file"), std::string::npos) << read.error;
+    auto second = ReadBlock(a_, program_.path(), 2);
+    ASSERT_TRUE(second.ok());
+    EXPECT_FALSE(second->from_temp);
+    EXPECT_NE(second->temp_copy_problem.find("not a regular file"), std::string::npos)
+        << second->temp_copy_problem;
 }
 
 TEST_F(BlockStore, ProgramDirectoryThatCannotBeWrittenIsReported) {
@@ -102,22 +105,22 @@ TEST_F(BlockStore, ProgramDirectoryThatCannotBeWrittenIsReported) {
     EXPECT_FALSE(EnsureBlockTempDir(a_, program));
     BlockTree tree;
     ParseBlock(tree, BuildLink({Bytes(5, 5)}), nullptr);
-    std::string error;
-    EXPECT_FALSE(WriteBlockTemp(tree, BlockTempPath(a_, program, 3), nullptr, &error));
-    EXPECT_FALSE(error.empty());
+    const auto written = WriteBlockTemp(tree, BlockTempPath(a_, program, 3), nullptr);
+    ASSERT_FALSE(written.ok());
+    EXPECT_FALSE(ErrorText(written).empty());
     EXPECT_FALSE(HasTempCopies(a_, program, 10));
-    const BlockRead read = ReadBlock(a_, program, 3);
-    ASSERT_TRUE(read.ok);
-    EXPECT_EQ(read.bytes, Bytes(3, 3));
-    EXPECT_TRUE(read.error.empty()) << read.error;
+    const auto read = ReadBlock(a_, program, 3);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read->bytes, Bytes(3, 3));
+    EXPECT_TRUE(read->temp_copy_problem.empty()) << read->temp_copy_problem;
 }
 
 TEST_F(BlockStore, BlockNumbersOutsideTheTableAreRefused) {
     Open(a_, MakeArchive(game_ / "abc.bin", 2));
     for (std::uint32_t n : {0u, 3u, 0xFFFFFFFFu}) {
-        BlockRead read = ReadBlock(a_, program_.path(), n);
-        EXPECT_FALSE(read.ok) << n;
-        EXPECT_FALSE(read.error.empty()) << n;
+        auto read = ReadBlock(a_, program_.path(), n);
+        ASSERT_FALSE(read.ok()) << n;
+        EXPECT_FALSE(ErrorText(read).empty()) << n;
     }
 }
 
@@ -131,10 +134,10 @@ TEST_F(BlockStore, SameNamedArchivesKeepSeparateCopies) {
     Open(b_, path_b);
     EXPECT_NE(BlockTempDir(a_, program_.path()), BlockTempDir(b_, program_.path()));
     EXPECT_FALSE(HasTempCopies(b_, program_.path(), 10));
-    EXPECT_EQ(ReadBlock(b_, program_.path(), 2).bytes, Bytes(2, 2));
+    EXPECT_EQ(ReadBlock(b_, program_.path(), 2)->bytes, Bytes(2, 2));
     WriteCopy(b_, 2, Bytes{0xBB});
-    EXPECT_EQ(ReadBlock(a_, program_.path(), 2).bytes, Bytes{0xAA});
-    EXPECT_EQ(ReadBlock(b_, program_.path(), 2).bytes, Bytes{0xBB});
+    EXPECT_EQ(ReadBlock(a_, program_.path(), 2)->bytes, Bytes{0xAA});
+    EXPECT_EQ(ReadBlock(b_, program_.path(), 2)->bytes, Bytes{0xBB});
 
     // Next run, opened in the other order.
     const auto dir_a = BlockTempDir(a_, program_.path());
@@ -147,8 +150,8 @@ TEST_F(BlockStore, SameNamedArchivesKeepSeparateCopies) {
     Open(a2, path_a);
     EXPECT_EQ(BlockTempDir(b2, program_.path()), dir_b);
     EXPECT_EQ(BlockTempDir(a2, program_.path()), dir_a);
-    EXPECT_EQ(ReadBlock(b2, program_.path(), 2).bytes, Bytes{0xBB});
-    EXPECT_EQ(ReadBlock(a2, program_.path(), 2).bytes, Bytes{0xAA});
+    EXPECT_EQ(ReadBlock(b2, program_.path(), 2)->bytes, Bytes{0xBB});
+    EXPECT_EQ(ReadBlock(a2, program_.path(), 2)->bytes, Bytes{0xAA});
     CloseArchive(a2);
     CloseArchive(b2);
 }
@@ -164,13 +167,13 @@ TEST_F(BlockStore, FolderFromAnEarlierRunIsFoundAgainAndClaimed) {
     Open(b_, path_b);
     EXPECT_EQ(BlockTempDir(b_, program_.path()), program_ / "temppacks" / "abc.bin");
     EXPECT_TRUE(HasTempCopies(b_, program_.path(), 10));
-    EXPECT_EQ(ReadBlock(b_, program_.path(), 4).bytes, Bytes{0x44});
+    EXPECT_EQ(ReadBlock(b_, program_.path(), 4)->bytes, Bytes{0x44});
 
     Open(a_, path_a);
     EXPECT_NE(BlockTempDir(a_, program_.path()), program_ / "temppacks" / "abc.bin");
     EXPECT_FALSE(HasTempCopies(a_, program_.path(), 10));
-    EXPECT_EQ(ReadBlock(a_, program_.path(), 4).bytes, Bytes(4, 4));
-    EXPECT_EQ(ReadBlock(b_, program_.path(), 4).bytes, Bytes{0x44});
+    EXPECT_EQ(ReadBlock(a_, program_.path(), 4)->bytes, Bytes(4, 4));
+    EXPECT_EQ(ReadBlock(b_, program_.path(), 4)->bytes, Bytes{0x44});
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST(BrowsingState, CloseClearsEverythingButTheTree) {
     EXPECT_EQ(h.s.display.size_text, "");
     EXPECT_TRUE(h.s.display.bitmap.empty());
     EXPECT_EQ(FlagsOf(h.s.state), (Flags{false, false, false, false, false}));
-    EXPECT_FALSE(h.s.state.archive.file_open);
+    EXPECT_FALSE(h.s.state.archive.file_open());
 }
 
 TEST(BrowsingState, UnrecognisedMissingAndLockedArchives) {

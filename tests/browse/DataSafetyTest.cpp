@@ -90,11 +90,59 @@ TEST(DataSafety, SaveThatCannotRebuildReopensAndKeepsTheCopies) {
     SaveArchive(h.s);
     const auto messages = h.ui.MessageTexts();
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_FALSE(messages[0].empty());  // the rebuild's own message
+    EXPECT_EQ(messages[0], text::kArchivePathWrong);
     EXPECT_EQ(messages[1], "该文件打开失败！\n ");
     EXPECT_FALSE(h.s.state.busy);
     EXPECT_FALSE(h.s.state.archive_open);
     EXPECT_TRUE(std::filesystem::exists(h.TempCopy(1)));
+}
+
+// Save and the batch import share one save operation: a failed rebuild shows the save-failure
+// text with the reason after it, and the copies stay.
+TEST(DataSafety, FailedRebuildShowsTheSaveFailureTextWithTheReason) {
+    Harness h;
+    const auto archive = h.AddArchive("abc.bin", StandardBlocks());
+    h.Select(archive);
+    ImportInto(h, 8, 8, 6);
+    std::filesystem::create_directory(archive.string() + ".new");  // the new file cannot be made
+    h.ui.Clear();
+    SaveArchive(h.s);
+    ASSERT_FALSE(h.ui.MessageTexts().empty());
+    const std::string shown = h.ui.MessageTexts()[0];
+    EXPECT_TRUE(StartsWith(shown, text::kSaveFailed)) << shown;
+    EXPECT_GT(shown.size(), std::string(text::kSaveFailed).size()) << shown;
+    EXPECT_TRUE(std::filesystem::exists(h.TempCopy(1)));
+    EXPECT_EQ(ReadFile(archive), ArchiveBytes(StandardBlocks()));
+    EXPECT_TRUE(h.s.state.save_enabled);
+}
+
+// Opening and saving read the archive's table by one rule: an archive whose block 1 begins
+// inside its entry table can never be rebuilt, so it opens for browsing with a message and
+// refuses every change instead of failing at Save.
+TEST(DataSafety, ArchiveThatCouldNeverBeSavedIsBrowsedButNotChanged) {
+    Harness h;
+    Bytes bytes = ArchiveBytes(StandardBlocks());
+    StoreU32(bytes.data() + 32, 40);  // block 1 now starts inside the table
+    const auto archive = h.game_dir / "overlap.bin";
+    WriteFile(archive, bytes);
+    h.Select(archive);
+    ASSERT_EQ(h.ui.MessageTexts().size(), 1u);
+    EXPECT_EQ(h.ui.MessageTexts()[0], text::kArchiveReadOnly);
+    EXPECT_TRUE(h.s.state.archive_open);
+    EXPECT_NE(h.s.state.block_count, 0u);
+
+    h.ui.Clear();
+    h.ui.number_answers.push_back("3");
+    GoToBlock(h.s);
+    ASSERT_TRUE(h.s.state.frames_available);
+    h.ui.open_answers.push_back(h.Bmp("in.bmp", BmpBytes(PatternPicture(4, 4, 1), 32, true)));
+    ImportPicture(h.s);
+    SaveArchive(h.s);
+    EXPECT_EQ(h.ui.MessageTexts(),
+              (std::vector<std::string>{text::kArchiveReadOnly, text::kArchiveReadOnly}));
+    EXPECT_FALSE(h.s.state.tree.root.modified);
+    EXPECT_EQ(h.ui.open_answers.size(), 1u);  // no file was asked for
+    EXPECT_EQ(ReadFile(archive), bytes);
 }
 
 TEST(DataSafety, SaveIntoAnArchiveNoLongerRecognisedLoadsNothing) {

@@ -125,15 +125,15 @@ void CheckBlocks(const fs::path& game, const GamePlan& plan, bool compare_bytes)
         SCOPED_TRACE(a.path);
         ArchiveIndex index;
         index.archive_name = demo::PlanPath(game, a.path).filename().string();
-        ASSERT_EQ(OpenArchive(index, demo::PlanPath(game, a.path)), OpenOutcome::Opened);
+        ASSERT_TRUE(OpenArchive(index, demo::PlanPath(game, a.path)).ok());
         ASSERT_EQ(index.entry_count, a.blocks.size());
         for (std::uint32_t b = 1; b <= index.entry_count && IsRecognisedCount(index.entry_count);
              ++b) {
             SCOPED_TRACE("block " + std::to_string(b));
-            BlockRead read = ReadBlock(index, program_dir.path(), b);
-            ASSERT_TRUE(read.ok) << read.error;
+            auto read = ReadBlock(index, program_dir.path(), b);
+            ASSERT_TRUE(read.ok()) << ErrorText(read);
             BlockTree tree;
-            ParseBlock(tree, std::move(read.bytes), codec.get());
+            ParseBlock(tree, std::move(read->bytes), codec.get());
             const demo::NodeSpec& block = a.blocks[b - 1];
             EXPECT_EQ(CompressedBelowRoot(tree.root), CompressedBelowRoot(block));
             EXPECT_EQ(StartsWithLwc(tree.root.data), block.compressed);

@@ -80,15 +80,7 @@ bool ImportBatchFrame(Session& s, BatchState& batch, std::uint32_t block, std::u
 // named after the archive, one line "<block>=1" per changed block).
 inline constexpr const char* kChangeLogName = "OSTRIMdatachange.log";
 void DeleteChangeLog(const std::filesystem::path& program_dir);
-bool WriteChangeLogEntry(const std::filesystem::path& program_dir, const std::string& archive_name,
+[[nodiscard]] bool WriteChangeLogEntry(const std::filesystem::path& program_dir, const std::string& archive_name,
                          std::uint32_t block);
-
-// The forced portrait import of the current frame: any size whose sides are powers of two up
-// to 32768. With LOGOUT on, the replaced frame is also dumped as a one-entry texture pack to
-// PortraitDumpPath; a failed dump is reported and leaves the replacement in place.
-void ForcePortraitImport(Session& s);
-// program_dir/facetemp/"%.5d"/"%.5d.data" of block and frame.
-std::filesystem::path PortraitDumpPath(const std::filesystem::path& program_dir,
-                                       std::uint32_t block, std::uint32_t frame);
 
 }  // namespace tavrel

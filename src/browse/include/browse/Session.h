@@ -45,6 +45,19 @@ struct BrowseState {
     std::string tree_archive_name;
 };
 
+// Sets `busy` for as long as it lives (a Save's rebuild, a batch import from its parameter
+// dialog to the reopening of the archive); cleared when it ends. Only this type writes `busy`.
+class BusyScope {
+public:
+    explicit BusyScope(BrowseState& state) : state_(state) { state_.busy = true; }
+    ~BusyScope() { state_.busy = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    BrowseState& state_;
+};
+
 struct PictureDisplay {
     Picture bitmap;  // the decoded current frame; empty when released
     bool picture_shown = false;

@@ -8,20 +8,14 @@
 #include <ostream>
 #include <string>
 
+#include "format/Result.h"
 #include "picture/Picture.h"
 
 // BMP files as the tool reads and writes them.
 namespace tavrel {
 
-enum class BitmapOutcome { Success, OpenFailed, NotBmp, BadDepth, SizeMismatch };
-
-// The user-visible text of an outcome ("" for Success), e.g. "文件读取失败！\n ".
-const char* BitmapOutcomeMessage(BitmapOutcome outcome);
-
-struct BitmapRead {
-    BitmapOutcome outcome = BitmapOutcome::OpenFailed;
-    Picture picture;  // top-down BGRA, on success
-};
+// Why a file was refused; the browsing layer turns each into the system's text.
+enum class BitmapError { OpenFailed, NotBmp, BadDepth, SizeMismatch };
 
 // Reads a 24- or 32-bit uncompressed BMP. Checks in this order, stopping at the first failure:
 // the file opens (OpenFailed), starts with "BM" (NotBmp), holds the 54 header bytes
@@ -34,7 +28,8 @@ struct BitmapRead {
 // 54 header bytes is read as 54), 24-bit rows with their padding to 4 bytes, 24-bit pixels
 // get alpha 255, bottom-up files are turned top-down. A file shorter than its declared
 // pixels is OpenFailed; nothing past the end of the file is read.
-BitmapRead ReadReplacementBitmap(const std::filesystem::path& path,
+// The picture comes back top-down BGRA.
+Result<Picture, BitmapError> ReadReplacementBitmap(const std::filesystem::path& path,
                                  std::optional<std::int32_t> required_width,
                                  std::optional<std::int32_t> required_height);
 
@@ -52,6 +47,6 @@ std::string EncodeBitmapFile(const Picture& picture);
 // Writes EncodeBitmapFile to `path` (created or replaced). False on any failure (cannot
 // create, short write, disk full); then no partial file is left at `path` and a file that
 // was there before keeps its old content (the bytes go to a side file renamed over `path`).
-bool WriteBitmapFile(const std::filesystem::path& path, const Picture& picture);
+[[nodiscard]] bool WriteBitmapFile(const std::filesystem::path& path, const Picture& picture);
 
 }  // namespace tavrel

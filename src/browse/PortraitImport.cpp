@@ -1,30 +1,19 @@
 // The forced portrait import: the current frame takes over a picture of any (power-of-two)
 // size, with the portrait dump file when LOGOUT is on.
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <system_error>
 
 #include "archive/BlockWriter.h"
-#include "batch/BatchState.h"
 #include "browse/Browsing.h"
 #include "browse/FrameAccess.h"
+#include "browse/ImportIntoFrame.h"
 #include "browse/Messages.h"
-#include "picture/BitmapFile.h"
+#include "format/LinkHeader.h"
 
 namespace tavrel {
 
 namespace {
-
-constexpr std::int32_t kMaxSide = 32768;  // the largest side the size byte can express
-
-bool PowerOfTwoSide(std::int32_t n) { return n > 0 && n <= kMaxSide && (n & (n - 1)) == 0; }
-
-std::string Number5(std::uint32_t n) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%.5u", n);
-    return text;
-}
 
 // The one-entry texture pack of the dump: the header of the pack that holds the frame, cut to
 // one entry (entry count 1, the frame's own per-entry word, one offset slot) so the file reads
@@ -77,38 +66,27 @@ bool WritePortraitDump(Session& s, const FramePath& frame_path, const ResourceNo
 
 std::filesystem::path PortraitDumpPath(const std::filesystem::path& program_dir,
                                        std::uint32_t block, std::uint32_t frame) {
-    return program_dir / "facetemp" / Number5(block) / (Number5(frame) + ".data");
+    return program_dir / "facetemp" / Number5(block) / DataFileName(frame);
 }
 
 void ForcePortraitImport(Session& s) {
     BrowseState& st = s.state;
     if (CommandsHeldOff(s) || !st.portrait_import_enabled) return;
-    ResourceNode* leaf = CurrentFrameLeaf(st);
-    if (!leaf) {
+    if (!CurrentFrameLeaf(st)) {
         s.ui->ShowMessage(text::kImportFormatFailed);
         return;
     }
-    const TextureInfo info = ReadLeafTextureInfo(*leaf);
+    if (RefuseChangeOfReadOnlyArchive(s)) return;
     const auto chosen = s.ui->AskOpenBitmap();
     if (!chosen) return;
-    const BitmapRead read = ReadReplacementBitmap(*chosen, std::nullopt, std::nullopt);
-    if (read.outcome != BitmapOutcome::Success) {
-        s.ui->ShowMessage(BitmapOutcomeMessage(read.outcome));
+    auto imported = ImportIntoFrame(s, st.tree, st.current_frame, *chosen, SizeRule::AnyPowerOfTwo,
+                                    s.encode_options);
+    if (!imported) {
+        s.ui->ShowMessage(ImportErrorText(imported.error()));
         return;
     }
-    // The size byte holds exponents only: any other side would promise bytes the entry lacks.
-    if (!PowerOfTwoSide(read.picture.width) || !PowerOfTwoSide(read.picture.height)) {
-        s.ui->ShowMessage(text::kPortraitSize);
-        return;
-    }
-    const ReplacementEntry entry = BuildReplacementEntry(s, s.encode_options, LeafEntry(*leaf), info, read.picture);
-    if (!entry.ok) {
-        s.ui->ShowMessage(entry.error);
-        return;
-    }
-    const FramePath path = st.tree.frames[st.current_frame - 1];
-    ReplaceFrameData(st.tree, path, entry.bytes);
     if (s.logout) {
+        const FramePath path = st.tree.frames[st.current_frame - 1];
         ResourceNode* replaced = FindFrameNode(st.tree, path);
         if (!replaced || !WritePortraitDump(s, path, *replaced))
             s.ui->ShowMessage(text::kPortraitDumpFailed);

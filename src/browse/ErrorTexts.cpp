@@ -1,0 +1,32 @@
+#include "browse/Messages.h"
+
+namespace tavrel::text {
+
+const char* ForBitmapError(BitmapError error) {
+    switch (error) {
+        case BitmapError::OpenFailed: return kBitmapOpenFailed;
+        case BitmapError::NotBmp: return kBitmapNotBmp;
+        case BitmapError::BadDepth: return kBitmapBadDepth;
+        case BitmapError::SizeMismatch: return kBitmapSizeMismatch;
+    }
+    return kBitmapOpenFailed;
+}
+
+const char* ForEncodeError(EncodeError error) {
+    switch (error) {
+        case EncodeError::BitmapWriteFailed: return kConverterBitmapFailed;
+        case EncodeError::StaleOutputStuck: return kConverterStaleOutput;
+        case EncodeError::ConverterNotStarted: return kConverterNotStarted;
+        case EncodeError::ConverterTimedOut: return kConverterTimedOut;
+        case EncodeError::NoOutput: return kConverterNoOutput;
+        case EncodeError::OutputTooShort: return kConverterShortOutput;
+    }
+    return kConverterNoOutput;
+}
+
+std::string ForRebuildError(const RebuildError& error) {
+    if (error.kind == RebuildFailure::ArchiveMissing) return kArchivePathWrong;
+    return std::string(kSaveFailed) + error.detail;
+}
+
+}  // namespace tavrel::text

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "archive/ResourceTree.h"
+#include "browse/Session.h"
+#include "format/Result.h"
+#include "picture/BitmapFile.h"
+#include "picture/TextureEncoder.h"
+
+// The one import pipeline: a picture file replaces one frame of a block tree. The single
+// import, the batch import and the forced portrait import all go through it.
+namespace tavrel {
+
+enum class SizeRule {
+    SameAsFrame,    // the picture must have the frame's width and height (Import, batch)
+    AnyPowerOfTwo,  // any size whose sides are powers of two up to 32768 (portrait import)
+};
+
+enum class ImportFailure {
+    NotAFrame,     // the frame number names no FrameLeaf
+    Bitmap,        // the file was refused (see `bitmap`)
+    NotPowerOfTwo,  // AnyPowerOfTwo: a side is not a power of two up to 32768
+    Encode,        // the external converter gave no data (see `encode`)
+    Refused,       // the tree refused the new entry (larger than 4 GiB)
+};
+
+struct ImportError {
+    ImportFailure kind = ImportFailure::NotAFrame;
+    BitmapError bitmap = BitmapError::OpenFailed;
+    EncodeError encode = EncodeError::NoOutput;
+};
+
+// The system's text for an import error.
+std::string ImportErrorText(const ImportError& error);
+
+// Replaces frame `frame` (1-based) of `tree` by the picture in `file`: the frame's header is
+// read, the file read under `rule`, the new entry built (the old header with byte 2 rewritten
+// from the picture's size, then the picture for Bgra32 or its encoded level chain, never
+// shorter than the top level) and installed with ReplaceFrameData. On any failure the tree is
+// unchanged. Nothing is shown: the caller updates the display and the enabling flags.
+Result<void, ImportError> ImportIntoFrame(const Session& s, BlockTree& tree, std::uint32_t frame,
+                                          const std::filesystem::path& file, SizeRule rule,
+                                          const EncodeOptions& options);
+
+}  // namespace tavrel
