@@ -10,25 +10,32 @@
 
 namespace tavrel {
 
-void ImportPicture(Session& s) {
-    if (CommandsHeldOff(s)) return;
+bool AskAndImportCurrentFrame(Session& s, SizeRule rule) {
     BrowseState& st = s.state;
     if (!CurrentFrameLeaf(st)) {
         s.ui->ShowMessage(text::kImportFormatFailed);
-        return;
+        return false;
     }
-    if (RefuseChangeOfReadOnlyArchive(s)) return;
+    if (RefuseChangeOfReadOnlyArchive(s)) return false;
     const auto path = s.ui->AskOpenBitmap();
-    if (!path) return;
-    auto imported = ImportIntoFrame(s, st.tree, st.current_frame, *path, SizeRule::SameAsFrame,
-                                    s.encode_options);
+    if (!path) return false;
+    auto imported = ImportIntoFrame(s, st.tree, st.current_frame, *path, rule, s.encode_options);
     if (!imported) {
         s.ui->ShowMessage(ImportErrorText(imported.error()));
-        return;
+        return false;
     }
+    return true;
+}
+
+void ShowImportedFrame(Session& s) {
     ShowCurrentFrame(s);
-    st.save_enabled = true;
-    st.restore_enabled = true;
+    s.state.save_enabled = true;
+    s.state.restore_enabled = true;
+}
+
+void ImportPicture(Session& s) {
+    if (CommandsHeldOff(s)) return;
+    if (AskAndImportCurrentFrame(s, SizeRule::SameAsFrame)) ShowImportedFrame(s);
 }
 
 namespace {

@@ -72,28 +72,14 @@ std::filesystem::path PortraitDumpPath(const std::filesystem::path& program_dir,
 void ForcePortraitImport(Session& s) {
     BrowseState& st = s.state;
     if (CommandsHeldOff(s) || !st.portrait_import_enabled) return;
-    if (!CurrentFrameLeaf(st)) {
-        s.ui->ShowMessage(text::kImportFormatFailed);
-        return;
-    }
-    if (RefuseChangeOfReadOnlyArchive(s)) return;
-    const auto chosen = s.ui->AskOpenBitmap();
-    if (!chosen) return;
-    auto imported = ImportIntoFrame(s, st.tree, st.current_frame, *chosen, SizeRule::AnyPowerOfTwo,
-                                    s.encode_options);
-    if (!imported) {
-        s.ui->ShowMessage(ImportErrorText(imported.error()));
-        return;
-    }
+    if (!AskAndImportCurrentFrame(s, SizeRule::AnyPowerOfTwo)) return;
     if (s.logout) {
         const FramePath path = st.tree.frames[st.current_frame - 1];
         ResourceNode* replaced = FindFrameNode(st.tree, path);
         if (!replaced || !WritePortraitDump(s, path, *replaced))
             s.ui->ShowMessage(text::kPortraitDumpFailed);
     }
-    ShowCurrentFrame(s);
-    st.save_enabled = true;
-    st.restore_enabled = true;
+    ShowImportedFrame(s);
 }
 
 }  // namespace tavrel

@@ -45,4 +45,12 @@ Result<void, ImportError> ImportIntoFrame(const Session& s, BlockTree& tree, std
                                           const std::filesystem::path& file, SizeRule rule,
                                           const EncodeOptions& options);
 
+// The shared steps of the Import commands on the current frame: a frame that is no picture
+// is reported, a read-only archive refused, the open dialog shown, the chosen file imported
+// under `rule` with the session's encoder options; every failure shows its text. True when
+// the frame was replaced.
+bool AskAndImportCurrentFrame(Session& s, SizeRule rule);
+// After a replacement of the current frame: shows it and enables Save and Restore.
+void ShowImportedFrame(Session& s);
+
 }  // namespace tavrel
