@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 
-#include "DurableFile.h"
+#include "archive/DurableFile.h"
 #include "archive/ArchiveIndex.h"
 
 // Opening the archive file and reading its header and entry table.
@@ -32,16 +33,29 @@ bool MakeWritable(const std::filesystem::path& path) {
     return true;
 }
 
-// Opens read/write and takes an exclusive lock on this open file description, so a second
-// opener (another instance, or this one through a fresh descriptor) is refused.
-int OpenLocked(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+// Opens read/write with an exclusive lock on this open file description, so a second opener
+// (another instance, or this one through a fresh descriptor) is refused; read-only with a
+// shared lock, so readers may meet but never a writer. `in_use` tells a refused lock.
+// A save renames a new file over the archive while holding the locks of both; a lock won on
+// the old file after that is a lock on a file no longer at `path`, so the open is repeated.
+int OpenLocked(const std::filesystem::path& path, OpenMode mode, bool& in_use) {
+    const bool read_only = mode == OpenMode::ReadOnly;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int fd = ::open(path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+        if (fd < 0) return -1;
+        if (::flock(fd, (read_only ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+            in_use = errno == EWOULDBLOCK;
+            ::close(fd);
+            return -1;
+        }
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            return fd;
         ::close(fd);
-        return -1;
     }
-    return fd;
+    return -1;
 }
 
 void MarkUnrecognised(ArchiveIndex& index) {
@@ -81,16 +95,18 @@ void ReadLinkTable(ArchiveIndex& index, ByteView head) {
 
 }  // namespace
 
-OpenOutcome OpenArchive(ArchiveIndex& index, const std::filesystem::path& path) {
+OpenOutcome OpenArchive(ArchiveIndex& index, const std::filesystem::path& path, OpenMode mode) {
     CloseArchive(index);
     index.entry_count = 0;
     index.table_truncated = false;
     index.file_length = 0;
+    index.in_use = false;
     index.archive_path = path;
     index.archive_name = path.filename().string();
 
-    if (!MakeWritable(path)) return OpenOutcome::Failed;
-    const int fd = OpenLocked(path);
+    // Reading changes nothing, not even the file's mode.
+    if (mode == OpenMode::ReadWrite && !MakeWritable(path)) return OpenOutcome::Failed;
+    const int fd = OpenLocked(path, mode, index.in_use);
     if (fd < 0) return OpenOutcome::Failed;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -7,7 +7,7 @@
 #include <limits>
 #include <optional>
 
-#include "DurableFile.h"
+#include "archive/DurableFile.h"
 #include "archive/ArchiveIndex.h"
 
 // Reading one block: its temporary copy when one exists, otherwise the archive's entry.
@@ -21,7 +21,8 @@ std::string ErrnoText(int error) { return std::strerror(error); }
 std::optional<Bytes> ReadTempCopy(const std::filesystem::path& path, std::string& error) {
     // O_NONBLOCK: something other than a file in the copy's place (a FIFO) must not hang
     // the open; it is refused below.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // O_NOFOLLOW: a link in a copy's place is never followed out of the program directory.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         error = ErrnoText(errno);
         return std::nullopt;
@@ -32,7 +33,7 @@ std::optional<Bytes> ReadTempCopy(const std::filesystem::path& path, std::string
         error = ErrnoText(errno);
     } else if (!S_ISREG(st.st_mode)) {
         error = "not a regular file";
-    } else if (static_cast<std::uint64_t>(st.st_size) > std::numeric_limits<std::uint32_t>::max()) {
+    } else if (static_cast<std::uint64_t>(st.st_size) > kMaxBlockBytes) {
         error = "larger than a block can be";
     } else {
         Bytes data(static_cast<std::size_t>(st.st_size));
@@ -56,8 +57,7 @@ BlockRead ReadBlock(const ArchiveIndex& index, const std::filesystem::path& prog
         return result;
     }
     const auto temp_path = BlockTempPath(index, program_dir, block);
-    std::error_code ec;
-    if (std::filesystem::exists(temp_path, ec)) {
+    if (KindOf(temp_path) != PathKind::Missing) {
         std::string why;
         if (auto copy = ReadTempCopy(temp_path, why)) {
             result.ok = true;
@@ -72,6 +72,13 @@ BlockRead ReadBlock(const ArchiveIndex& index, const std::filesystem::path& prog
     if (!index.file_open || index.fd < 0) {
         result.error +=
             result.error.empty() ? "the archive is not open" : "; the archive is not open";
+        return result;
+    }
+    if (index.entry_sizes[block - 1] > kMaxBlockBytes) {
+        if (!result.error.empty()) result.error += "; ";
+        result.error += "block " + std::to_string(block) + " holds " +
+                        std::to_string(index.entry_sizes[block - 1]) + " bytes, more than the " +
+                        std::to_string(kMaxBlockBytes) + " a block may have; it is not read";
         return result;
     }
     Bytes data(index.entry_sizes[block - 1]);

@@ -58,9 +58,12 @@ bool FileExists(const std::string& path) {
 }
 
 // Imports the matching files of one loaded block and writes the block's copy when changed.
-void ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::uint32_t b) {
+// False when the copy could not be written: the block's replaced frames are lost then, and
+// counted as refused.
+bool ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::uint32_t b) {
     BrowseState& st = s.state;
     const std::uint32_t frames = st.frame_count;
+    std::uint32_t replaced = 0;
     batch.progress_total = static_cast<std::int32_t>(frames);
     batch.progress_done = 0;
     OnUi(s, [&] {
@@ -72,46 +75,46 @@ void ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::ui
         const std::string path = BatchFileName(batch.picture_dir, b, f);
         if (FileExists(path)) {
             if (ImportBatchFrame(s, batch, b, f, path)) {
-                ++batch.frames_done;
+                ++replaced;
             } else {
                 ++batch.frames_refused;
             }
         }
         Position(s, progress, ++batch.progress_done);
     }
-    if (!st.tree.root.modified) return;
+    if (!st.tree.root.modified) return true;
     std::string error;
     if (!WriteModifiedBlock(s, &error)) {
-        // The next load replaces this tree: say so, and let the changes of this block go.
-        ShowMessageOnUi(s, error);
-        batch.frames_refused += 1;
+        // The batch stops here: its rebuild would leave out this block's pictures while
+        // saying they were imported.
+        ShowMessageOnUi(s, std::string(text::kTempWriteDropped) + error + "\n" + text::kBatchStopped);
+        batch.frames_refused += replaced;
         st.tree.root.modified = false;
-        return;
+        return false;
     }
+    batch.frames_done += replaced;
     if (s.logout) WriteChangeLogEntry(s.program_dir, st.archive.archive_name, b);
+    return true;
 }
 
-void DeleteTempCopies(Session& s) {
-    for (std::uint32_t i = 1; i <= s.state.block_count; ++i) {
-        std::error_code ec;
-        std::filesystem::remove(BlockTempPath(s.state.archive, s.program_dir, i), ec);
-    }
-}
-
-void Rebuild(Session& s, BatchState& batch) {
+// Rebuilds the archive, still open and locked, and deletes the copies before the lock goes.
+void RebuildAndClean(Session& s, BatchState& batch, BatchProgress& progress) {
     ArchiveIndex& archive = s.state.archive;
-    const auto path = archive.archive_path;
-    const auto name = archive.archive_name;
-    CloseArchive(archive);
-    archive.archive_path = path;
-    archive.archive_name = name;
     RebuildResult rebuilt;
     if (EnsureBlockTempDir(archive, s.program_dir)) {
-        rebuilt = RebuildArchive(path, BlockTempDir(archive, s.program_dir));
+        rebuilt = RebuildArchive(archive.archive_path, BlockTempDir(archive, s.program_dir));
     }
     batch.rebuild_ok = rebuilt.ok;
     if (!rebuilt.ok)
         ShowMessageOnUi(s, rebuilt.error.empty() ? std::string(text::kSaveFailed) : rebuilt.error);
+    Position(s, progress, ++batch.progress_done);
+    Status(s, batch, progress, text::kStatusCleanup);
+    if (batch.rebuild_ok) {
+        std::string failed;
+        RemoveTempCopies(archive, s.program_dir, s.state.block_count, failed);
+        if (!failed.empty()) ShowMessageOnUi(s, text::kTempDeleteFailed);
+    }
+    rebuilt.new_file.Close();
 }
 
 // Reopens the archive and returns to the remembered block and frame, when it is recognised.
@@ -143,19 +146,20 @@ void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress) {
     st.restore_enabled = false;
     Status(s, batch, progress, text::kStatusWorking);
     const std::uint32_t blocks = st.block_count;
-    for (std::uint32_t b = 1; b <= blocks; ++b) {
+    bool written = true;
+    for (std::uint32_t b = 1; b <= blocks && written; ++b) {
         OnUi(s, [&] {
             st.current_block = b;
             LoadBlock(s);
         });
-        ImportBlock(s, batch, progress, b);
+        written = ImportBlock(s, batch, progress, b);
     }
-    Status(s, batch, progress, text::kStatusRebuild);
-    Position(s, progress, ++batch.progress_done);
-    Rebuild(s, batch);
-    Position(s, progress, ++batch.progress_done);
-    Status(s, batch, progress, text::kStatusCleanup);
-    if (batch.rebuild_ok) DeleteTempCopies(s);
+    batch.stopped = !written;
+    if (written) {
+        Status(s, batch, progress, text::kStatusRebuild);
+        Position(s, progress, ++batch.progress_done);
+        RebuildAndClean(s, batch, progress);
+    }
     st.busy = false;
     Reopen(s, block, frame);
 }

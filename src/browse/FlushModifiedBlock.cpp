@@ -1,5 +1,6 @@
 // Writing a modified block to its temporary copy before anything replaces the tree.
 #include "archive/BlockWriter.h"
+#include "archive/DurableFile.h"
 #include "browse/Browsing.h"
 #include "browse/Messages.h"
 
@@ -8,31 +9,43 @@ namespace tavrel {
 bool WriteModifiedBlock(Session& s, std::string* error) {
     BrowseState& st = s.state;
     if (!st.tree.root.modified || st.tree_block == 0) return true;
-    // The copy belongs to the archive and block the tree was loaded from.
-    ArchiveIndex owner;
-    owner.archive_path = st.tree_archive_path;
-    owner.archive_name = st.tree_archive_name;
+    // The copy belongs to the archive and block the tree was loaded from (the open archive's
+    // index holds its folder for the whole open).
+    ArchiveIndex other;
+    const bool same = st.tree_archive_path == st.archive.archive_path &&
+                      st.tree_archive_name == st.archive.archive_name;
+    if (!same) {
+        other.archive_path = st.tree_archive_path;
+        other.archive_name = st.tree_archive_name;
+    }
+    const ArchiveIndex& owner = same ? st.archive : other;
     std::string detail;
     bool ok = EnsureBlockTempDir(owner, s.program_dir);
-    if (ok) {
+    const auto copy = BlockTempPath(owner, s.program_dir, st.tree_block);
+    if (ok && !st.tree_from_temp && KindOf(copy) != PathKind::Missing) {
+        // The earlier change held in that copy would be lost.
+        detail = std::string(text::kTempCopyNotOverwritten) + copy.string();
+        ok = false;
+    } else if (ok) {
         // Serializing turns a tree into write-back bytes; writing a copy keeps the user's
         // tree intact (and still modified) when the write fails.
-        BlockTree copy = st.tree;
-        ok = WriteBlockTemp(copy, BlockTempPath(owner, s.program_dir, st.tree_block), s.codec.get(),
-                            &detail);
+        BlockTree serialized = st.tree;
+        ok = WriteBlockTemp(serialized, copy, s.codec.get(), &detail);
     }
     if (!ok) {
-        if (error) *error = std::string(text::kTempWriteFailed) + detail;
+        if (error) *error = detail;
         return false;
     }
     st.tree.root.modified = false;  // the copy on disk now holds the change
+    st.tree_from_temp = true;
     return true;
 }
 
 bool FlushModifiedBlock(Session& s) {
     std::string error;
     if (WriteModifiedBlock(s, &error)) return true;
-    s.ui->ShowMessage(error);
+    // In the window the change stays in memory; the command line ends and loses it.
+    s.ui->ShowMessage((s.headless ? text::kTempWriteDropped : text::kTempWriteFailed) + error);
     return false;
 }
 

@@ -20,6 +20,7 @@ void ReadCurrentBlock(Session& s) {
     if (!read.error.empty() && !read.from_temp) s.ui->ShowMessage(text::kTempCopyUnreadable);
     ParseBlock(st.tree, std::move(read.bytes), s.codec.get());
     st.tree_block = st.current_block;
+    st.tree_from_temp = read.from_temp;
     st.tree_archive_path = st.archive.archive_path;
     st.tree_archive_name = st.archive.archive_name;
 }

@@ -12,16 +12,9 @@ namespace {
 
 // Deletes the temporary copies of blocks 1..block_count; false when one could not go.
 bool DeleteTempCopies(const Session& s) {
-    bool all = true;
-    for (std::uint32_t block = 1; block <= s.state.block_count; ++block) {
-        std::error_code ec;
-        const auto path = BlockTempPath(s.state.archive, s.program_dir, block);
-        if (std::filesystem::exists(path, ec)) {
-            std::filesystem::remove(path, ec);
-            if (ec) all = false;
-        }
-    }
-    return all;
+    std::string failed;
+    RemoveTempCopies(s.state.archive, s.program_dir, s.state.block_count, failed);
+    return failed.empty();
 }
 
 // Shows `frame` of the loaded block (kept within the block's frames).
@@ -42,20 +35,18 @@ void SaveArchive(Session& s) {
     const std::uint32_t block = st.current_block;
     const std::uint32_t frame = st.current_frame;
     st.busy = true;
-    const auto path = st.archive.archive_path;
-    const auto name = st.archive.archive_name;
-    CloseArchive(st.archive);  // the rebuild replaces the file; our lock must not be held
-    st.archive.archive_path = path;
-    st.archive.archive_name = name;
+    // The archive stays open and locked from here until its copies are deleted: no other
+    // process can write a copy that the deletion would then take with it.
     RebuildResult rebuilt;
     if (EnsureBlockTempDir(st.archive, s.program_dir)) {
-        rebuilt = RebuildArchive(path, BlockTempDir(st.archive, s.program_dir));
+        rebuilt = RebuildArchive(st.archive.archive_path, BlockTempDir(st.archive, s.program_dir));
     }
     if (rebuilt.ok) {
         if (!DeleteTempCopies(s)) s.ui->ShowMessage(text::kTempDeleteFailed);
     } else {
         s.ui->ShowMessage(rebuilt.error.empty() ? std::string(text::kSaveFailed) : rebuilt.error);
     }
+    rebuilt.new_file.Close();
     st.busy = false;
     OpenSelectedArchive(s);
     // An archive that cannot be opened again, or is not recognised, has shown its own message

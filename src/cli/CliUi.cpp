@@ -19,6 +19,7 @@ void CliUi::ShowMessage(const std::string& text, const std::string& caption) {
 
 CliSession::CliSession(const std::filesystem::path& program_dir) {
     session.ui = &ui;
+    session.headless = true;
     session.program_dir = program_dir;
     session.codec = LoadLwCodec(program_dir);
     session.logout = ReadSettings(program_dir).logout == "1";

@@ -19,6 +19,7 @@ int RunExport(const Args& args) {
     }
     CliSession cli(args.program_dir);
     Session& s = cli.session;
+    s.read_only = true;  // exporting changes nothing beside the pictures written
     // Any archive with an entry table can be exported, recognised or not.
     if (!cli.Open(args.positional[0], /*any_entry_count=*/true)) return kFatal;
     BatchState batch;

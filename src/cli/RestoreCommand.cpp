@@ -15,10 +15,13 @@ int RunRestore(const Args& args) {
         return kUsage;
     }
     ArchiveIndex index;
-    if (int code = OpenArchiveArgument(index, args.positional[0]); code != kOk) return code;
+    if (int code = OpenArchiveArgument(index, args.positional[0], OpenMode::ReadWrite);
+        code != kOk)
+        return code;
+    ClaimBlockTempDir(index, args.program_dir);
     std::string failed;
     const std::uint32_t deleted =
-        DeleteTempCopies(index, args.program_dir, index.entry_count, failed);
+        RemoveTempCopies(index, args.program_dir, index.entry_count, failed);
     CloseArchive(index);
     if (!failed.empty()) {
         std::fprintf(stderr, "a temporary copy could not be deleted: %s\n", failed.c_str());

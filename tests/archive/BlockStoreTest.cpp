@@ -154,7 +154,7 @@ TEST_F(BlockStore, SameNamedArchivesKeepSeparateCopies) {
 }
 
 // Copies left in temppacks/abc.bin/ by an earlier run that kept no owner record belong to
-// the first archive that finds them; a same-named archive opened later does not see them.
+// the first archive that claims them; a same-named archive opened later does not see them.
 TEST_F(BlockStore, FolderFromAnEarlierRunIsFoundAgainAndClaimed) {
     const auto path_a = MakeArchive(game_ / "maps" / "abc.bin");
     const auto path_b = MakeArchive(game_ / "faces" / "abc.bin");
@@ -165,6 +165,7 @@ TEST_F(BlockStore, FolderFromAnEarlierRunIsFoundAgainAndClaimed) {
     EXPECT_EQ(BlockTempDir(b_, program_.path()), program_ / "temppacks" / "abc.bin");
     EXPECT_TRUE(HasTempCopies(b_, program_.path(), 10));
     EXPECT_EQ(ReadBlock(b_, program_.path(), 4).bytes, Bytes{0x44});
+    ASSERT_TRUE(ClaimBlockTempDir(b_, program_.path()));
 
     Open(a_, path_a);
     EXPECT_NE(BlockTempDir(a_, program_.path()), program_ / "temppacks" / "abc.bin");

@@ -93,6 +93,18 @@ int unlink(const char* path) {
     return real(path);
 }
 
+int unlinkat(int dir, const char* path, int flags) {
+    static auto real = Real<int (*)(int, const char*, int)>("unlinkat");
+    Count();
+    return real(dir, path, flags);
+}
+
+int link(const char* from, const char* to) {
+    static auto real = Real<int (*)(const char*, const char*)>("link");
+    Count();
+    return real(from, to);
+}
+
 int remove(const char* path) {
     static auto real = Real<int (*)(const char*)>("remove");
     Count();

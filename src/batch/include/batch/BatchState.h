@@ -40,6 +40,9 @@ struct BatchState {
     std::uint32_t frames_done = 0;
     std::uint32_t frames_refused = 0;
     bool rebuild_ok = false;  // batch import: the archive was rebuilt
+    // Batch import: a block's copy could not be written, so the import stopped before the
+    // rebuild (the archive keeps its old bytes, the copies written so far stay).
+    bool stopped = false;
 };
 
 // picture_dir + separator + "%.5d_%.5d.bmp" of block and frame.

@@ -33,7 +33,7 @@ bool CommandsHeldOff(const Session& s);
 // failure it stays modified in memory, the message is shown and false is returned, and the
 // caller must not replace the tree (the navigation is cancelled).
 bool FlushModifiedBlock(Session& s);
-// The same without a message: the failure text goes to `error`.
+// The same without a message: the reason of a failure goes to `error`.
 bool WriteModifiedBlock(Session& s, std::string* error);
 // Called by the shell before Open or Change game directory and at exit: a pending
 // modification reaches its temporary copy. False (message shown) when it could not be

@@ -16,6 +16,11 @@ inline constexpr const char* kExportFailed = "导出失败！\n ";
 
 // Texts of our own for situations the original tool did not handle.
 inline constexpr const char* kTempWriteFailed = "数据块写入临时文件失败，修改仍保留在内存中！\n ";
+inline constexpr const char* kTempWriteDropped = "数据块写入临时文件失败，修改未能保存！\n ";
+inline constexpr const char* kTempCopyNotOverwritten =
+    "临时数据块文件存在但无法读取，为保护其中的修改，不会覆盖它：";
+inline constexpr const char* kBatchStopped =
+    "批量导入已停止：资源文件未被修改，已写入的临时文件仍然保留。\n ";
 inline constexpr const char* kTempCopyUnreadable =
     "临时数据块文件无法读取，当前显示的是资源文件中的原始数据！\n ";
 inline constexpr const char* kBlockReadFailed = "数据块读取失败！\n ";

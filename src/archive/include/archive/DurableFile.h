@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "format/Bytes.h"
@@ -46,5 +47,39 @@ bool SyncDirectory(const std::filesystem::path& dir);
 // `path`, then syncs the directory. On failure the temporary file is removed and an existing
 // file at `path` is left as it was.
 bool WriteFileAtomically(const std::filesystem::path& path, ByteView bytes, std::string* error);
+
+// Like WriteFileAtomically, but the file is put in place with link(), so it appears only
+// when nothing is at `path` yet: false with errno EEXIST when something already is.
+bool CreateFileExclusively(const std::filesystem::path& path, ByteView bytes, std::string* error);
+
+// Up to `limit` bytes of the regular file at `path`, never through a symbolic link and never
+// waiting on a FIFO. nullopt when it cannot be opened or read, or is not a regular file.
+std::optional<Bytes> ReadSmallFile(const std::filesystem::path& path, std::size_t limit);
+
+// What lstat says is at `path`.
+enum class PathKind { Missing, Directory, File, Other };  // Other: a link, a FIFO, ...
+PathKind KindOf(const std::filesystem::path& path);
+
+// An exclusive flock on a file, held until the object goes. `path` is created when missing.
+// Waits for another holder; held only for short operations.
+class FileLock {
+public:
+    explicit FileLock(const std::filesystem::path& path);
+    bool held() const { return fd_.valid(); }
+
+private:
+    FileDescriptor fd_;
+};
+
+// "the file is in use by <program> (process <pid>)" for the process holding a lock on the
+// file at `path`, or "the file is in use by another process" when that cannot be found out.
+std::string InUseMessage(const std::filesystem::path& path);
+
+// Test hook: called with a short event name ("claim", "rebuild-written", ...) at the points
+// where another process could interfere; lets tests play the other process at an exact
+// moment. Never set in the program.
+using PauseHook = void (*)(const char* event, const std::filesystem::path& path);
+void SetPauseHook(PauseHook hook);
+void Pause(const char* event, const std::filesystem::path& path);
 
 }  // namespace tavrel
