@@ -195,7 +195,12 @@ bool WriteOwner(const fs::path& dir, const std::string& key, bool replace) {
     const ByteView bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     const fs::path record = dir / kOwnerFileName;
     Pause("claim", dir);
-    if (replace) return WriteFileAtomically(record, bytes, nullptr);
+    if (replace) {
+        // A folder in the record's place cannot be renamed over: it is moved aside.
+        if (KindOf(record) == PathKind::Directory)
+            ::rename(record.c_str(), (dir / ".owner.damaged").c_str());
+        return WriteFileAtomically(record, bytes, nullptr);
+    }
     return CreateFileExclusively(record, bytes, nullptr);
 }
 

@@ -20,7 +20,9 @@ std::string ShellQuote(const std::string& s);
 // Runs tavrel-cli with `args`, each passed as one argument.
 CliRun RunCli(const std::filesystem::path& scratch, const std::vector<std::string>& args);
 
-// Runs tavrel-cli with a command line whose arguments are already quoted (see ShellQuote).
-CliRun RunCliLine(const std::filesystem::path& scratch, const std::string& quoted_args);
+// Runs tavrel-cli with a command line whose arguments are already quoted (see ShellQuote),
+// with the environment assignments `env` ("NAME=value ...", quoted) for the program only.
+CliRun RunCliLine(const std::filesystem::path& scratch, const std::string& quoted_args,
+                  const std::string& env = "");
 
 }  // namespace tavrel::test
