@@ -53,4 +53,12 @@ std::optional<std::uint32_t> ParseNumber(const std::string& text) {
     return value;
 }
 
+std::optional<std::uint64_t> ParseNumber64(const std::string& text) {
+    std::uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc{} || ptr != end) return std::nullopt;
+    return value;
+}
+
 }  // namespace tavrel::cli

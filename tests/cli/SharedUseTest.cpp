@@ -62,8 +62,8 @@ struct Game {
 // The environment that runs `command` in the shell just before the save renames its new
 // archive into place.
 std::string BeforeRename(const std::string& command) {
-    return ShellQuote(std::string("LD_PRELOAD=") + TAVREL_KILL_AT_CALL_LIB) + " " +
-           ShellQuote("TAVREL_BEFORE_RENAME=" + command);
+    return "env " + ShellQuote(std::string("LD_PRELOAD=") + TAVREL_KILL_AT_CALL_LIB) + " " +
+           ShellQuote("TAVREL_BEFORE_RENAME=" + command) + " ";
 }
 
 // A replace of the same archive while a save is under way is refused as "in use", so the

@@ -20,9 +20,9 @@ std::string ShellQuote(const std::string& s);
 // Runs tavrel-cli with `args`, each passed as one argument.
 CliRun RunCli(const std::filesystem::path& scratch, const std::vector<std::string>& args);
 
-// Runs tavrel-cli with a command line whose arguments are already quoted (see ShellQuote),
-// with the environment assignments `env` ("NAME=value ...", quoted) for the program only.
+// Runs tavrel-cli with a command line whose arguments are already quoted (see ShellQuote).
+// `prefix` goes before the program in the shell command: "env NAME=value ", "ulimit -v N; ".
 CliRun RunCliLine(const std::filesystem::path& scratch, const std::string& quoted_args,
-                  const std::string& env = "");
+                  const std::string& prefix = "");
 
 }  // namespace tavrel::test

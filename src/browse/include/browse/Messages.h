@@ -32,6 +32,8 @@ inline constexpr const char* kTempDeleteFailed = "部分临时文件无法删除
 inline constexpr const char* kFolderMissing = "该路径文件夹不存在，请手动创建！\n ";
 inline constexpr const char* kRangeEmpty = "序号不能为空！\n ";
 inline constexpr const char* kIllegalPath = "非法路径！\n ";
+inline constexpr const char* kDecodeLimitFormat =
+    "导出已停止：本次导出解码的图片数据将超过上限 %llu 字节。\n ";
 inline constexpr const char* kExportProgressFormat = "导出图片  %d/%d";
 inline constexpr const char* kStatusInit = "初始化导入......";
 inline constexpr const char* kStatusWorking = "正在处理......";

@@ -70,6 +70,9 @@ struct Session {
     bool headless = false;
     // Read-only commands: the archive is opened for reading and nothing on disk is changed.
     bool read_only = false;
+    // Bytes of pictures decoded (w * h * 4 each, for display or export) since the last reset;
+    // a batch export resets it and holds it to its limit.
+    std::atomic<std::uint64_t> decoded_bytes{0};
     EncodeOptions encode_options;  // single and portrait imports
     // The batch import encodes hundreds of pictures in one go: the fast level (still at least
     // as good as the common fast encoders) keeps a large batch to seconds instead of minutes.
