@@ -43,7 +43,8 @@ void LoadBlock(Session& s) {
     st.save_enabled = false;
     st.portrait_import_enabled = false;
     st.frames_available = false;
-    if (!st.busy && HasTempCopies(st.archive, s.program_dir, st.block_count)) {
+    // A read-only session never saves or restores: no need to look for copies at every load.
+    if (!st.busy && !s.read_only && HasTempCopies(st.archive, s.program_dir, st.block_count)) {
         st.save_enabled = true;
         st.restore_enabled = true;
     }

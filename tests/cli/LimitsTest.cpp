@@ -59,7 +59,9 @@ TEST(Limits, ExportDecodesEachFrameOnceWithinItsLimit) {
                          ShellQuote(out.string()) + " --max-output " + std::to_string(c.limit));
         EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
         EXPECT_EQ(FileCount(out), c.files);
-        if (c.exit_code != 0) EXPECT_NE(run.err.find("--max-output"), std::string::npos) << run.err;
+        if (c.exit_code != 0) {
+            EXPECT_NE(run.err.find("--max-output"), std::string::npos) << run.err;
+        }
     }
 }
 
