@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "DurableFile.h"
+#include <cerrno>
+
 #include "LinkTable.h"
+#include "archive/DurableFile.h"
 #include "archive/ArchiveIndex.h"
 
 // Opening the archive file and reading its header and entry table.
@@ -28,19 +30,30 @@ bool MakeWritable(const std::filesystem::path& path) {
     return true;
 }
 
-// Opens read/write and takes an exclusive lock on this open file description, so a second
-// opener (another instance, or this one through a fresh descriptor) is refused.
-Result<FileDescriptor> OpenLocked(const std::filesystem::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
-    if (!fd.valid()) return MakeError(ErrnoMessage("cannot open", path));
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-        return MakeError(path.string() + " is held open by another program");
+// Opens read/write with an exclusive lock on this open file description, so a second opener
+// (another instance, or this one through a fresh descriptor) is refused; read-only with a
+// shared lock, so readers may meet but never a writer. `in_use` tells a refused lock.
+// A save renames a new file over the archive while holding the locks of both; a lock won on
+// the old file after that is a lock on a file no longer at `path`, so the open is repeated.
+Result<FileDescriptor> OpenLocked(const std::filesystem::path& path, OpenMode mode, bool& in_use) {
+    const bool read_only = mode == OpenMode::ReadOnly;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        FileDescriptor fd(::open(path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC));
+        if (!fd.valid()) return MakeError(ErrnoMessage("cannot open", path));
+        if (::flock(fd.get(), (read_only ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+            in_use = errno == EWOULDBLOCK;
+            if (in_use) return MakeError(path.string() + ": " + InUseMessage(path));
+            return MakeError(ErrnoMessage("cannot lock", path));
+        }
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd.get(), &held) != 0) return MakeError(ErrnoMessage("cannot open", path));
+        if (!S_ISREG(held.st_mode)) return MakeError("not a file: " + path.string());
+        if (::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino)
+            return fd;
     }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return MakeError("not a file: " + path.string());
-    }
-    return fd;
+    return MakeError(path.string() + " keeps being replaced by another program");
 }
 
 void MarkUnrecognised(ArchiveIndex& index) {
@@ -64,17 +77,20 @@ void ReadEntries(ArchiveIndex& index) {
 
 }  // namespace
 
-Result<void> OpenArchive(ArchiveIndex& index, const std::filesystem::path& path) {
+Result<void> OpenArchive(ArchiveIndex& index, const std::filesystem::path& path, OpenMode mode) {
     CloseArchive(index);
     index.entry_count = 0;
     index.table_truncated = false;
     index.rewritable = true;
     index.file_length = 0;
+    index.in_use = false;
     index.archive_path = path;
     index.archive_name = path.filename().string();
 
-    if (!MakeWritable(path)) return MakeError(ErrnoMessage("cannot open", path));
-    auto file = OpenLocked(path);
+    // Reading changes nothing, not even the file's mode.
+    if (mode == OpenMode::ReadWrite && !MakeWritable(path))
+        return MakeError(ErrnoMessage("cannot open", path));
+    auto file = OpenLocked(path, mode, index.in_use);
     if (!file) return Fail(file.error());
     struct stat st {};
     if (::fstat(file->get(), &st) != 0) return MakeError(ErrnoMessage("cannot open", path));

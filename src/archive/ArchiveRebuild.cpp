@@ -4,14 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <sys/file.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <vector>
 
 #include "ArchiveCopy.h"
-#include "DurableFile.h"
 #include "LinkTable.h"
+#include "archive/DurableFile.h"
 #include "format/Bytes.h"
 #include "format/LinkHeader.h"
 
@@ -33,17 +36,34 @@ fs::path ResolveLinks(const fs::path& path) {
     return ec ? path : target;
 }
 
+// "<archive>.new" of an older version, or "<archive>.new.XXXXXX" of an interrupted rebuild.
+bool IsStaleNewFile(const std::string& name, const std::string& archive_name) {
+    const std::string prefix = archive_name + ".new";
+    if (name.compare(0, prefix.size(), prefix) != 0) return false;
+    return name.size() == prefix.size() ||
+           (name.size() == prefix.size() + 7 && name[prefix.size()] == '.');
+}
+
+void RemoveStaleNewFiles(const fs::path& archive) {
+    const fs::path folder = archive.parent_path().empty() ? fs::path(".") : archive.parent_path();
+    const std::string name = archive.filename().string();
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) return;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (IsStaleNewFile(entry->d_name, name)) ::unlinkat(::dirfd(listing), entry->d_name, 0);
+    }
+    ::closedir(listing);
+}
+
 class Rebuilder {
 public:
     Rebuilder(const fs::path& archive, const fs::path& temp_dir)
-        : archive_(ResolveLinks(archive)),
-          temp_dir_(temp_dir),
-          new_path_(archive_.string() + ".new") {}
+        : archive_(ResolveLinks(archive)), temp_dir_(temp_dir) {}
 
-    Result<void, RebuildError> Run(const ProgressCallback& progress) {
-        if (Build(progress)) return {};
+    Result<FileDescriptor, RebuildError> Run(const ProgressCallback& progress) {
+        if (Build(progress)) return std::move(out_);
         out_.Close();
-        if (created_) ::unlink(new_path_.c_str());
+        if (created_) ::unlink(new_path_.c_str());  // only the file this call created
         return tavrel::Fail(std::move(error_));
     }
 
@@ -70,7 +90,8 @@ private:
         if (!ReadTflag(in.get(), *table, static_cast<std::uint64_t>(st.st_size), tflag)) {
             return Stop(ErrnoMessage("cannot read", archive_));
         }
-        if (!CreateNewFile(st.st_mode)) return false;
+        RemoveStaleNewFiles(archive_);
+        if (!CreateNewFile(st)) return false;
         ArchiveCopier copier(LargestBlock(*table));
         if (!copier.Copy(in.get(), 0, table->header_length(), out_.get())) {
             return Stop(copier.Message("cannot copy the header of", archive_));
@@ -109,16 +130,18 @@ private:
         return ReadExactAt(fd, tflag, length, at);
     }
 
-    // A stale .new from an earlier attempt is removed first; the new file is created afresh
-    // (never written through whatever else sits at that name) with the archive's mode.
-    bool CreateNewFile(mode_t mode) {
-        if (::unlink(new_path_.c_str()) != 0 && errno != ENOENT) {
-            return Stop(ErrnoMessage("cannot remove the stale", new_path_));
-        }
-        out_ = FileDescriptor(::open(new_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                     (mode & 07777) | S_IWUSR));
-        if (!out_.valid()) return Stop(ErrnoMessage("cannot create", new_path_));
+    // A name of its own (two rebuilds never share one), created afresh, with the old file's
+    // owner and mode where this process may set them.
+    bool CreateNewFile(const struct stat& old) {
+        std::string name = archive_.string() + ".new.XXXXXX";
+        out_ = FileDescriptor(::mkostemp(name.data(), O_CLOEXEC));
+        if (!out_.valid()) return Stop(ErrnoMessage("cannot create", name));
+        new_path_ = name;
         created_ = true;
+        if (::fchown(out_.get(), old.st_uid, old.st_gid) != 0) {
+            // Only root may give a file away; the caller's own file stays the caller's.
+        }
+        ::fchmod(out_.get(), old.st_mode & 07777);
         return true;
     }
 
@@ -148,8 +171,12 @@ private:
     }
 
     bool Commit() {
-        if (::fsync(out_.get()) != 0 || !out_.Close())
-            return Stop(ErrnoMessage("cannot write", new_path_));
+        if (::fsync(out_.get()) != 0) return Stop(ErrnoMessage("cannot write", new_path_));
+        // Locked before it takes the archive's name: from the rename on, another process
+        // opening the archive meets this lock until the caller is done.
+        if (::flock(out_.get(), LOCK_EX | LOCK_NB) != 0)
+            return Stop(ErrnoMessage("cannot lock", new_path_));
+        Pause("rebuild-written", new_path_);
         if (::rename(new_path_.c_str(), archive_.c_str()) != 0) {
             return Stop(ErrnoMessage("cannot replace the archive by", new_path_));
         }
@@ -168,9 +195,9 @@ private:
 
 }  // namespace
 
-Result<void, RebuildError> RebuildArchive(const std::filesystem::path& archive_path,
-                                          const std::filesystem::path& temp_dir,
-                                          const ProgressCallback& progress) {
+Result<FileDescriptor, RebuildError> RebuildArchive(const std::filesystem::path& archive_path,
+                                                    const std::filesystem::path& temp_dir,
+                                                    const ProgressCallback& progress) {
     return Rebuilder(archive_path, temp_dir).Run(progress);
 }
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "DurableFile.h"
+#include "archive/DurableFile.h"
 #include "archive/ArchiveIndex.h"
 
 // Reading one block: its temporary copy when one exists, otherwise the archive's entry.
@@ -20,12 +20,13 @@ std::string ErrnoText(int error) { return std::strerror(error); }
 Result<Bytes> ReadTempCopy(const std::filesystem::path& path) {
     // O_NONBLOCK: something other than a file in the copy's place (a FIFO) must not hang
     // the open; it is refused below.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // O_NOFOLLOW: a link in a copy's place is never followed out of the program directory.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) return MakeError(ErrnoText(errno));
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return MakeError(ErrnoText(errno));
     if (!S_ISREG(st.st_mode)) return MakeError("not a regular file");
-    if (static_cast<std::uint64_t>(st.st_size) > std::numeric_limits<std::uint32_t>::max()) {
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxBlockBytes) {
         return MakeError("larger than a block can be");
     }
     Bytes data(static_cast<std::size_t>(st.st_size));
@@ -42,8 +43,7 @@ Result<BlockBytes> ReadBlock(const ArchiveIndex& index, const std::filesystem::p
     }
     BlockBytes result;
     const auto temp_path = BlockTempPath(index, program_dir, block);
-    std::error_code ec;
-    if (std::filesystem::exists(temp_path, ec)) {
+    if (KindOf(temp_path) != PathKind::Missing) {
         auto copy = ReadTempCopy(temp_path);
         if (copy) {
             result.bytes = std::move(*copy);
@@ -57,6 +57,11 @@ Result<BlockBytes> ReadBlock(const ArchiveIndex& index, const std::filesystem::p
     const std::string prefix =
         result.temp_copy_problem.empty() ? "" : result.temp_copy_problem + "; ";
     if (!index.file_open()) return MakeError(prefix + "the archive is not open");
+    if (index.entry_sizes[block - 1] > kMaxBlockBytes) {
+        return MakeError(prefix + "block " + std::to_string(block) + " holds " +
+                         std::to_string(index.entry_sizes[block - 1]) + " bytes, more than the " +
+                         std::to_string(kMaxBlockBytes) + " a block may have; it is not read");
+    }
     Bytes data(index.entry_sizes[block - 1]);
     if (!ReadExactAt(index.file.get(), data.data(), data.size(),
                      index.entry_offsets[block - 1])) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "DurableFile.h"
+#include "archive/DurableFile.h"
 #include "archive/LwCodec.h"
 #include "format/LinkHeader.h"
 

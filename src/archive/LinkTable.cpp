@@ -1,6 +1,6 @@
 #include "LinkTable.h"
 
-#include "DurableFile.h"
+#include "archive/DurableFile.h"
 #include "format/LinkHeader.h"
 
 namespace tavrel {

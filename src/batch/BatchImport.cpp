@@ -47,9 +47,12 @@ bool FileExists(const std::string& path) {
 }
 
 // Imports the matching files of one loaded block and writes the block's copy when changed.
-void ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::uint32_t b) {
+// False when the copy could not be written: the block's replaced frames are lost then, and
+// counted as refused.
+bool ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::uint32_t b) {
     BrowseState& st = s.state;
     const std::uint32_t frames = st.frame_count;
+    std::uint32_t replaced = 0;
     batch.progress_total = static_cast<std::int32_t>(frames);
     batch.progress_done = 0;
     OnUi(s, [&] {
@@ -61,28 +64,32 @@ void ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::ui
         const std::string path = BatchFileName(batch.picture_dir, b, f);
         if (FileExists(path)) {
             if (ImportBatchFrame(s, batch, b, f, path)) {
-                ++batch.frames_done;
+                ++replaced;
             } else {
                 ++batch.frames_refused;
             }
         }
         Position(s, progress, ++batch.progress_done);
     }
-    if (!st.tree.root.modified) return;
+    if (!st.tree.root.modified) return true;
     auto written = WriteModifiedBlock(s);
     if (!written) {
-        // The next load replaces this tree: say so, and let the changes of this block go.
-        ShowMessageOnUi(s, ErrorText(written));
-        batch.frames_refused += 1;
+        // The batch stops here: its rebuild would leave out this block's pictures while
+        // saying they were imported.
+        ShowMessageOnUi(s, std::string(text::kTempWriteDropped) + ErrorText(written) + "\n" +
+                               text::kBatchStopped);
+        batch.frames_refused += replaced;
         st.tree.root.modified = false;
-        return;
+        return false;
     }
+    batch.frames_done += replaced;
     if (s.logout && !WriteChangeLogEntry(s.program_dir, st.archive.archive_name, b)) {
         ShowMessageOnUi(s, text::kChangeLogFailed);
     }
+    return true;
 }
 
-// Rebuilds the archive and deletes the temporary copies; a failure is shown.
+// Rebuilds the archive and deletes the temporary copies under one lock; a failure is shown.
 void Save(Session& s, BatchState& batch) {
     auto saved = SaveArchiveFiles(s.state.archive, s.program_dir, s.state.block_count);
     // The archive is rebuilt even when a copy could not be deleted afterwards.
@@ -105,18 +112,22 @@ void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress) {
     st.restore_enabled = false;
     Status(s, batch, progress, text::kStatusWorking);
     const std::uint32_t blocks = st.block_count;
-    for (std::uint32_t b = 1; b <= blocks; ++b) {
+    bool written = true;
+    for (std::uint32_t b = 1; b <= blocks && written; ++b) {
         OnUi(s, [&] {
             st.current_block = b;
             LoadBlock(s);
         });
-        ImportBlock(s, batch, progress, b);
+        written = ImportBlock(s, batch, progress, b);
     }
-    Status(s, batch, progress, text::kStatusRebuild);
-    Position(s, progress, ++batch.progress_done);
-    Save(s, batch);
-    Position(s, progress, ++batch.progress_done);
-    Status(s, batch, progress, text::kStatusCleanup);
+    batch.stopped = !written;
+    if (written) {
+        Status(s, batch, progress, text::kStatusRebuild);
+        Position(s, progress, ++batch.progress_done);
+        Save(s, batch);
+        Position(s, progress, ++batch.progress_done);
+        Status(s, batch, progress, text::kStatusCleanup);
+    }
     st.busy = false;
     OnUi(s, [&] { ReopenAt(s, block, frame); });
 }

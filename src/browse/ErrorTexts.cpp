@@ -29,4 +29,8 @@ std::string ForRebuildError(const RebuildError& error) {
     return std::string(kSaveFailed) + error.detail;
 }
 
+std::string ForArchiveInUse(const std::string& who) {
+    return std::string("该文件打开失败！\n") + who + "\n ";
+}
+
 }  // namespace tavrel::text

@@ -20,6 +20,7 @@ void ReadCurrentBlock(Session& s) {
     if (!read->temp_copy_problem.empty()) s.ui->ShowMessage(text::kTempCopyUnreadable);
     ParseBlock(st.tree, std::move(read->bytes), s.codec.get());
     st.tree_block = st.current_block;
+    st.tree_from_temp = read->from_temp;
     st.tree_archive_path = st.archive.archive_path;
     st.tree_archive_name = st.archive.archive_name;
 }
@@ -42,7 +43,8 @@ void LoadBlock(Session& s) {
     st.save_enabled = false;
     st.portrait_import_enabled = false;
     st.frames_available = false;
-    if (!st.busy && HasTempCopies(st.archive, s.program_dir, st.block_count)) {
+    // A read-only session never saves or restores: no need to look for copies at every load.
+    if (!st.busy && !s.read_only && HasTempCopies(st.archive, s.program_dir, st.block_count)) {
         st.save_enabled = true;
         st.restore_enabled = true;
     }

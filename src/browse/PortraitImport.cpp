@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "archive/BlockWriter.h"
+#include "archive/DurableFile.h"
 #include "browse/Browsing.h"
 #include "browse/FrameAccess.h"
 #include "browse/ImportIntoFrame.h"
@@ -49,17 +50,24 @@ bool BuildDumpPack(Session& s, const FramePath& frame_path, const ResourceNode& 
     return SerializeNode(pack, s.codec.get());
 }
 
+// facetemp/ and facetemp/<block>/ must be real folders: a link there is never followed out
+// of the program directory.
+bool MakeRealFolder(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::create_directory(dir, ec);
+    return KindOf(dir) == PathKind::Directory;
+}
+
 bool WritePortraitDump(Session& s, const FramePath& frame_path, const ResourceNode& leaf) {
     ResourceNode pack;
     if (!BuildDumpPack(s, frame_path, leaf, pack)) return false;
     const auto path = PortraitDumpPath(s.program_dir, s.state.current_block, s.state.current_frame);
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!MakeRealFolder(path.parent_path().parent_path()) || !MakeRealFolder(path.parent_path()))
+        return false;
     const std::size_t n = std::min<std::size_t>(pack.size, pack.data.size());
-    out.write(reinterpret_cast<const char*>(pack.data.data()), static_cast<std::streamsize>(n));
-    out.close();
-    return static_cast<bool>(out);
+    // Written under a temporary name and renamed: a link at the dump's name is replaced, not
+    // written through.
+    return WriteFileAtomically(path, ByteView(pack.data.data(), n)).ok();
 }
 
 }  // namespace

@@ -20,19 +20,20 @@ Result<std::uint32_t, SaveError> SaveArchiveFiles(ArchiveIndex& archive,
                                                   const std::filesystem::path& program_dir,
                                                   std::uint32_t block_count,
                                                   const ProgressCallback& progress) {
-    const auto path = archive.archive_path;
-    const auto name = archive.archive_name;
-    CloseArchive(archive);
-    archive.archive_path = path;
-    archive.archive_name = name;
+    // Closed on every way out, keeping what names the archive and its temporary folder.
+    struct CloseAtEnd {
+        ArchiveIndex& archive;
+        ~CloseAtEnd() { CloseArchive(archive); }
+    } close_at_end{archive};
     if (!EnsureBlockTempDir(archive, program_dir)) {
         return Fail(SaveError{SaveFailure::TempDirMissing, {},
                               "cannot create " + BlockTempDir(archive, program_dir).string()});
     }
-    auto rebuilt = RebuildArchive(path, BlockTempDir(archive, program_dir), progress);
+    auto rebuilt = RebuildArchive(archive.archive_path, BlockTempDir(archive, program_dir), progress);
     if (!rebuilt) {
         return Fail(SaveError{SaveFailure::Rebuild, rebuilt.error(), rebuilt.error().detail});
     }
+    // The new archive stays locked (rebuilt holds it) until its copies are gone.
     auto deleted = DeleteTempCopies(archive, program_dir, block_count);
     if (!deleted) return Fail(SaveError{SaveFailure::CopiesLeft, {}, ErrorText(deleted)});
     return *deleted;

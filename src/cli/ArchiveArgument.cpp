@@ -5,17 +5,19 @@
 
 #include "CliCommand.h"
 #include "browse/Messages.h"
+#include "archive/DurableFile.h"
 
 namespace tavrel::cli {
 
-int OpenArchiveArgument(ArchiveIndex& index, const std::string& path) {
+int OpenArchiveArgument(ArchiveIndex& index, const std::string& path, OpenMode mode) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         std::fprintf(stderr, "%s\n", text::kArchivePathWrong);
         return kFatal;
     }
-    if (!OpenArchive(index, path)) {
+    if (!OpenArchive(index, path, mode)) {
         std::fprintf(stderr, "%s\n", text::kOpenFailed);
+        if (index.in_use) std::fprintf(stderr, "%s\n", InUseMessage(path).c_str());
         return kFatal;
     }
     if (index.entry_count == 0) {

@@ -19,6 +19,7 @@ void CliUi::ShowMessage(const std::string& text, const std::string& caption) {
 
 CliSession::CliSession(const std::filesystem::path& program_dir) {
     session.ui = &ui;
+    session.headless = true;
     session.program_dir = program_dir;
     session.codec = LoadLwCodec(program_dir);
     session.logout = ReadSettings(program_dir).logout == "1";
@@ -46,6 +47,14 @@ bool CliSession::Open(const std::filesystem::path& archive, bool any_entry_count
 
 std::optional<std::uint32_t> ParseNumber(const std::string& text) {
     std::uint32_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc{} || ptr != end) return std::nullopt;
+    return value;
+}
+
+std::optional<std::uint64_t> ParseNumber64(const std::string& text) {
+    std::uint64_t value = 0;
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
     if (text.empty() || ec != std::errc{} || ptr != end) return std::nullopt;

@@ -69,5 +69,6 @@ struct CliSession {
 
 // Strict decimal reading of a command-line number; nullopt for anything else.
 std::optional<std::uint32_t> ParseNumber(const std::string& text);
+std::optional<std::uint64_t> ParseNumber64(const std::string& text);
 
 }  // namespace tavrel::cli

@@ -82,7 +82,7 @@ int RunFrames(const Args& args) {
         return kUsage;
     }
     ArchiveIndex index;
-    if (int code = OpenArchiveArgument(index, args.positional[0]); code != kOk) return code;
+    if (int code = OpenArchiveArgument(index, args.positional[0], OpenMode::ReadOnly); code != kOk) return code;
     if (block > index.entry_count) {
         std::fprintf(stderr, "block %u does not exist: the archive has %u blocks\n", block,
                      index.entry_count);

@@ -30,6 +30,10 @@ int Run(const Args& args) {
     CliProgress progress;
     BatchWorker(s, batch, progress);
     std::printf("%u frames replaced, %u refused\n", batch.frames_done, batch.frames_refused);
+    if (batch.stopped) {
+        std::printf("the import stopped before the rebuild: the archive is unchanged, the "
+                    "replaced frames stay in temporary copies until save or restore\n");
+    }
     if (!batch.rebuild_ok) return kFatal;
     return batch.frames_refused != 0 ? kRefused : kOk;
 }

@@ -1,8 +1,10 @@
 #include <cstdio>
 #include <string>
 
+#include "ArchiveArgument.h"
 #include "CliCommand.h"
 #include "Json.h"
+#include "archive/DurableFile.h"
 #include "archive/ArchiveIndex.h"
 #include "browse/Messages.h"
 
@@ -12,13 +14,22 @@ namespace tavrel::cli {
 
 namespace {
 
-bool HasCopy(const ArchiveIndex& index, const std::filesystem::path& program_dir,
-             std::uint32_t block) {
-    std::error_code ec;
-    return std::filesystem::exists(BlockTempPath(index, program_dir, block), ec);
-}
+// Which blocks have a copy: the folder is listed once, not looked up per block.
+class CopySet {
+public:
+    CopySet(const ArchiveIndex& index, const std::filesystem::path& program_dir)
+        : has_(std::size_t{index.entry_count} + 1, false) {
+        for (std::uint32_t block : ListTempCopies(index, program_dir, index.entry_count))
+            has_[block] = true;
+    }
+    bool Has(std::uint32_t block) const { return has_[block]; }
+
+private:
+    std::vector<bool> has_;
+};
 
 void PrintJson(const ArchiveIndex& index, const std::filesystem::path& program_dir) {
+    const CopySet copies(index, program_dir);
     std::printf(
         "{\"archive\": %s, \"entry_count\": %u, \"recognised\": %s, \"table_truncated\": %s, "
         "\"blocks\": [",
@@ -27,19 +38,20 @@ void PrintJson(const ArchiveIndex& index, const std::filesystem::path& program_d
     for (std::uint32_t n = 1; n <= index.entry_count; ++n) {
         std::printf("%s{\"block\": %u, \"offset\": %u, \"size\": %u, \"temp\": %s}",
                     n == 1 ? "" : ", ", n, index.entry_offsets[n - 1], index.entry_sizes[n - 1],
-                    JsonBool(HasCopy(index, program_dir, n)));
+                    JsonBool(copies.Has(n)));
     }
     std::printf("]}\n");
 }
 
 void PrintText(const ArchiveIndex& index, const std::filesystem::path& program_dir) {
+    const CopySet copies(index, program_dir);
     std::printf("archive: %s\nentries: %u\nrecognised: %s\n", index.archive_path.string().c_str(),
                 index.entry_count, IsRecognisedCount(index.entry_count) ? "yes" : "no");
     if (index.table_truncated) std::printf("entry table: runs past the end of the file\n");
     for (std::uint32_t n = 1; n <= index.entry_count; ++n) {
         std::printf("block %5u  offset %10u  size %10u%s\n", n, index.entry_offsets[n - 1],
                     index.entry_sizes[n - 1],
-                    HasCopy(index, program_dir, n) ? "  (temporary copy)" : "");
+                    copies.Has(n) ? "  (temporary copy)" : "");
     }
 }
 
@@ -49,9 +61,10 @@ int RunInfo(const Args& args) {
         return kUsage;
     }
     ArchiveIndex index;
-    if (!OpenArchive(index, args.positional[0])) {
-        std::fputs(text::kOpenFailed, stderr);
-        std::fputs("\n", stderr);
+    // Reading only: the archive's mode and the program folder stay as they are.
+    if (!OpenArchive(index, args.positional[0], OpenMode::ReadOnly)) {
+        std::fprintf(stderr, "%s\n", text::kOpenFailed);
+        if (index.in_use) std::fprintf(stderr, "%s\n", InUseMessage(args.positional[0]).c_str());
         return kFatal;
     }
     if (args.Has("json")) {

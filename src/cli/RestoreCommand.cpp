@@ -15,7 +15,10 @@ int RunRestore(const Args& args) {
         return kUsage;
     }
     ArchiveIndex index;
-    if (int code = OpenArchiveArgument(index, args.positional[0]); code != kOk) return code;
+    if (int code = OpenArchiveArgument(index, args.positional[0], OpenMode::ReadWrite);
+        code != kOk)
+        return code;
+    ClaimBlockTempDir(index, args.program_dir);
     const auto deleted = DeleteTempCopies(index, args.program_dir, index.entry_count);
     CloseArchive(index);
     if (!deleted) {

@@ -17,11 +17,20 @@ int RunSave(const Args& args) {
         std::fprintf(stderr, "usage: tavrel-cli save ARCHIVE\n");
         return kUsage;
     }
+    // The archive stays open and locked until its copies are deleted: another process asking
+    // for it meanwhile is told it is in use, and no copy can be written that the deletion
+    // would take with it.
     ArchiveIndex index;
-    if (int code = OpenArchiveArgument(index, args.positional[0]); code != kOk) return code;
+    if (int code = OpenArchiveArgument(index, args.positional[0], OpenMode::ReadWrite);
+        code != kOk)
+        return code;
+    ClaimBlockTempDir(index, args.program_dir);
+    if (const std::string notice = TempFolderNotice(index, args.program_dir); !notice.empty())
+        std::fprintf(stderr, "%s\n", notice.c_str());
+    RemoveStaleTempFiles(index, args.program_dir);
     if (!HasTempCopies(index, args.program_dir, index.entry_count)) {
-        CloseArchive(index);
         std::printf("no temporary copies: %s is unchanged\n", index.archive_path.c_str());
+        CloseArchive(index);
         return kOk;
     }
     CliProgress progress;

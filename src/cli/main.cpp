@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "CliCommand.h"
@@ -99,5 +100,13 @@ int main(int argc, char** argv) {
     }
     args.program_dir = args.Has("program-dir") ? std::filesystem::path(args.Get("program-dir"))
                                                : tavrel::ExecutableDirectory();
-    return command->run(args);
+    try {
+        return command->run(args);
+    } catch (const std::bad_alloc&) {
+        // Whatever was written so far went through temporary names: the user's files are as
+        // they were, or complete.
+        std::fprintf(stderr, "tavrel-cli %s: out of memory; the command was stopped\n",
+                     command->name);
+        return kFatal;
+    }
 }

@@ -61,7 +61,11 @@ bool WriteBitmapFile(const std::filesystem::path& path, const Picture& picture) 
     // A file already there is replaced only when it could be written in place: a read-only
     // export target is refused, not swapped for a new file.
     std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
+    const auto status = std::filesystem::status(path, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        return false;  // a FIFO, a device or a folder: never opened (a FIFO would wait forever)
+    }
+    if (std::filesystem::exists(status)) {
         std::ofstream probe(path, std::ios::binary | std::ios::app);  // opens without changing it
         if (!probe) return false;
     }

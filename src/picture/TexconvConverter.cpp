@@ -43,20 +43,14 @@ EncodeResult ReadConverterOutput(const fs::path& dds, std::size_t required, std:
     return data;
 }
 
-EncodeResult RunConverter(const fs::path& program_dir, const fs::path& converter,
-                          const Picture& picture, int levels, PixelClass c, std::int64_t n,
-                          const EncodeOptions& options) {
-    const fs::path bmp = program_dir / "temp.bmp";
-    const fs::path dds = program_dir / "temp.dds";
-    std::error_code ec;
-    fs::remove(dds, ec);  // never take a left-over result for the new one
-    if (fs::exists(dds, ec)) return Refuse(EncodeError::StaleOutputStuck);
-    if (!WriteBitmapFile(bmp, picture)) {
-        fs::remove(bmp, ec);
-        return Refuse(EncodeError::BitmapWriteFailed);
-    }
+EncodeResult RunConverterIn(const fs::path& work, const fs::path& program_dir,
+                            const fs::path& converter, const Picture& picture, int levels,
+                            PixelClass c, std::int64_t n, const EncodeOptions& options) {
+    const fs::path bmp = work / "temp.bmp";
+    const fs::path dds = work / "temp.dds";
+    if (!WriteBitmapFile(bmp, picture)) return Refuse(EncodeError::BitmapWriteFailed);
     const std::vector<std::string> arguments = {"-f", Traits(c).converter_format,
-                                                bmp.string(), "-o", program_dir.string()};
+                                                bmp.string(), "-o", work.string()};
     const detail::ChildResult run =
         detail::RunChild(converter, arguments, program_dir, options.converter_timeout);
     EncodeResult result = Refuse(EncodeError::ConverterNotStarted);
@@ -74,8 +68,20 @@ EncodeResult RunConverter(const fs::path& program_dir, const fs::path& converter
             break;
         }
     }
-    fs::remove(bmp, ec);
-    fs::remove(dds, ec);
+    return result;
+}
+
+EncodeResult RunConverter(const fs::path& program_dir, const fs::path& converter,
+                          const Picture& picture, int levels, PixelClass c, std::int64_t n,
+                          const EncodeOptions& options) {
+    // Each run has a folder of its own under the program directory for "temp.bmp" and
+    // "temp.dds": two processes (or threads) converting at once never swap pictures, and no
+    // left-over of another run can be taken for this one's result.
+    const fs::path work = detail::MakeWorkFolder(program_dir, "convert-");
+    if (work.empty()) return Refuse(EncodeError::BitmapWriteFailed);
+    EncodeResult result = RunConverterIn(work, program_dir, converter, picture, levels, c, n, options);
+    std::error_code ec;
+    fs::remove_all(work, ec);
     return result;
 }
 

@@ -156,8 +156,6 @@ TEST(ArchiveRebuild, FailureKeepsTheOldArchiveAndTheCopies) {
          [](ThreeBlocks& a) { fs::create_directory(a.temp / "00003.data"); }},
         {"a FIFO in a copy's place (must not hang)",
          [](ThreeBlocks& a) { ASSERT_EQ(mkfifo((a.temp / "00002.data").c_str(), 0600), 0); }},
-        {"the new file cannot be created",
-         [](ThreeBlocks& a) { fs::create_directory(a.archive.string() + ".new"); }},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);

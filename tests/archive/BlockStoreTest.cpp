@@ -11,6 +11,7 @@ namespace tavrel {
 namespace {
 
 using test::TestDir;
+using test::ReadFile;
 using test::WriteFile;
 namespace fs = std::filesystem;
 
@@ -157,7 +158,7 @@ TEST_F(BlockStore, SameNamedArchivesKeepSeparateCopies) {
 }
 
 // Copies left in temppacks/abc.bin/ by an earlier run that kept no owner record belong to
-// the first archive that finds them; a same-named archive opened later does not see them.
+// the first archive that claims them; a same-named archive opened later does not see them.
 TEST_F(BlockStore, FolderFromAnEarlierRunIsFoundAgainAndClaimed) {
     const auto path_a = MakeArchive(game_ / "maps" / "abc.bin");
     const auto path_b = MakeArchive(game_ / "faces" / "abc.bin");
@@ -168,12 +169,129 @@ TEST_F(BlockStore, FolderFromAnEarlierRunIsFoundAgainAndClaimed) {
     EXPECT_EQ(BlockTempDir(b_, program_.path()), program_ / "temppacks" / "abc.bin");
     EXPECT_TRUE(HasTempCopies(b_, program_.path(), 10));
     EXPECT_EQ(ReadBlock(b_, program_.path(), 4)->bytes, Bytes{0x44});
+    ASSERT_TRUE(ClaimBlockTempDir(b_, program_.path()));
 
     Open(a_, path_a);
     EXPECT_NE(BlockTempDir(a_, program_.path()), program_ / "temppacks" / "abc.bin");
     EXPECT_FALSE(HasTempCopies(a_, program_.path(), 10));
     EXPECT_EQ(ReadBlock(a_, program_.path(), 4)->bytes, Bytes(4, 4));
     EXPECT_EQ(ReadBlock(b_, program_.path(), 4)->bytes, Bytes{0x44});
+}
+
+
+// A folder whose owner is gone is adopted when it is the only one holding copies: no owner
+// record (an older version), an empty or unreadable one (a full disk), or one naming a path
+// where nothing is any more (the game folder was moved). A folder of a living owner, a link
+// in a folder's place and a choice between several are never taken.
+TEST_F(BlockStore, FolderWhoseOwnerIsGoneIsAdoptedWhenItIsTheOnlyOne) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> folders;  // folder, owner record
+        const char* expected;                                      // folder the archive takes
+        bool adopted;  // sees the copy of block 4 and records itself as the owner
+        bool notice;
+    };
+    const std::string gone = (game_ / "moved-away" / "abc.bin").string();
+    const std::string living = (game_ / "faces" / "abc.bin").string();
+    const std::vector<Case> cases = {
+        {"owner moved away", {{"abc.bin", gone + "\n"}}, "abc.bin", true, false},
+        {"empty owner record", {{"abc.bin", ""}}, "abc.bin", true, false},
+        {"owner record is a folder", {{"abc.bin", "<dir>"}}, "abc.bin", true, false},
+        {"no owner record", {{"abc.bin", "<none>"}}, "abc.bin", true, false},
+        {"owner still there", {{"abc.bin", living + "\n"}}, "abc.bin~2", false, false},
+        {"two folders of gone owners",
+         {{"abc.bin", gone + "\n"}, {"abc.bin~2", ""}},
+         "abc.bin~3",
+         false,
+         true},
+        {"a link in the folder's place", {{"abc.bin", "<link>"}}, "abc.bin~2", false, false},
+    };
+    MakeArchive(game_ / "faces" / "abc.bin");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDir program;
+        TestDir outside;
+        const fs::path root = program / "temppacks";
+        for (const auto& [folder, owner] : c.folders) {
+            if (owner == "<link>") {
+                fs::create_directories(root);
+                WriteFile(outside / "00004.data", Bytes{0x44});
+                fs::create_directory_symlink(outside.path(), root / folder);
+                continue;
+            }
+            fs::create_directories(root / folder);
+            WriteFile(root / folder / "00004.data", Bytes{0x44});
+            if (owner == "<dir>") {
+                fs::create_directory(root / folder / ".owner");
+            } else if (owner != "<none>") {
+                WriteFile(root / folder / ".owner", Bytes(owner.begin(), owner.end()));
+            }
+        }
+        ArchiveIndex index;
+        Open(index, MakeArchive(game_ / "maps" / "abc.bin"));
+        EXPECT_EQ(BlockTempDir(index, program.path()), root / c.expected);
+        EXPECT_EQ(HasTempCopies(index, program.path(), 10), c.adopted);
+        EXPECT_EQ(ReadBlock(index, program.path(), 4)->from_temp, c.adopted);
+        EXPECT_EQ(TempFolderNotice(index, program.path()).empty(), !c.notice);
+        ASSERT_TRUE(EnsureBlockTempDir(index, program.path()));
+        EXPECT_EQ(BlockTempDir(index, program.path()), root / c.expected);
+        const Bytes record = ReadFile(root / c.expected / ".owner");
+        EXPECT_EQ(std::string(record.begin(), record.end()),
+                  fs::canonical(index.archive_path).string() + "\n");
+        if (c.folders[0].second == "<link>")
+            EXPECT_EQ(ReadFile(outside / "00004.data"), Bytes{0x44});
+        CloseArchive(index);
+    }
+}
+
+// Once found, the folder is held for the whole open: a record changed on disk meanwhile does
+// not send later copies of this archive elsewhere, and a folder another archive claimed
+// between finding and claiming is left to it.
+TEST_F(BlockStore, FolderIsHeldOnceFound) {
+    Open(a_, MakeArchive(game_ / "maps" / "abc.bin"));
+    ASSERT_TRUE(EnsureBlockTempDir(a_, program_.path()));
+    const fs::path dir = BlockTempDir(a_, program_.path());
+    const std::string other = MakeArchive(game_ / "faces" / "abc.bin").string() + "\n";
+    WriteFile(dir / ".owner", Bytes(other.begin(), other.end()));
+    EXPECT_EQ(BlockTempPath(a_, program_.path(), 3), dir / "00003.data");
+    EXPECT_TRUE(EnsureBlockTempDir(a_, program_.path()));
+    EXPECT_EQ(BlockTempDir(a_, program_.path()), dir);
+
+    ArchiveIndex first;
+    ArchiveIndex second;
+    Open(first, MakeArchive(game_ / "one" / "abc.bin"));
+    Open(second, MakeArchive(game_ / "two" / "abc.bin"));
+    const fs::path found = BlockTempDir(first, program_.path());
+    ASSERT_EQ(BlockTempDir(second, program_.path()), found);
+    ASSERT_TRUE(EnsureBlockTempDir(second, program_.path()));
+    ASSERT_TRUE(EnsureBlockTempDir(first, program_.path()));
+    EXPECT_NE(BlockTempDir(first, program_.path()), found);
+    EXPECT_EQ(BlockTempDir(second, program_.path()), found);
+    const Bytes record = ReadFile(found / ".owner");
+    EXPECT_EQ(std::string(record.begin(), record.end()), (game_ / "two" / "abc.bin").string() + "\n");
+    CloseArchive(first);
+    CloseArchive(second);
+}
+
+// Listing, and deleting without following links; left-overs of interrupted writes go too.
+TEST_F(BlockStore, RemovingCopiesTakesLeftOversAndNeverFollowsLinks) {
+    Open(a_, MakeArchive(game_ / "abc.bin"));
+    WriteCopy(a_, 2, Bytes{2});
+    WriteCopy(a_, 9, Bytes{9});
+    const fs::path dir = BlockTempDir(a_, program_.path());
+    WriteFile(dir / "00005.data.a1B2c3", Bytes{5});  // an interrupted write
+    WriteFile(dir / "notes.txt", Bytes{1});
+    WriteFile(game_ / "precious", Bytes{7});
+    fs::create_symlink(game_ / "precious", dir / "00003.data");
+    EXPECT_EQ(ListTempCopies(a_, program_.path(), 10), (std::vector<std::uint32_t>{2, 3, 9}));
+    EXPECT_EQ(ListTempCopies(a_, program_.path(), 8), (std::vector<std::uint32_t>{2, 3}));
+    EXPECT_FALSE(ReadBlock(a_, program_.path(), 3)->from_temp);  // the link is not followed
+    const auto deleted = DeleteTempCopies(a_, program_.path(), 10);
+    ASSERT_TRUE(deleted) << ErrorText(deleted);
+    EXPECT_EQ(*deleted, 3u);
+    EXPECT_FALSE(fs::exists(dir / "00005.data.a1B2c3"));
+    EXPECT_TRUE(fs::exists(dir / "notes.txt"));
+    EXPECT_EQ(ReadFile(game_ / "precious"), Bytes{7});
 }
 
 }  // namespace

@@ -97,7 +97,10 @@ TEST(BrowsingState, UnrecognisedMissingAndLockedArchives) {
     other.state.archive.archive_path = shared;
     other.state.archive.archive_name = "shared.bin";
     OpenSelectedArchive(other);
-    EXPECT_EQ(other_ui.MessageTexts(), std::vector<std::string>{"该文件打开失败！\n "});
+    const auto texts = other_ui.MessageTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind("该文件打开失败！\n", 0), 0u) << texts[0];
+    EXPECT_NE(texts[0].find("in use"), std::string::npos) << texts[0];
     EXPECT_FALSE(other.state.archive_open);
 }
 

@@ -1,5 +1,6 @@
 // Changes survive every way of leaving a block; failures leave the user's files as they were.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "browse/Browsing.h"
 #include "browse/Messages.h"
@@ -194,6 +195,29 @@ TEST(DataSafety, UnreadableCopyShowsTheArchiveBlockAndStays) {
     const Bytes entry = Bgra32Entry(2, 2, 3);
     EXPECT_EQ(h.s.display.bitmap.pixels, Bytes(entry.begin() + 8, entry.end()));
     EXPECT_TRUE(std::filesystem::exists(h.TempCopy(3)));
+}
+
+
+// A copy that exists but cannot be read may hold an earlier change: a new change of that
+// block is refused instead of written over it, and stays in memory.
+TEST(DataSafety, UnreadableCopyIsNeverWrittenOver) {
+    Harness h;
+    h.Select(h.AddArchive("abc.bin", StandardBlocks()));
+    ASSERT_TRUE(EnsureBlockTempDir(h.s.state.archive, h.program_dir));
+    ASSERT_EQ(mkfifo(h.TempCopy(3).c_str(), 0600), 0);
+    h.ui.number_answers.push_back("3");
+    GoToBlock(h.s);
+    ImportInto(h, 4, 4, 9);
+    h.ui.Clear();
+    NextBlock(h.s);
+    ASSERT_EQ(h.ui.MessageTexts().size(), 1u);
+    EXPECT_TRUE(StartsWith(h.ui.MessageTexts()[0], text::kTempWriteFailed));
+    EXPECT_NE(h.ui.MessageTexts()[0].find(text::kTempCopyNotOverwritten), std::string::npos);
+    EXPECT_EQ(h.s.state.current_block, 3u);
+    EXPECT_TRUE(h.s.state.tree.root.modified);
+    struct stat st {};
+    ASSERT_EQ(lstat(h.TempCopy(3).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace

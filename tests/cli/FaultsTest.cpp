@@ -306,6 +306,8 @@ TEST(ReplaceFaults, FullDiskKeepsTheEarlierCopy) {
     const CliOutcome full = replace(bmp(3), 100000);
     EXPECT_EQ(full.exit_code, 1);
     EXPECT_NE(full.err.find("数据块写入临时文件失败"), std::string::npos) << full.err;
+    // The process ends with the command: the change is not "kept in memory".
+    EXPECT_EQ(full.err.find("修改仍保留在内存中"), std::string::npos) << full.err;
     EXPECT_NE(full.err.find("File too large"), std::string::npos) << full.err;
     EXPECT_EQ(ReadFile(copy), earlier);
     for (const auto& e : fs::directory_iterator(copy.parent_path())) {

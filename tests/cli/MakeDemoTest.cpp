@@ -15,6 +15,7 @@
 #include "archive/ResourceTree.h"
 #include "demo/DemoGame.h"
 #include "support/CliRunner.h"
+#include "support/Fixtures.h"
 #include "support/TestDir.h"
 
 namespace tavrel {
@@ -179,6 +180,19 @@ TEST(MakeDemo, CommandWritesTheFullDemoAndEveryBlockParsesAsPlanned) {
     CheckTreeScan(dir / "game", plan);
     CheckArchiveHeaders(dir / "game", plan);
     CheckBlocks(dir / "game", plan, false);
+}
+
+// A folder that already holds a game (or an earlier demo) is never written over.
+TEST(MakeDemo, CommandRefusesAFolderThatHoldsAGame) {
+    test::TestDir dir;
+    const auto archive = dir / "game" / "RES" / "Faces" / "Faces.bin";
+    std::filesystem::create_directories(archive.parent_path());
+    test::WriteFile(archive, Bytes{'m', 'i', 'n', 'e'});
+    const auto run =
+        test::RunCliLine(dir.path(), "make-demo " + test::ShellQuote((dir / "game").string()));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("not empty"), std::string::npos) << run.err;
+    EXPECT_EQ(test::ReadFile(archive), (Bytes{'m', 'i', 'n', 'e'}));
 }
 
 TEST(MakeDemo, CommandWithoutFolderIsAUsageError) {

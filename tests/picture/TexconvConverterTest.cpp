@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <optional>
+#include <thread>
 
 #include "EncoderTestSupport.h"
 #include "picture/TextureEncoder.h"
@@ -32,9 +34,13 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
+    // Nothing is left in the program directory but what the test put there.
     void ExpectNoTemporaryFiles() const {
-        EXPECT_FALSE(fs::exists(program_dir_ / "temp.bmp"));
-        EXPECT_FALSE(fs::exists(program_dir_ / "temp.dds"));
+        for (const auto& entry : fs::directory_iterator(program_dir_)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "Plugins" || name.rfind("stand-in-", 0) == 0 || name == "temp.dds")
+                << name;
+        }
     }
     static EncodeOptions Options(int timeout_ms = 20000) {
         EncodeOptions o;
@@ -63,9 +69,17 @@ TEST_F(Converter, ReadsTheLevelsBehindTheHeaderAndCleansUp) {
         EncodeWithTexconv(program_dir_, picture_, 3, PixelClass::Dxt5, n_, Options());
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(*r, StandInBytes(336, 42));  // the BMP's first pixel reached the converter
-    const std::string dir = program_dir_.string();
-    EXPECT_EQ(Arguments(),
-              "-f\nDXT5\n" + (program_dir_ / "temp.bmp").string() + "\n-o\n" + dir + "\n");
+    // The command line keeps its shape; the files live in a folder of this run's own.
+    std::istringstream args(Arguments());
+    std::string f, format, bmp, o, out;
+    std::getline(args, f);
+    std::getline(args, format);
+    std::getline(args, bmp);
+    std::getline(args, o);
+    std::getline(args, out);
+    EXPECT_EQ(f + format + o, "-fDXT5-o");
+    EXPECT_EQ(fs::path(out).parent_path(), program_dir_);
+    EXPECT_EQ(fs::path(bmp), fs::path(out) / "temp.bmp");
     ExpectNoTemporaryFiles();
 
     const auto dxt1 =
@@ -75,21 +89,45 @@ TEST_F(Converter, ReadsTheLevelsBehindTheHeaderAndCleansUp) {
     EXPECT_EQ(Arguments().substr(0, 8), "-f\nDXT1\n");
 }
 
-TEST_F(Converter, StaleOutputIsRemovedBeforeTheRun) {
+// "temp.dds" and "temp.bmp" of another run (another process sharing the program folder)
+// are neither taken for this run's result nor removed.
+TEST_F(Converter, OtherRunsFilesAreNeitherTakenNorRemoved) {
     std::ofstream(program_dir_ / "temp.dds", std::ios::binary) << std::string(1000, 'x');
+    std::ofstream(program_dir_ / "temp.bmp", std::ios::binary) << "another run's picture";
     SetMode("none");
     const auto r =
         EncodeWithTexconv(program_dir_, picture_, 3, PixelClass::Dxt5, n_, Options());
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), EncodeError::NoOutput);
+    EXPECT_EQ(fs::file_size(program_dir_ / "temp.dds"), 1000u);
+    EXPECT_EQ(fs::file_size(program_dir_ / "temp.bmp"), 21u);
+    fs::remove(program_dir_ / "temp.bmp");
     ExpectNoTemporaryFiles();
 
-    std::ofstream(program_dir_ / "temp.dds", std::ios::binary) << std::string(1000, 'x');
     SetMode("ok 336");
     const auto fresh =
         EncodeWithTexconv(program_dir_, picture_, 3, PixelClass::Dxt5, n_, Options());
     ASSERT_TRUE(fresh.ok());
     EXPECT_EQ(*fresh, StandInBytes(336, 42));
+}
+
+// Runs at the same moment each get their own picture back.
+TEST_F(Converter, ConcurrentRunsKeepTheirOwnPictures) {
+    SetMode("ok 336");
+    const Picture other = test::SolidPicture(16, 16, 99, 1, 2);
+    for (int round = 0; round < 4; ++round) {
+        std::optional<Result<Bytes, EncodeError>> b;
+        std::thread t([&] {
+            b.emplace(EncodeWithTexconv(program_dir_, other, 3, PixelClass::Dxt5, n_, Options()));
+        });
+        const auto a = EncodeWithTexconv(program_dir_, picture_, 3, PixelClass::Dxt5, n_, Options());
+        t.join();
+        ASSERT_TRUE(a.ok());
+        ASSERT_TRUE(b && b->ok());
+        EXPECT_EQ(*a, StandInBytes(336, 42));
+        EXPECT_EQ(**b, StandInBytes(336, 99));
+    }
+    ExpectNoTemporaryFiles();
 }
 
 TEST_F(Converter, ShortOutputIsAnError) {

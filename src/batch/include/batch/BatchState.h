@@ -24,6 +24,8 @@ public:
     virtual void Close() = 0;  // the worker ends the dialog
 };
 
+inline constexpr std::uint64_t kDefaultDecodeLimit = std::uint64_t{4} << 30;
+
 struct BatchState {
     BatchMode mode = BatchMode::Export;
     std::string picture_dir;  // after TrimTrailingBackslashes
@@ -40,6 +42,14 @@ struct BatchState {
     std::uint32_t frames_done = 0;
     std::uint32_t frames_refused = 0;
     bool rebuild_ok = false;  // batch import: the archive was rebuilt
+    // Batch export: the most picture bytes (w * h * 4 each, display included) one export may
+    // decode, and whether it stopped there. A crafted archive of a few kilobytes can name the
+    // same huge picture hundreds of times; this keeps its export to what the user allows.
+    std::uint64_t decode_limit = kDefaultDecodeLimit;
+    bool limit_reached = false;
+    // Batch import: a block's copy could not be written, so the import stopped before the
+    // rebuild (the archive keeps its old bytes, the copies written so far stay).
+    bool stopped = false;
 };
 
 // picture_dir + separator + "%.5d_%.5d.bmp" of block and frame.

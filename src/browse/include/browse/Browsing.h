@@ -36,13 +36,11 @@ bool RefuseChangeOfReadOnlyArchive(Session& s);
 // Writes a modified current block to its temporary copy. The tree stays usable either way
 // (it is serialized without being changed): after success it is no longer marked modified;
 // after a failure it stays modified in memory, the message is shown and false is returned,
-// and the caller must not replace the tree (the navigation is cancelled).
+// and the caller must not replace the tree (the navigation is cancelled). A copy that exists
+// but was not the one the tree was read from (it could not be read) is never written over.
 [[nodiscard]] bool FlushModifiedBlock(Session& s);
-// The same without a message: fails with the text to show.
+// The same without a message: fails with the reason, to follow the caller's text.
 Result<void> WriteModifiedBlock(Session& s);
-// Writes `tree`, loaded from block `block` of `archive`, to that block's temporary copy.
-Result<void> WriteBlockCopy(const Session& s, const ArchiveIndex& archive, std::uint32_t block,
-                            const BlockTree& tree);
 // Called by the shell before Open or Change game directory and at exit: a pending
 // modification reaches its temporary copy. False (message shown) when it could not be
 // written, or (nothing done) while a batch owns the tree; the caller should then not go on.

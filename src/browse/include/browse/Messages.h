@@ -29,6 +29,11 @@ inline constexpr const char* kExportFailed = "导出失败！\n ";
 
 // Texts of our own for situations the original tool did not handle.
 inline constexpr const char* kTempWriteFailed = "数据块写入临时文件失败，修改仍保留在内存中！\n ";
+inline constexpr const char* kTempWriteDropped = "数据块写入临时文件失败，修改未能保存！\n ";
+inline constexpr const char* kTempCopyNotOverwritten =
+    "临时数据块文件存在但无法读取，为保护其中的修改，不会覆盖它：";
+inline constexpr const char* kBatchStopped =
+    "批量导入已停止：资源文件未被修改，已写入的临时文件仍然保留。\n ";
 inline constexpr const char* kTempCopyUnreadable =
     "临时数据块文件无法读取，当前显示的是资源文件中的原始数据！\n ";
 inline constexpr const char* kBlockReadFailed = "数据块读取失败！\n ";
@@ -50,6 +55,8 @@ inline constexpr const char* kConverterShortOutput = "temp.dds文件数据不完
 inline constexpr const char* kFolderMissing = "该路径文件夹不存在，请手动创建！\n ";
 inline constexpr const char* kRangeEmpty = "序号不能为空！\n ";
 inline constexpr const char* kIllegalPath = "非法路径！\n ";
+inline constexpr const char* kDecodeLimitFormat =
+    "导出已停止：本次导出解码的图片数据将超过上限 %llu 字节。\n ";
 inline constexpr const char* kExportProgressFormat = "导出图片  %d/%d";
 inline constexpr const char* kStatusInit = "初始化导入......";
 inline constexpr const char* kStatusWorking = "正在处理......";
@@ -65,5 +72,7 @@ const char* ForEncodeError(EncodeError error);
 // A failed rebuild: "数据包路径错误!" for a missing archive, else the save-failure text
 // followed by the technical detail.
 std::string ForRebuildError(const RebuildError& error);
+// An archive another process holds: the open-failure text with `who` (InUseMessage) inside.
+std::string ForArchiveInUse(const std::string& who);
 
 }  // namespace tavrel::text

@@ -29,10 +29,13 @@ struct SaveError {
 // The text the user sees for a failed save.
 std::string SaveErrorText(const SaveError& error);
 
-// Closes the archive file (the index keeps its path and name, as the rebuild replaces the
-// file and the lock must not be held), rebuilds it from the old file and the temporary
-// copies of blocks 1..block_count, and deletes those copies once the new archive is in place.
-// Returns the number of copies taken in. The caller opens the archive again.
+// Rebuilds the open archive from the old file and the temporary copies of blocks
+// 1..block_count, and deletes those copies once the new archive is in place. The archive's
+// exclusive lock is held from the start to the end of the copy deletion: the archive stays
+// open through the rebuild, and the new file is locked before it takes the archive's name,
+// so no other process can write a copy that the deletion would take with it. Afterwards the
+// archive is closed (the index keeps its path, name and temporary folder); the caller opens
+// it again. Returns the number of copies taken in.
 // `progress` is the rebuild's: (blocks done, block count), false to stop.
 Result<std::uint32_t, SaveError> SaveArchiveFiles(ArchiveIndex& archive,
                                                   const std::filesystem::path& program_dir,
