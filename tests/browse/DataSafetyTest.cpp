@@ -105,7 +105,8 @@ TEST(DataSafety, FailedRebuildShowsTheSaveFailureTextWithTheReason) {
     const auto archive = h.AddArchive("abc.bin", StandardBlocks());
     h.Select(archive);
     ImportInto(h, 8, 8, 6);
-    std::filesystem::create_directory(archive.string() + ".new");  // the new file cannot be made
+    ASSERT_TRUE(FlushBeforeLeaving(h.s));
+    std::filesystem::create_directory(h.TempCopy(2));  // a copy the rebuild cannot read
     h.ui.Clear();
     SaveArchive(h.s);
     ASSERT_FALSE(h.ui.MessageTexts().empty());
