@@ -199,10 +199,11 @@ struct BatchFixture {
                     kLevels, kFormatDxt5, kSideExp, kSideExp,
                     EncodeLevelChain(old, PixelClass::Dxt5, data_size, fast)));
                 const Picture next = source.Make(frame);
-                WriteBitmapFile(BatchFileName(pictures.string(), b, f), next);
+                if (!WriteBitmapFile(BatchFileName(pictures.string(), b, f), next)) std::abort();
                 const Bytes& entry = entries.back();
-                WriteBitmapFile(BatchFileName(reimport.string(), b, f),
-                                frame % 10 == 0 ? next : DecodeTexture(entry, ReadTextureInfo(entry)));
+                const Picture again =
+                    frame % 10 == 0 ? next : DecodeTexture(entry, ReadTextureInfo(entry));
+                if (!WriteBitmapFile(BatchFileName(reimport.string(), b, f), again)) std::abort();
             }
             const Bytes head(12, static_cast<std::uint8_t>(b));
             const Bytes tail(5, static_cast<std::uint8_t>(b + 1));

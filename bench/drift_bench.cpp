@@ -52,8 +52,9 @@ Bytes Import(const Bytes& entry, const Picture& picture, bool keep_stored) {
     const std::int64_t n = LevelChainSize(info.width, info.height, levels, info.pixel_class);
     const EncodeOptions options;  // the single import's quality
     if (!keep_stored) return WithTopLevel(entry, info, EncodeLevelChain(picture, info.pixel_class, n, options));
-    const StoredBlocksResult r = EncodeKeepingStoredBlocks("", entry, info, picture, levels, n, options);
-    return r.unchanged ? entry : WithTopLevel(entry, info, r.encoded.data);
+    const auto r = EncodeKeepingStoredBlocks("", entry, info, picture, levels, n, options);
+    // The built-in encoder (no program folder, so no converter) cannot fail.
+    return !r || r->unchanged ? entry : WithTopLevel(entry, info, r->data);
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ void BM_RebuildArchive(benchmark::State& state) {
     const long rss_before = MaxRssKiB();
     for (auto _ : state) {
         const auto result = RebuildArchive(a.archive, a.temp);
-        if (!result.ok) state.SkipWithError(result.error.c_str());
+        if (!result) state.SkipWithError(result.error().detail.c_str());
     }
     state.counters["rss_growth_MiB"] = static_cast<double>(MaxRssKiB() - rss_before) / 1024.0;
     state.counters["archive_MiB"] = static_cast<double>(a.size) / kMiB;

@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     tavrel::ArchiveIndex index;
-    if (tavrel::OpenArchive(index, path) == tavrel::OpenOutcome::Opened) {
+    if (tavrel::OpenArchive(index, path)) {
         for (std::uint32_t n = 1; n <= index.entry_count && n <= 64; ++n)
-            tavrel::ReadBlock(index, dir, n);
+            (void)tavrel::ReadBlock(index, dir, n);
     }
     tavrel::CloseArchive(index);
     return 0;

@@ -2,6 +2,7 @@
 // refuses and the file is exactly as it was, or it succeeds and the new archive holds every
 // old block (block 2 from the copy) in table order, each followed by the old tflag.
 #include "archive/ArchiveRebuild.h"
+#include "format/LinkHeader.h"
 
 #include <unistd.h>
 
@@ -54,14 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto result = tavrel::RebuildArchive(archive, dir / "temp");
     const tavrel::Bytes now = ReadFile(archive);
     if (fs::exists(archive.string() + ".new")) std::abort();  // never left behind
-    if (!result.ok) {
-        if (result.error.empty() || now != tavrel::Bytes(old_file.begin(), old_file.end()))
+    if (!result) {
+        if (result.error().detail.empty() || now != tavrel::Bytes(old_file.begin(), old_file.end()))
             std::abort();
         return 0;
     }
     // Success: same count and table position, every block where the new table says.
     const std::uint32_t count = tavrel::LoadU32(data + 4);
-    const std::uint32_t table = tavrel::LoadU32(data + 20) == 0 ? 32 : 16;
+    const std::uint32_t table = tavrel::LinkTableOffset(data);
     if (now.size() < table + 8ull * count || tavrel::LoadU32(now.data() + 4) != count) std::abort();
     for (std::uint32_t i = 0; i < count; ++i) {
         const tavrel::ByteView block = Entry(now, table, i);

@@ -14,9 +14,9 @@
 
 namespace {
 
-void CheckPicture(const tavrel::BitmapRead& read) {
-    if (read.outcome != tavrel::BitmapOutcome::Success) return;
-    const auto& p = read.picture;
+void CheckPicture(const tavrel::Result<tavrel::Picture, tavrel::BitmapError>& read) {
+    if (!read) return;
+    const auto& p = *read;
     if (p.width <= 0 || p.height <= 0 ||
         p.pixels.size() != static_cast<std::size_t>(p.width) * p.height * 4)
         std::abort();
@@ -41,8 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto height = static_cast<std::int32_t>(tavrel::ReadU32(bytes, 22));
     const auto read = tavrel::ReadReplacementBitmap(path, width, height < 0 ? -height : height);
     CheckPicture(read);
-    if (read.outcome == tavrel::BitmapOutcome::Success &&
-        (read.picture.width != width || read.picture.height != (height < 0 ? -height : height)))
+    if (read && (read->width != width || read->height != (height < 0 ? -height : height)))
         std::abort();
     CheckPicture(tavrel::ReadReplacementBitmap(path, 4, 4));
     return 0;

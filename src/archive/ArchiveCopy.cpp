@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "DurableFile.h"
+#include "archive/DurableFile.h"
 
 namespace tavrel {
 

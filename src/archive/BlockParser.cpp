@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "archive/ResourceTree.h"
+#include "format/LinkHeader.h"
 
 // Parsing one data block into its tree. Every table is checked against the container's own
 // bytes before any entry is cut out of it; a container that does not pass stays a leaf.
@@ -22,8 +23,20 @@ bool FitsIn(const EntryRange& r, std::size_t size) {
     return r.offset <= size && r.length <= size - r.offset;
 }
 
+// Where the entry starting at `offset` must end at the latest: the next entry's start, or the
+// end of the pack.
+std::uint64_t NextStart(const std::vector<std::uint64_t>& starts, std::uint64_t offset,
+                        std::uint64_t size) {
+    std::uint64_t end = size;
+    for (std::uint64_t s : starts)
+        if (s > offset && s < end) end = s;
+    return end;
+}
+
 // "GT1G": entry count at 16, per-entry words at 28, offset table at t = 28 + 4n whose values
-// count from t; each entry is as long as its texture header says.
+// count from t; each entry is as long as its texture header says. An entry whose header
+// claims more bytes than there are keeps what is there up to the next entry (it stays a frame
+// that cannot be shown, and is written back byte for byte); the other entries stay frames.
 std::optional<ContainerLayout> ReadPackLayout(ByteView bytes) {
     if (bytes.size() < 20) return std::nullopt;
     const std::uint64_t n = LoadU32(bytes.data() + 16);
@@ -33,13 +46,17 @@ std::optional<ContainerLayout> ReadPackLayout(ByteView bytes) {
     if (header_size > bytes.size()) return std::nullopt;
     ContainerLayout layout{NodeKind::TexturePack, static_cast<std::uint32_t>(header_size), {}};
     layout.entries.reserve(n);
+    std::vector<std::uint64_t> starts(n);
+    for (std::uint64_t i = 0; i < n; ++i) {
+        starts[i] = t + LoadU32(bytes.data() + t + 4 * i);
+        if (starts[i] > bytes.size()) return std::nullopt;
+    }
     for (std::uint64_t i = 0; i < n; ++i) {
         EntryRange r;
-        r.offset = t + LoadU32(bytes.data() + t + 4 * i);
-        if (r.offset > bytes.size()) return std::nullopt;
+        r.offset = starts[i];
         const auto info = ReadTextureInfo(bytes.subspan(r.offset));
         r.length = static_cast<std::uint64_t>(info.entry_size);
-        if (!FitsIn(r, bytes.size())) return std::nullopt;
+        if (!FitsIn(r, bytes.size())) r.length = NextStart(starts, r.offset, bytes.size()) - r.offset;
         layout.entries.push_back(r);
     }
     return layout;
@@ -52,7 +69,7 @@ std::optional<ContainerLayout> ReadLinkLayout(ByteView bytes) {
     if (bytes.size() < 24) return std::nullopt;
     const std::uint64_t n = LoadU32(bytes.data() + 4);
     if (n > kMaxChildren) return std::nullopt;
-    const std::uint64_t t = LoadU32(bytes.data() + 20) == 0 ? 32 : 16;
+    const std::uint64_t t = LinkTableOffset(bytes.data());
     if (t + 4 > bytes.size()) return std::nullopt;
     const std::uint64_t header_size = LoadU32(bytes.data() + t);
     if (header_size > bytes.size() || header_size < t + 8 * n || header_size < 24)

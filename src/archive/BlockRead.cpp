@@ -5,9 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <optional>
 
-#include "DurableFile.h"
+#include "archive/DurableFile.h"
 #include "archive/ArchiveIndex.h"
 
 // Reading one block: its temporary copy when one exists, otherwise the archive's entry.
@@ -18,69 +17,57 @@ namespace {
 std::string ErrnoText(int error) { return std::strerror(error); }
 
 // The whole temporary copy, or the reason it could not be read.
-std::optional<Bytes> ReadTempCopy(const std::filesystem::path& path, std::string& error) {
+Result<Bytes> ReadTempCopy(const std::filesystem::path& path) {
     // O_NONBLOCK: something other than a file in the copy's place (a FIFO) must not hang
     // the open; it is refused below.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = ErrnoText(errno);
-        return std::nullopt;
-    }
-    std::optional<Bytes> bytes;
+    // O_NOFOLLOW: a link in a copy's place is never followed out of the program directory.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) return MakeError(ErrnoText(errno));
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        error = ErrnoText(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        error = "not a regular file";
-    } else if (static_cast<std::uint64_t>(st.st_size) > std::numeric_limits<std::uint32_t>::max()) {
-        error = "larger than a block can be";
-    } else {
-        Bytes data(static_cast<std::size_t>(st.st_size));
-        if (ReadExactAt(fd, data.data(), data.size(), 0)) {
-            bytes = std::move(data);
-        } else {
-            error = "read failed";
-        }
+    if (::fstat(fd.get(), &st) != 0) return MakeError(ErrnoText(errno));
+    if (!S_ISREG(st.st_mode)) return MakeError("not a regular file");
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxBlockBytes) {
+        return MakeError("larger than a block can be");
     }
-    ::close(fd);
-    return bytes;
+    Bytes data(static_cast<std::size_t>(st.st_size));
+    if (!ReadExactAt(fd.get(), data.data(), data.size(), 0)) return MakeError("read failed");
+    return data;
 }
 
 }  // namespace
 
-BlockRead ReadBlock(const ArchiveIndex& index, const std::filesystem::path& program_dir,
-                    std::uint32_t block) {
-    BlockRead result;
+Result<BlockBytes> ReadBlock(const ArchiveIndex& index, const std::filesystem::path& program_dir,
+                             std::uint32_t block) {
     if (block < 1 || block > index.entry_count || block > index.entry_offsets.size()) {
-        result.error = "block " + std::to_string(block) + " is not in the archive";
-        return result;
+        return MakeError("block " + std::to_string(block) + " is not in the archive");
     }
+    BlockBytes result;
     const auto temp_path = BlockTempPath(index, program_dir, block);
-    std::error_code ec;
-    if (std::filesystem::exists(temp_path, ec)) {
-        std::string why;
-        if (auto copy = ReadTempCopy(temp_path, why)) {
-            result.ok = true;
+    if (KindOf(temp_path) != PathKind::Missing) {
+        auto copy = ReadTempCopy(temp_path);
+        if (copy) {
             result.bytes = std::move(*copy);
             result.from_temp = true;
             return result;
         }
-        result.error = "the temporary copy " + temp_path.string() + " of block " +
-                       std::to_string(block) + " cannot be read (" + why +
-                       "); the archive's own block is used instead";
+        result.temp_copy_problem = "the temporary copy " + temp_path.string() + " of block " +
+                                   std::to_string(block) + " cannot be read (" +
+                                   ErrorText(copy) + "); the archive's own block is used instead";
     }
-    if (!index.file_open || index.fd < 0) {
-        result.error +=
-            result.error.empty() ? "the archive is not open" : "; the archive is not open";
-        return result;
+    const std::string prefix =
+        result.temp_copy_problem.empty() ? "" : result.temp_copy_problem + "; ";
+    if (!index.file_open()) return MakeError(prefix + "the archive is not open");
+    if (index.entry_sizes[block - 1] > kMaxBlockBytes) {
+        return MakeError(prefix + "block " + std::to_string(block) + " holds " +
+                         std::to_string(index.entry_sizes[block - 1]) + " bytes, more than the " +
+                         std::to_string(kMaxBlockBytes) + " a block may have; it is not read");
     }
     Bytes data(index.entry_sizes[block - 1]);
-    if (!ReadExactAt(index.fd, data.data(), data.size(), index.entry_offsets[block - 1])) {
-        if (!result.error.empty()) result.error += "; ";
-        result.error += "block " + std::to_string(block) + " cannot be read from the archive";
-        return result;
+    if (!ReadExactAt(index.file.get(), data.data(), data.size(),
+                     index.entry_offsets[block - 1])) {
+        return MakeError(prefix + "block " + std::to_string(block) +
+                         " cannot be read from the archive");
     }
-    result.ok = true;
     result.bytes = std::move(data);
     return result;
 }

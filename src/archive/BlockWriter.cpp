@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "DurableFile.h"
+#include "archive/DurableFile.h"
 #include "archive/LwCodec.h"
+#include "format/LinkHeader.h"
 
 namespace tavrel {
 namespace {
@@ -39,7 +40,7 @@ std::optional<std::size_t> TableOffset(const ResourceNode& node) {
         if (28 + 8 * n > node.header_size) return std::nullopt;
         return static_cast<std::size_t>(28 + 4 * n);
     }
-    const std::size_t t = LoadU32(node.header.data() + 20) == 0 ? 32 : 16;
+    const std::size_t t = LinkTableOffset(node.header.data());
     if (t + 8 * n > node.header_size) return std::nullopt;
     return t;
 }
@@ -158,17 +159,15 @@ std::optional<Bytes> SerializeToBytes(const ResourceNode& node, LwCodec* codec) 
     return out;
 }
 
-bool WriteBlockTemp(const BlockTree& tree, const std::filesystem::path& path, LwCodec* codec,
-                    std::string* error) {
+Result<void> WriteBlockTemp(const BlockTree& tree, const std::filesystem::path& path,
+                            LwCodec* codec) {
     auto bytes = SerializeToBytes(tree.root, codec);
     if (!bytes) {
-        if (error)
-            *error =
-                "the block cannot be written back: a compressed entry could not be encoded "
-                "or a container is damaged";
-        return false;
+        return MakeError(
+            "the block cannot be written back: a compressed entry could not be encoded or a "
+            "container is damaged");
     }
-    return WriteFileAtomically(path, *bytes, error);
+    return WriteFileAtomically(path, *bytes);
 }
 
 }  // namespace tavrel

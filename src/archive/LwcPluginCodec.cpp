@@ -1,6 +1,9 @@
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "archive/LwCodec.h"
 
@@ -97,10 +100,21 @@ private:
     FreeFn free_;
 };
 
-}  // namespace
+// Code that anyone but its owner (or root) can change must not run inside this process: the
+// library and the folder holding it must be writable by their owner only.
+bool SafeToLoad(const std::filesystem::path& library) {
+    for (const auto& path : {library, library.parent_path()}) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) return false;
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return false;
+        if (st.st_uid != 0 && st.st_uid != ::geteuid()) return false;
+    }
+    return true;
+}
 
-std::unique_ptr<LwCodec> LoadLwCodec(const std::filesystem::path& program_dir) {
+std::unique_ptr<LwCodec> LoadNow(const std::filesystem::path& program_dir) {
     const auto library_path = program_dir / "Plugins" / "VESKLW.so";
+    if (!SafeToLoad(library_path)) return MakeBuiltinLwCodec();
     void* library = ::dlopen(library_path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) return MakeBuiltinLwCodec();
     auto decode =
@@ -113,6 +127,36 @@ std::unique_ptr<LwCodec> LoadLwCodec(const std::filesystem::path& program_dir) {
         return MakeBuiltinLwCodec();
     }
     return std::make_unique<PluginLwCodec>(library, decode, encode, release);
+}
+
+// Loads the plug-in when the first "LWC" stream is met, not before: reading an archive
+// without compressed entries never runs outside code.
+class DeferredLwCodec final : public LwCodec {
+public:
+    explicit DeferredLwCodec(std::filesystem::path program_dir)
+        : program_dir_(std::move(program_dir)) {}
+
+    std::optional<Bytes> Decode(ByteView stream, std::uint32_t expected_length) override {
+        return Loaded().Decode(stream, expected_length);
+    }
+    std::optional<Bytes> Encode(ByteView input) override { return Loaded().Encode(input); }
+    const char* Name() const override { return Loaded().Name(); }
+
+private:
+    LwCodec& Loaded() const {
+        std::call_once(once_, [this] { codec_ = LoadNow(program_dir_); });
+        return *codec_;
+    }
+
+    std::filesystem::path program_dir_;
+    mutable std::once_flag once_;
+    mutable std::unique_ptr<LwCodec> codec_;
+};
+
+}  // namespace
+
+std::unique_ptr<LwCodec> LoadLwCodec(const std::filesystem::path& program_dir) {
+    return std::make_unique<DeferredLwCodec>(program_dir);
 }
 
 }  // namespace tavrel

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cstdio>
+
 #include "UiThread.h"
 #include "batch/BatchState.h"
 #include "browse/FrameAccess.h"
@@ -11,6 +14,18 @@ void ExportBatchFrame(Session& s, BatchState& batch, BatchProgress& progress) {
     bool written = false;
     if (ResourceNode* leaf = CurrentFrameLeaf(st)) {
         const TextureInfo info = ReadLeafTextureInfo(*leaf);
+        const std::uint64_t bytes = static_cast<std::uint64_t>(std::max(info.width, 0)) *
+                                    static_cast<std::uint64_t>(std::max(info.height, 0)) * 4;
+        if (s.decoded_bytes + bytes > batch.decode_limit) {
+            batch.limit_reached = true;
+            batch.abort_requested = true;
+            char text[256];
+            std::snprintf(text, sizeof text, text::kDecodeLimitFormat,
+                          static_cast<unsigned long long>(batch.decode_limit));
+            batch_detail::ShowMessageOnUi(s, text);
+            return;
+        }
+        s.decoded_bytes += bytes;
         if (const auto picture = DecodeLeaf(*leaf, info)) {
             const auto path = BatchFileName(batch.picture_dir, st.current_block, st.current_frame,
                                             batch.export_format);

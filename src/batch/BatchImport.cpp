@@ -7,13 +7,12 @@
 #include <vector>
 
 #include "UiThread.h"
-#include "archive/ArchiveRebuild.h"
 #include "batch/BatchState.h"
 #include "browse/Browsing.h"
 #include "browse/FrameAccess.h"
+#include "browse/ImportIntoFrame.h"
 #include "browse/Messages.h"
-#include "picture/BitmapFile.h"
-#include "picture/PictureFile.h"
+#include "browse/SaveOperation.h"
 
 namespace tavrel {
 
@@ -24,25 +23,14 @@ ImportOutcome ImportBatchFrame(Session& s, BatchState& batch, std::uint32_t bloc
                                std::uint32_t frame, const std::filesystem::path& path) {
     BrowseState& st = s.state;
     st.current_frame = frame;
-    ResourceNode* leaf = CurrentFrameLeaf(st);
-    if (!leaf) {
-        ShowMessageOnUi(s, text::kImportFormatFailed);
+    auto imported = ImportIntoFrame(s, st.tree, frame, path, SizeRule::SameAsFrame,
+                                    s.batch_encode_options);
+    if (!imported) {
+        ShowMessageOnUi(s, ImportErrorText(imported.error()));
         return ImportOutcome::Refused;
     }
-    const TextureInfo info = ReadLeafTextureInfo(*leaf);
-    const PictureFileRead read = ReadPictureFile(path, info.width, info.height);
-    if (read.outcome != BitmapOutcome::Success) {
-        ShowMessageOnUi(s, BitmapOutcomeMessage(read.outcome));
-        return ImportOutcome::Refused;
-    }
-    const ReplacementEntry entry = BuildReplacementEntry(s, s.batch_encode_options, LeafEntry(*leaf), info, read);
-    if (!entry.ok) {
-        ShowMessageOnUi(s, entry.error);
-        return ImportOutcome::Refused;
-    }
-    if (entry.unchanged) return ImportOutcome::Unchanged;
-    ReplaceFrameData(st.tree, st.tree.frames[frame - 1], entry.bytes);
-    batch.reencoded_blocks += entry.reencoded_blocks;
+    if (imported->unchanged) return ImportOutcome::Unchanged;
+    batch.reencoded_blocks += imported->reencoded_blocks;
     OnUi(s, [&] { ShowCurrentFrame(s); });
     return ImportOutcome::Replaced;
 }
@@ -82,9 +70,12 @@ std::string TwoFilesMessage(const std::string& first, const std::string& second)
 }
 
 // Imports the matching files of one loaded block and writes the block's copy when changed.
-void ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::uint32_t b) {
+// False when the copy could not be written: the block's replaced frames are lost then, and
+// counted as refused.
+bool ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::uint32_t b) {
     BrowseState& st = s.state;
     const std::uint32_t frames = st.frame_count;
+    std::uint32_t replaced = 0;
     batch.progress_total = static_cast<std::int32_t>(frames);
     batch.progress_done = 0;
     OnUi(s, [&] {
@@ -100,7 +91,7 @@ void ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::ui
         } else if (found.size() == 1) {
             switch (ImportBatchFrame(s, batch, b, f, found[0])) {
                 case ImportOutcome::Replaced:
-                    ++batch.frames_done;
+                    ++replaced;
                     break;
                 case ImportOutcome::Unchanged:
                     ++batch.frames_unchanged;
@@ -112,53 +103,30 @@ void ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::ui
         }
         Position(s, progress, ++batch.progress_done);
     }
-    if (!st.tree.root.modified) return;
-    std::string error;
-    if (!WriteModifiedBlock(s, &error)) {
-        // The next load replaces this tree: say so, and let the changes of this block go.
-        ShowMessageOnUi(s, error);
-        batch.frames_refused += 1;
+    if (!st.tree.root.modified) return true;
+    auto written = WriteModifiedBlock(s);
+    if (!written) {
+        // The batch stops here: its rebuild would leave out this block's pictures while
+        // saying they were imported.
+        ShowMessageOnUi(s, std::string(text::kTempWriteDropped) + ErrorText(written) + "\n" +
+                               text::kBatchStopped);
+        batch.frames_refused += replaced;
         st.tree.root.modified = false;
-        return;
+        return false;
     }
-    if (s.logout) WriteChangeLogEntry(s.program_dir, st.archive.archive_name, b);
+    batch.frames_done += replaced;
+    if (s.logout && !WriteChangeLogEntry(s.program_dir, st.archive.archive_name, b)) {
+        ShowMessageOnUi(s, text::kChangeLogFailed);
+    }
+    return true;
 }
 
-void DeleteTempCopies(Session& s) {
-    for (std::uint32_t i = 1; i <= s.state.block_count; ++i) {
-        std::error_code ec;
-        std::filesystem::remove(BlockTempPath(s.state.archive, s.program_dir, i), ec);
-    }
-}
-
-void Rebuild(Session& s, BatchState& batch) {
-    ArchiveIndex& archive = s.state.archive;
-    const auto path = archive.archive_path;
-    const auto name = archive.archive_name;
-    CloseArchive(archive);
-    archive.archive_path = path;
-    archive.archive_name = name;
-    RebuildResult rebuilt;
-    if (EnsureBlockTempDir(archive, s.program_dir)) {
-        rebuilt = RebuildArchive(path, BlockTempDir(archive, s.program_dir));
-    }
-    batch.rebuild_ok = rebuilt.ok;
-    if (!rebuilt.ok)
-        ShowMessageOnUi(s, rebuilt.error.empty() ? std::string(text::kSaveFailed) : rebuilt.error);
-}
-
-// Reopens the archive and returns to the remembered block and frame, when it is recognised.
-void Reopen(Session& s, std::uint32_t block, std::uint32_t frame) {
-    BrowseState& st = s.state;
-    OnUi(s, [&] { OpenSelectedArchive(s); });
-    if (!st.archive_open || st.block_count == 0) return;
-    OnUi(s, [&] {
-        st.current_block = std::clamp<std::uint32_t>(block, 1, st.block_count);
-        LoadBlock(s);
-    });
-    st.current_frame = std::min(frame, st.frame_count);
-    if (st.current_frame != 0) OnUi(s, [&] { ShowCurrentFrame(s); });
-    st.archive_open = true;
+// Rebuilds the archive and deletes the temporary copies under one lock; a failure is shown.
+void Save(Session& s, BatchState& batch) {
+    auto saved = SaveArchiveFiles(s.state.archive, s.program_dir, s.state.block_count);
+    // The archive is rebuilt even when a copy could not be deleted afterwards.
+    batch.rebuild_ok = saved || saved.error().kind == SaveFailure::CopiesLeft;
+    if (!saved) ShowMessageOnUi(s, SaveErrorText(saved.error()));
 }
 
 }  // namespace
@@ -176,21 +144,24 @@ void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress) {
     st.restore_enabled = false;
     Status(s, batch, progress, text::kStatusWorking);
     const std::uint32_t blocks = st.block_count;
-    for (std::uint32_t b = 1; b <= blocks; ++b) {
+    bool written = true;
+    for (std::uint32_t b = 1; b <= blocks && written; ++b) {
         OnUi(s, [&] {
             st.current_block = b;
             LoadBlock(s);
         });
-        ImportBlock(s, batch, progress, b);
+        written = ImportBlock(s, batch, progress, b);
     }
-    Status(s, batch, progress, text::kStatusRebuild);
-    Position(s, progress, ++batch.progress_done);
-    Rebuild(s, batch);
-    Position(s, progress, ++batch.progress_done);
-    Status(s, batch, progress, text::kStatusCleanup);
-    if (batch.rebuild_ok) DeleteTempCopies(s);
+    batch.stopped = !written;
+    if (written) {
+        Status(s, batch, progress, text::kStatusRebuild);
+        Position(s, progress, ++batch.progress_done);
+        Save(s, batch);
+        Position(s, progress, ++batch.progress_done);
+        Status(s, batch, progress, text::kStatusCleanup);
+    }
     st.busy = false;
-    Reopen(s, block, frame);
+    OnUi(s, [&] { ReopenAt(s, block, frame); });
 }
 
 }  // namespace tavrel

@@ -25,7 +25,8 @@ void RunBatchExport(Session& s, BatchState& batch, BatchProgress& progress) {
     batch.progress_done = 0;
     SetRange(s, progress, batch.progress_total);
     SetPosition(s, progress, 0);
-    for (std::uint32_t b = batch.first_block; b <= batch.last_block; ++b) {
+    s.decoded_bytes = 0;
+    for (std::uint32_t b = batch.first_block; b <= batch.last_block && !batch.limit_reached; ++b) {
         ++batch.progress_done;
         OnUi(s, [&] {
             st.current_block = b;

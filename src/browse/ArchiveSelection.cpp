@@ -1,4 +1,5 @@
 // Opening and closing the archive selected in the file tree.
+#include "archive/DurableFile.h"
 #include "browse/Browsing.h"
 #include "browse/Messages.h"
 
@@ -35,7 +36,7 @@ void OpenSelectedArchive(Session& s) {
     BrowseState& st = s.state;
     if (!FlushModifiedBlock(s)) {
         // The change could not be kept on disk: stay on the archive it belongs to.
-        if (st.archive.file_open) {
+        if (st.archive.file_open()) {
             st.archive.archive_path = st.tree_archive_path;
             st.archive.archive_name = st.tree_archive_name;
         }
@@ -44,10 +45,24 @@ void OpenSelectedArchive(Session& s) {
     CloseSelectedArchive(s);
     st.block_count = 0;
     st.current_block = 1;
-    if (OpenArchive(st.archive, st.archive.archive_path) == OpenOutcome::Failed) {
-        s.ui->ShowMessage(text::kOpenFailed);
+    const OpenMode mode = s.read_only ? OpenMode::ReadOnly : OpenMode::ReadWrite;
+    if (!OpenArchive(st.archive, st.archive.archive_path, mode)) {
+        if (st.archive.in_use) {
+            // Which program holds it, so the user knows what to close.
+            s.ui->ShowMessage(text::ForArchiveInUse(InUseMessage(st.archive.archive_path)));
+        } else {
+            s.ui->ShowMessage(text::kOpenFailed);
+        }
         return;
     }
+    if (!s.read_only) {
+        // Copies left without a valid owner become this archive's now, and left-overs of
+        // interrupted writes go (the archive's lock keeps every other writer away).
+        ClaimBlockTempDir(st.archive, s.program_dir);
+        RemoveStaleTempFiles(st.archive, s.program_dir);
+    }
+    if (const std::string notice = TempFolderNotice(st.archive, s.program_dir); !notice.empty())
+        s.ui->ShowMessage(notice);
     if (st.archive.file_length > 32) st.archive_open = true;
     if (IsRecognisedCount(st.archive.entry_count)) {
         st.block_count = st.archive.entry_count;
@@ -55,11 +70,18 @@ void OpenSelectedArchive(Session& s) {
         st.current_frame = 1;
         st.has_frames = false;
         st.show_start_picture = false;
+        if (!st.archive.rewritable) s.ui->ShowMessage(text::kArchiveReadOnly);
         LoadBlock(s);
     } else {
         DisableEverything(st);
         s.ui->SetTitle(text::kUnrecognisedTitle);
     }
+}
+
+bool RefuseChangeOfReadOnlyArchive(Session& s) {
+    if (s.state.archive.rewritable) return false;
+    s.ui->ShowMessage(text::kArchiveReadOnly);
+    return true;
 }
 
 bool CommandsHeldOff(const Session& s) { return s.state.busy || s.state.batch_running; }

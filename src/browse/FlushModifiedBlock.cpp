@@ -1,37 +1,45 @@
 // Writing a modified block to its temporary copy before anything replaces the tree.
 #include "archive/BlockWriter.h"
+#include "archive/DurableFile.h"
 #include "browse/Browsing.h"
 #include "browse/Messages.h"
 
 namespace tavrel {
 
-bool WriteModifiedBlock(Session& s, std::string* error) {
+Result<void> WriteModifiedBlock(Session& s) {
     BrowseState& st = s.state;
-    if (!st.tree.root.modified || st.tree_block == 0) return true;
-    // The copy belongs to the archive and block the tree was loaded from.
-    ArchiveIndex owner;
-    owner.archive_path = st.tree_archive_path;
-    owner.archive_name = st.tree_archive_name;
-    std::string detail;
-    bool ok = EnsureBlockTempDir(owner, s.program_dir);
-    if (ok) {
-        // WriteBlockTemp builds the bytes beside the tree and leaves it as it is, so the
-        // user's tree stays intact (and still modified) when the write fails.
-        ok = WriteBlockTemp(st.tree, BlockTempPath(owner, s.program_dir, st.tree_block), s.codec.get(),
-                            &detail);
+    if (!st.tree.root.modified || st.tree_block == 0) return {};
+    // The copy belongs to the archive and block the tree was loaded from (the open archive's
+    // index holds its folder for the whole open).
+    ArchiveIndex other;
+    const bool same = st.tree_archive_path == st.archive.archive_path &&
+                      st.tree_archive_name == st.archive.archive_name;
+    if (!same) {
+        other.archive_path = st.tree_archive_path;
+        other.archive_name = st.tree_archive_name;
     }
-    if (!ok) {
-        if (error) *error = std::string(text::kTempWriteFailed) + detail;
-        return false;
+    const ArchiveIndex& owner = same ? st.archive : other;
+    if (!EnsureBlockTempDir(owner, s.program_dir))
+        return MakeError("cannot create " + BlockTempDir(owner, s.program_dir).string());
+    const auto copy = BlockTempPath(owner, s.program_dir, st.tree_block);
+    if (!st.tree_from_temp && KindOf(copy) != PathKind::Missing) {
+        // The earlier change held in that copy would be lost.
+        return MakeError(std::string(text::kTempCopyNotOverwritten) + copy.string());
     }
+    // Writing a copy keeps the user's tree intact (and still modified) when the write fails.
+    auto written = WriteBlockTemp(st.tree, copy, s.codec.get());
+    if (!written) return written;
     st.tree.root.modified = false;  // the copy on disk now holds the change
-    return true;
+    st.tree_from_temp = true;
+    return {};
 }
 
 bool FlushModifiedBlock(Session& s) {
-    std::string error;
-    if (WriteModifiedBlock(s, &error)) return true;
-    s.ui->ShowMessage(error);
+    auto written = WriteModifiedBlock(s);
+    if (written) return true;
+    // In the window the change stays in memory; the command line ends and loses it.
+    s.ui->ShowMessage((s.headless ? text::kTempWriteDropped : text::kTempWriteFailed) +
+                      ErrorText(written));
     return false;
 }
 

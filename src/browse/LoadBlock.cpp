@@ -11,15 +11,16 @@ namespace {
 void ReadCurrentBlock(Session& s) {
     BrowseState& st = s.state;
     if (st.current_block == 0 || st.current_block > st.block_count) return;
-    BlockRead read = ReadBlock(st.archive, s.program_dir, st.current_block);
-    if (!read.ok) {
+    auto read = ReadBlock(st.archive, s.program_dir, st.current_block);
+    if (!read) {
         s.ui->ShowMessage(text::kBlockReadFailed);
         return;
     }
     // The copy that could not be read stays on disk untouched; the archive's block is shown.
-    if (!read.error.empty() && !read.from_temp) s.ui->ShowMessage(text::kTempCopyUnreadable);
-    ParseBlock(st.tree, std::move(read.bytes), s.codec.get());
+    if (!read->temp_copy_problem.empty()) s.ui->ShowMessage(text::kTempCopyUnreadable);
+    ParseBlock(st.tree, std::move(read->bytes), s.codec.get());
     st.tree_block = st.current_block;
+    st.tree_from_temp = read->from_temp;
     st.tree_archive_path = st.archive.archive_path;
     st.tree_archive_name = st.archive.archive_name;
 }
@@ -42,7 +43,8 @@ void LoadBlock(Session& s) {
     st.save_enabled = false;
     st.portrait_import_enabled = false;
     st.frames_available = false;
-    if (!st.busy && HasTempCopies(st.archive, s.program_dir, st.block_count)) {
+    // A read-only session never saves or restores: no need to look for copies at every load.
+    if (!st.busy && !s.read_only && HasTempCopies(st.archive, s.program_dir, st.block_count)) {
         st.save_enabled = true;
         st.restore_enabled = true;
     }

@@ -3,11 +3,38 @@
 
 #include "browse/Browsing.h"
 #include "browse/FrameAccess.h"
+#include "browse/ImportIntoFrame.h"
 #include "browse/Messages.h"
 #include "picture/BitmapFile.h"
 #include "picture/PictureFile.h"
 
 namespace tavrel {
+
+ImportOutcome AskAndImportCurrentFrame(Session& s, SizeRule rule,
+                                       std::uint32_t* reencoded_blocks) {
+    BrowseState& st = s.state;
+    if (!CurrentFrameLeaf(st)) {
+        s.ui->ShowMessage(text::kImportFormatFailed);
+        return ImportOutcome::Refused;
+    }
+    if (RefuseChangeOfReadOnlyArchive(s)) return ImportOutcome::Refused;
+    const auto path = s.ui->AskOpenBitmap();
+    if (!path) return ImportOutcome::Refused;
+    auto imported = ImportIntoFrame(s, st.tree, st.current_frame, *path, rule, s.encode_options);
+    if (!imported) {
+        s.ui->ShowMessage(ImportErrorText(imported.error()));
+        return ImportOutcome::Refused;
+    }
+    if (imported->unchanged) return ImportOutcome::Unchanged;
+    if (reencoded_blocks) *reencoded_blocks = imported->reencoded_blocks;
+    return ImportOutcome::Replaced;
+}
+
+void ShowImportedFrame(Session& s) {
+    ShowCurrentFrame(s);
+    s.state.save_enabled = true;
+    s.state.restore_enabled = true;
+}
 
 void ReportReencodedBlocks(Session& s, std::uint32_t count) {
     if (count == 0) return;
@@ -18,32 +45,12 @@ void ReportReencodedBlocks(Session& s, std::uint32_t count) {
 
 ImportOutcome ImportPicture(Session& s) {
     if (CommandsHeldOff(s)) return ImportOutcome::Refused;
-    BrowseState& st = s.state;
-    ResourceNode* leaf = CurrentFrameLeaf(st);
-    if (!leaf) {
-        s.ui->ShowMessage(text::kImportFormatFailed);
-        return ImportOutcome::Refused;
-    }
-    const TextureInfo info = ReadLeafTextureInfo(*leaf);
-    const auto path = s.ui->AskOpenBitmap();
-    if (!path) return ImportOutcome::Refused;
-    const PictureFileRead read = ReadPictureFile(*path, info.width, info.height);
-    if (read.outcome != BitmapOutcome::Success) {
-        s.ui->ShowMessage(BitmapOutcomeMessage(read.outcome));
-        return ImportOutcome::Refused;
-    }
-    const ReplacementEntry entry = BuildReplacementEntry(s, s.encode_options, LeafEntry(*leaf), info, read);
-    if (!entry.ok) {
-        s.ui->ShowMessage(entry.error);
-        return ImportOutcome::Refused;
-    }
-    if (entry.unchanged) return ImportOutcome::Unchanged;
-    ReplaceFrameData(st.tree, st.tree.frames[st.current_frame - 1], entry.bytes);
-    ShowCurrentFrame(s);
-    st.save_enabled = true;
-    st.restore_enabled = true;
-    ReportReencodedBlocks(s, entry.reencoded_blocks);
-    return ImportOutcome::Replaced;
+    std::uint32_t reencoded = 0;
+    const ImportOutcome outcome = AskAndImportCurrentFrame(s, SizeRule::SameAsFrame, &reencoded);
+    if (outcome != ImportOutcome::Replaced) return outcome;
+    ShowImportedFrame(s);
+    ReportReencodedBlocks(s, reencoded);
+    return outcome;
 }
 
 void ExportPicture(Session& s) {

@@ -1,7 +1,7 @@
 // The replacement entry of a picture file: DDS blocks taken as they are where they fit.
 #include <algorithm>
 
-#include "browse/FrameAccess.h"
+#include "ReplacementEntry.h"
 
 namespace tavrel {
 namespace {
@@ -25,9 +25,11 @@ bool BlocksFit(const DdsImage& dds, const TextureInfo& info) {
 
 }  // namespace
 
-ReplacementEntry BuildReplacementEntry(const Session& s, const EncodeOptions& options,
-                                       ByteView old_entry, const TextureInfo& info,
-                                       const PictureFileRead& read) {
+Result<ReplacementEntry, ImportError> BuildReplacementEntry(const Session& s,
+                                                            const EncodeOptions& options,
+                                                            ByteView old_entry,
+                                                            const TextureInfo& info,
+                                                            const PictureFileRead& read) {
     if (!read.dds || !BlocksFit(*read.dds, info)) {
         return BuildReplacementEntry(s, options, old_entry, info, read.picture);
     }
@@ -44,13 +46,13 @@ ReplacementEntry BuildReplacementEntry(const Session& s, const EncodeOptions& op
         entry.bytes = ReplacementHeader(old_entry, info.header_length, info.width, info.height);
         entry.bytes.insert(entry.bytes.end(), chain.begin(),
                            chain.begin() + static_cast<std::ptrdiff_t>(n));
-        entry.ok = true;
     } else {
         // Levels the file lacks are built from its picture as today; the file's own levels
         // then take their places.
-        entry = BuildReplacementEntry(s, options, old_entry, info, read.picture);
+        auto built = BuildReplacementEntry(s, options, old_entry, info, read.picture);
         // Every block of the file shows what the stored block shows: the stored entry stays.
-        if (!entry.ok || entry.unchanged) return entry;
+        if (!built || built->unchanged) return built;
+        entry = std::move(*built);
         std::copy(chain.begin(), chain.end(),
                   entry.bytes.begin() + static_cast<std::ptrdiff_t>(info.header_length));  // chain < n
     }

@@ -29,7 +29,15 @@ void ShowCurrentFrame(Session& s) {
         return;
     }
     const TextureInfo info = ReadLeafTextureInfo(*leaf);
+    if (s.headless) {  // nothing to show: the picture is decoded where a command needs it
+        d.width = info.width;
+        d.height = info.height;
+        RefreshTitle(s);
+        d.picture_shown = false;
+        return;
+    }
     std::optional<Picture> picture = DecodeLeaf(*leaf, info);
+    if (picture) s.decoded_bytes += picture->pixels.size();
     if (!picture) {  // the display bitmap cannot be made
         ShowFailure(s);
         return;

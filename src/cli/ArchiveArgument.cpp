@@ -4,17 +4,20 @@
 #include <system_error>
 
 #include "CliCommand.h"
+#include "browse/Messages.h"
+#include "archive/DurableFile.h"
 
 namespace tavrel::cli {
 
-int OpenArchiveArgument(ArchiveIndex& index, const std::string& path) {
+int OpenArchiveArgument(ArchiveIndex& index, const std::string& path, OpenMode mode) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
-        std::fprintf(stderr, "%s\n", kArchivePathText);
+        std::fprintf(stderr, "%s\n", text::kArchivePathWrong);
         return kFatal;
     }
-    if (OpenArchive(index, path) != OpenOutcome::Opened) {
-        std::fprintf(stderr, "%s\n", kOpenFailedText);
+    if (!OpenArchive(index, path, mode)) {
+        std::fprintf(stderr, "%s\n", text::kOpenFailed);
+        if (index.in_use) std::fprintf(stderr, "%s\n", InUseMessage(path).c_str());
         return kFatal;
     }
     if (index.entry_count == 0) {
@@ -23,22 +26,6 @@ int OpenArchiveArgument(ArchiveIndex& index, const std::string& path) {
         return kFatal;
     }
     return kOk;
-}
-
-std::uint32_t DeleteTempCopies(const ArchiveIndex& index, const std::filesystem::path& program_dir,
-                               std::uint32_t block_count, std::string& failed) {
-    std::uint32_t deleted = 0;
-    for (std::uint32_t block = 1; block <= block_count; ++block) {
-        const auto copy = BlockTempPath(index, program_dir, block);
-        std::error_code ec;
-        if (!std::filesystem::exists(copy, ec)) continue;
-        if (std::filesystem::remove(copy, ec)) {
-            ++deleted;
-        } else if (failed.empty()) {
-            failed = copy.string() + (ec ? ": " + ec.message() : "");
-        }
-    }
-    return deleted;
 }
 
 }  // namespace tavrel::cli

@@ -35,15 +35,17 @@ struct FramesArgs : Args {
 };
 int RunFrames(const FramesArgs& args);
 
-// export ARCHIVE --out DIR [--first A] [--last B] [--format bmp|png|dds]. A and B are
-// integer texts, read with the batch export's own range rules (the last block when B is
-// missing).
+// export ARCHIVE --out DIR [--first A] [--last B] [--format bmp|png|dds]
+// [--max-output BYTES]. A and B are integer texts, read with the batch export's own range
+// rules (the last block when B is missing). BYTES bounds the picture bytes the export decodes
+// (the batch's own limit when missing).
 struct ExportArgs : Args {
     std::string archive;
     std::string out;
     std::string first = "1";
     std::optional<std::string> last;
     PictureFileFormat format = PictureFileFormat::Bmp;
+    std::optional<std::uint64_t> max_output;
 };
 int RunExport(const ExportArgs& args);
 

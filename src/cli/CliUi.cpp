@@ -18,6 +18,7 @@ void CliUi::ShowMessage(const std::string& text, const std::string& caption) {
 
 CliSession::CliSession(const std::filesystem::path& program_dir) {
     session.ui = &ui;
+    session.headless = true;
     session.program_dir = program_dir;
     session.codec = LoadLwCodec(program_dir);
     session.logout = ReadSettings(program_dir).logout == "1";
@@ -30,7 +31,7 @@ bool CliSession::Open(const std::filesystem::path& archive, bool any_entry_count
     const int messages = ui.message_count;
     OpenSelectedArchive(session);
     if (st.archive_open && st.block_count != 0) return true;
-    if (any_entry_count && st.archive.file_open && st.archive.entry_count != 0) {
+    if (any_entry_count && st.archive.file_open() && st.archive.entry_count != 0) {
         st.block_count = st.archive.entry_count;
         st.archive_open = true;
         st.current_block = 1;

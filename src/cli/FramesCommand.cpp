@@ -72,28 +72,31 @@ void PrintText(std::uint32_t block, bool from_temp, const std::vector<FrameRow>&
 int RunFrames(const FramesArgs& args) {
     const std::uint32_t block = args.block;
     ArchiveIndex index;
-    if (int code = OpenArchiveArgument(index, args.archive); code != kOk) return code;
+    if (int code = OpenArchiveArgument(index, args.archive, OpenMode::ReadOnly); code != kOk)
+        return code;
     if (block > index.entry_count) {
         std::fprintf(stderr, "block %u does not exist: the archive has %u blocks\n", block,
                      index.entry_count);
         CloseArchive(index);
         return kFatal;
     }
-    BlockRead read = ReadBlock(index, args.program_dir, block);
+    auto read = ReadBlock(index, args.program_dir, block);
     CloseArchive(index);
-    if (!read.ok) {
-        std::fprintf(stderr, "cannot read block %u: %s\n", block, read.error.c_str());
+    if (!read) {
+        std::fprintf(stderr, "cannot read block %u: %s\n", block, ErrorText(read).c_str());
         return kFatal;
     }
-    if (!read.error.empty()) std::fprintf(stderr, "%s\n", read.error.c_str());
+    if (!read->temp_copy_problem.empty()) {
+        std::fprintf(stderr, "%s\n", read->temp_copy_problem.c_str());
+    }
     auto codec = LoadLwCodec(args.program_dir);
     BlockTree tree;
-    ParseBlock(tree, std::move(read.bytes), codec.get());
+    ParseBlock(tree, std::move(read->bytes), codec.get());
     const auto rows = ReadFrames(tree);
     if (args.json) {
-        PrintFramesJson(block, read.from_temp, rows);
+        PrintFramesJson(block, read->from_temp, rows);
     } else {
-        PrintText(block, read.from_temp, rows);
+        PrintText(block, read->from_temp, rows);
     }
     return kOk;
 }

@@ -30,6 +30,10 @@ int RunImport(const ImportArgs& args) {
         std::printf("%u three-colour DXT1 block(s) of DDS files re-encoded in four-colour mode\n",
                     batch.reencoded_blocks);
     }
+    if (batch.stopped) {
+        std::printf("the import stopped before the rebuild: the archive is unchanged, the "
+                    "replaced frames stay in temporary copies until save or restore\n");
+    }
     if (!batch.rebuild_ok) return kFatal;
     return batch.frames_refused != 0 ? kRefused : kOk;
 }

@@ -2,9 +2,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "ArchiveArgument.h"
 #include "CliCommand.h"
 #include "JsonOutput.h"
+#include "archive/DurableFile.h"
 #include "archive/ArchiveIndex.h"
+#include "browse/Messages.h"
 
 // tavrel-cli info ARCHIVE [--json]: the archive's entry table, whether the tool browses it,
 // and which blocks have a temporary copy under the program directory.
@@ -12,21 +15,28 @@ namespace tavrel::cli {
 
 namespace {
 
-constexpr const char* kOpenFailedText = "该文件打开失败！\n ";
+// Which blocks have a copy: the folder is listed once, not looked up per block.
+class CopySet {
+public:
+    CopySet(const ArchiveIndex& index, const std::filesystem::path& program_dir)
+        : has_(std::size_t{index.entry_count} + 1, false) {
+        for (std::uint32_t block : ListTempCopies(index, program_dir, index.entry_count))
+            has_[block] = true;
+    }
+    bool Has(std::uint32_t block) const { return has_[block]; }
 
-bool HasCopy(const ArchiveIndex& index, const std::filesystem::path& program_dir,
-             std::uint32_t block) {
-    std::error_code ec;
-    return std::filesystem::exists(BlockTempPath(index, program_dir, block), ec);
-}
+private:
+    std::vector<bool> has_;
+};
 
 void PrintInfoJson(const ArchiveIndex& index, const std::filesystem::path& program_dir) {
+    const CopySet copies(index, program_dir);
     nlohmann::ordered_json blocks = nlohmann::ordered_json::array();
     for (std::uint32_t n = 1; n <= index.entry_count; ++n) {
         blocks.push_back({{"block", n},
                           {"offset", index.entry_offsets[n - 1]},
                           {"size", index.entry_sizes[n - 1]},
-                          {"temp", HasCopy(index, program_dir, n)}});
+                          {"temp", copies.Has(n)}});
     }
     PrintJson({{"archive", index.archive_path.string()},
                {"entry_count", index.entry_count},
@@ -36,13 +46,14 @@ void PrintInfoJson(const ArchiveIndex& index, const std::filesystem::path& progr
 }
 
 void PrintText(const ArchiveIndex& index, const std::filesystem::path& program_dir) {
+    const CopySet copies(index, program_dir);
     std::printf("archive: %s\nentries: %u\nrecognised: %s\n", index.archive_path.string().c_str(),
                 index.entry_count, IsRecognisedCount(index.entry_count) ? "yes" : "no");
     if (index.table_truncated) std::printf("entry table: runs past the end of the file\n");
     for (std::uint32_t n = 1; n <= index.entry_count; ++n) {
         std::printf("block %5u  offset %10u  size %10u%s\n", n, index.entry_offsets[n - 1],
                     index.entry_sizes[n - 1],
-                    HasCopy(index, program_dir, n) ? "  (temporary copy)" : "");
+                    copies.Has(n) ? "  (temporary copy)" : "");
     }
 }
 
@@ -50,9 +61,10 @@ void PrintText(const ArchiveIndex& index, const std::filesystem::path& program_d
 
 int RunInfo(const InfoArgs& args) {
     ArchiveIndex index;
-    if (OpenArchive(index, args.archive) != OpenOutcome::Opened) {
-        std::fputs(kOpenFailedText, stderr);
-        std::fputs("\n", stderr);
+    // Reading only: the archive's mode and the program folder stay as they are.
+    if (!OpenArchive(index, args.archive, OpenMode::ReadOnly)) {
+        std::fprintf(stderr, "%s\n", text::kOpenFailed);
+        if (index.in_use) std::fprintf(stderr, "%s\n", InUseMessage(args.archive).c_str());
         return kFatal;
     }
     if (args.json) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <system_error>
 
 #include "CliCommand.h"
 #include "demo/DemoGame.h"
@@ -10,6 +11,15 @@ namespace tavrel::cli {
 
 int RunMakeDemo(const MakeDemoArgs& args) {
     const std::filesystem::path dir = args.dir;
+    // The demo never writes over a game folder, real or an earlier demo.
+    std::error_code ec;
+    const std::filesystem::path res = dir / "RES";
+    if (std::filesystem::exists(res, ec) &&
+        !(std::filesystem::is_directory(res, ec) && std::filesystem::is_empty(res, ec))) {
+        std::fprintf(stderr, "make-demo: %s is not empty; choose a new folder\n",
+                     res.string().c_str());
+        return kFatal;
+    }
     const auto size = args.small ? demo::DemoSize::Fixture : demo::DemoSize::Full;
     const auto start = std::chrono::steady_clock::now();
     const demo::DemoResult result = demo::WriteDemoGame(dir, size);

@@ -9,16 +9,18 @@ namespace tavrel::cli {
 
 int RunRestore(const RestoreArgs& args) {
     ArchiveIndex index;
-    if (int code = OpenArchiveArgument(index, args.archive); code != kOk) return code;
-    std::string failed;
-    const std::uint32_t deleted =
-        DeleteTempCopies(index, args.program_dir, index.entry_count, failed);
+    if (int code = OpenArchiveArgument(index, args.archive, OpenMode::ReadWrite); code != kOk)
+        return code;
+    ClaimBlockTempDir(index, args.program_dir);
+    const auto deleted = DeleteTempCopies(index, args.program_dir, index.entry_count);
     CloseArchive(index);
-    if (!failed.empty()) {
-        std::fprintf(stderr, "a temporary copy could not be deleted: %s\n", failed.c_str());
+    if (!deleted) {
+        std::fprintf(stderr, "a temporary copy could not be deleted: %s\n",
+                     ErrorText(deleted).c_str());
         return kFatal;
     }
-    std::printf("restored %s (%u temporary copies deleted)\n", index.archive_path.c_str(), deleted);
+    std::printf("restored %s (%u temporary copies deleted)\n", index.archive_path.c_str(),
+                *deleted);
     return kOk;
 }
 

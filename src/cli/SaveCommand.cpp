@@ -3,46 +3,54 @@
 #include "ArchiveArgument.h"
 #include "CliCommand.h"
 #include "CliUi.h"
-#include "archive/ArchiveRebuild.h"
+#include "browse/Messages.h"
+#include "browse/SaveOperation.h"
 
 // tavrel-cli save ARCHIVE: rebuilds the archive from its temporary block copies and deletes
 // the copies once the new archive is in place. Without copies the archive is left alone.
 namespace tavrel::cli {
 
 int RunSave(const SaveArgs& args) {
+    // The archive stays open and locked until its copies are deleted: another process asking
+    // for it meanwhile is told it is in use, and no copy can be written that the deletion
+    // would take with it.
     ArchiveIndex index;
-    if (int code = OpenArchiveArgument(index, args.archive); code != kOk) return code;
-    const bool has_copies = HasTempCopies(index, args.program_dir, index.entry_count);
-    const auto temp_dir = BlockTempDir(index, args.program_dir);
-    const std::uint32_t block_count = index.entry_count;
-    // The rebuild replaces the file, so it must not be held open meanwhile.
-    CloseArchive(index);
-    if (!has_copies) {
+    if (int code = OpenArchiveArgument(index, args.archive, OpenMode::ReadWrite); code != kOk)
+        return code;
+    ClaimBlockTempDir(index, args.program_dir);
+    if (const std::string notice = TempFolderNotice(index, args.program_dir); !notice.empty())
+        std::fprintf(stderr, "%s\n", notice.c_str());
+    RemoveStaleTempFiles(index, args.program_dir);
+    if (!HasTempCopies(index, args.program_dir, index.entry_count)) {
         std::printf("no temporary copies: %s is unchanged\n", index.archive_path.c_str());
+        CloseArchive(index);
         return kOk;
     }
     CliProgress progress;
-    const auto result = RebuildArchive(
-        index.archive_path, temp_dir, [&](std::uint32_t done, std::uint32_t total) {
-            progress.Update(done, total, "重构图包数据");
+    const auto saved = SaveArchiveFiles(
+        index, args.program_dir, index.entry_count, [&](std::uint32_t done, std::uint32_t total) {
+            progress.Update(done, total, text::kStatusRebuild);
+            return true;
         });
     progress.Close();
-    if (!result.ok) {
-        std::fprintf(stderr, "%s\nthe archive and its temporary copies are unchanged\n",
-                     result.error.c_str());
-        return kFatal;
+    if (saved) {
+        std::printf("saved %s (%u blocks taken from temporary copies)\n",
+                    index.archive_path.c_str(), *saved);
+        return kOk;
     }
-    std::string failed;
-    const std::uint32_t deleted = DeleteTempCopies(index, args.program_dir, block_count, failed);
-    if (!failed.empty()) {
+    const SaveError& error = saved.error();
+    if (error.kind == SaveFailure::CopiesLeft) {
         std::fprintf(stderr,
                      "the archive was saved, but a temporary copy could not be deleted: %s\n",
-                     failed.c_str());
-        return kFatal;
+                     error.detail.c_str());
+    } else {
+        std::fprintf(stderr, "%s\nthe archive and its temporary copies are unchanged\n",
+                     error.kind == SaveFailure::Rebuild &&
+                             error.rebuild.kind == RebuildFailure::ArchiveMissing
+                         ? text::kArchivePathWrong
+                         : error.detail.c_str());
     }
-    std::printf("saved %s (%u blocks taken from temporary copies)\n", index.archive_path.c_str(),
-                deleted);
-    return kOk;
+    return kFatal;
 }
 
 }  // namespace tavrel::cli

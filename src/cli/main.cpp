@@ -3,7 +3,9 @@
 // exit code 2 before a command runs.
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cstdio>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -18,8 +20,9 @@ using Runner = std::function<int(const std::filesystem::path&)>;
 
 // Decimal digits only, read in base 10 into 32 bits. CLI11's own integer reading takes the
 // base from the prefix: "033" (as block numbers appear in batch file names) would be 27.
-std::optional<std::uint32_t> ReadDecimal(const std::string& text) {
-    std::uint32_t value = 0;
+template <typename N = std::uint32_t>
+std::optional<N> ReadDecimal(const std::string& text) {
+    N value = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
     if (text.empty() || ec != std::errc{} || ptr != end) return std::nullopt;
@@ -54,6 +57,22 @@ const CLI::Validator kIntegerText(
         return {};
     },
     "");
+
+// --max-output BYTES: a decimal number of bytes, stored in `limit`.
+void AddByteLimit(CLI::App& command, std::optional<std::uint64_t>& limit) {
+    command
+        .add_option_function<std::string>(
+            "--max-output",
+            [&limit](const std::string& text) { limit = ReadDecimal<std::uint64_t>(text); },
+            "decode at most BYTES of pictures (w * h * 4 each; default 4 GiB)")
+        ->type_name("BYTES")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                if (ReadDecimal<std::uint64_t>(text)) return {};
+                return "--max-output takes a number of bytes: " + text;
+            },
+            ""));
+}
 
 // --format bmp|png|dds in any letter case, stored in `format` (bmp when missing).
 void AddFormat(CLI::App& command, PictureFileFormat& format) {
@@ -135,6 +154,7 @@ int Main(int argc, char** argv) {
         ->type_name("INTEGER")
         ->check(kIntegerText);
     AddFormat(*c, exports.format);
+    AddByteLimit(*c, exports.max_output);
 
     ReplaceArgs replace;
     c = AddCommand(app, run, "replace",
@@ -180,7 +200,17 @@ int Main(int argc, char** argv) {
         // --help ends parsing with a "success" that prints the help; everything else is usage.
         return app.exit(e) == 0 ? kOk : kUsage;
     }
-    return run(program_dir ? std::filesystem::path(*program_dir) : ExecutableDirectory());
+    try {
+        return run(program_dir ? std::filesystem::path(*program_dir) : ExecutableDirectory());
+    } catch (const std::bad_alloc&) {
+        // Whatever was written so far went through temporary names: the user's files are as
+        // they were, or complete.
+        const auto parsed = app.get_subcommands();
+        const std::string name = parsed.empty() ? std::string() : parsed.front()->get_name();
+        std::fprintf(stderr, "tavrel-cli %s: out of memory; the command was stopped\n",
+                     name.c_str());
+        return kFatal;
+    }
 }
 
 }  // namespace

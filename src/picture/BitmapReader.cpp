@@ -10,11 +10,7 @@
 namespace tavrel {
 namespace {
 
-BitmapRead Refuse(BitmapOutcome outcome) {
-    BitmapRead r;
-    r.outcome = outcome;
-    return r;
-}
+Failure<BitmapError> Refuse(BitmapError error) { return Fail(error); }
 
 bool ReadExactly(std::ifstream& in, std::uint8_t* out, std::uint64_t n) {
     in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n));
@@ -40,27 +36,27 @@ void Widen24(const std::uint8_t* src, std::uint8_t* dst, std::int32_t width) {
 
 }  // namespace
 
-BitmapRead ReadReplacementBitmap(const std::filesystem::path& path,
+Result<Picture, BitmapError> ReadReplacementBitmap(const std::filesystem::path& path,
                                  std::optional<std::int32_t> required_width,
                                  std::optional<std::int32_t> required_height) {
     // Only a regular file is opened: a FIFO or device under a picture's name would block or
     // never end.
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return Refuse(BitmapOutcome::OpenFailed);
+    if (!std::filesystem::is_regular_file(path, ec)) return Refuse(BitmapError::OpenFailed);
     std::ifstream in(path, std::ios::binary);
-    if (!in) return Refuse(BitmapOutcome::OpenFailed);
+    if (!in) return Refuse(BitmapError::OpenFailed);
 
     std::uint8_t h[kBitmapHeaderSize] = {};
     in.read(reinterpret_cast<char*>(h), sizeof h);
     const auto got = static_cast<std::size_t>(in.gcount());
-    if (got < 2) return Refuse(BitmapOutcome::OpenFailed);  // empty, or not readable at all
-    if (h[0] != 'B' || h[1] != 'M') return Refuse(BitmapOutcome::NotBmp);
-    if (got < kBitmapHeaderSize) return Refuse(BitmapOutcome::OpenFailed);
+    if (got < 2) return Refuse(BitmapError::OpenFailed);  // empty, or not readable at all
+    if (h[0] != 'B' || h[1] != 'M') return Refuse(BitmapError::NotBmp);
+    if (got < kBitmapHeaderSize) return Refuse(BitmapError::OpenFailed);
 
     // Bit count and the low half of the compression field read as one value: only
     // uncompressed 24- and 32-bit files give exactly 24 or 32.
     const std::uint32_t depth = LoadU32(h + 28);
-    if (depth != 24 && depth != 32) return Refuse(BitmapOutcome::BadDepth);
+    if (depth != 24 && depth != 32) return Refuse(BitmapError::BadDepth);
 
     const auto width = static_cast<std::int32_t>(LoadU32(h + 18));
     const auto stored_height = static_cast<std::int32_t>(LoadU32(h + 22));
@@ -68,10 +64,10 @@ BitmapRead ReadReplacementBitmap(const std::filesystem::path& path,
     const bool size_required = required_width.has_value() || required_height.has_value();
     if ((required_width && width != *required_width) ||
         (required_height && height != *required_height)) {
-        return Refuse(BitmapOutcome::SizeMismatch);
+        return Refuse(BitmapError::SizeMismatch);
     }
     if (width <= 0 || width > kBitmapMaxSide || height == 0 || height > kBitmapMaxSide) {
-        return Refuse(size_required ? BitmapOutcome::SizeMismatch : BitmapOutcome::OpenFailed);
+        return Refuse(size_required ? BitmapError::SizeMismatch : BitmapError::OpenFailed);
     }
 
     // The pixels start where the file says; rows are padded to 4 bytes.
@@ -83,28 +79,25 @@ BitmapRead ReadReplacementBitmap(const std::filesystem::path& path,
     const std::streamoff file_size = in.tellg();
     if (file_size < 0 || offset > static_cast<std::uint64_t>(file_size) ||
         static_cast<std::uint64_t>(file_size) - offset < pixel_bytes) {
-        return Refuse(BitmapOutcome::OpenFailed);
+        return Refuse(BitmapError::OpenFailed);
     }
     in.seekg(static_cast<std::streamoff>(offset));
 
-    BitmapRead result;
-    result.picture = Picture(width, static_cast<std::int32_t>(height));
-    Picture& picture = result.picture;
+    Picture picture(width, static_cast<std::int32_t>(height));
     const bool bottom_up = stored_height >= 0;
     if (depth == 32) {
         if (!ReadExactly(in, picture.pixels.data(), pixel_bytes))
-            return Refuse(BitmapOutcome::OpenFailed);
+            return Refuse(BitmapError::OpenFailed);
         if (bottom_up) FlipRows(picture);
     } else {
         Bytes raw(pixel_bytes);
-        if (!ReadExactly(in, raw.data(), pixel_bytes)) return Refuse(BitmapOutcome::OpenFailed);
+        if (!ReadExactly(in, raw.data(), pixel_bytes)) return Refuse(BitmapError::OpenFailed);
         for (std::int32_t y = 0; y < picture.height; ++y) {
             const std::int32_t target = bottom_up ? picture.height - 1 - y : y;
             Widen24(raw.data() + y * row_bytes, picture.row(target), width);
         }
     }
-    result.outcome = BitmapOutcome::Success;
-    return result;
+    return picture;
 }
 
 }  // namespace tavrel

@@ -13,6 +13,13 @@
 extern char** environ;
 
 namespace tavrel::detail {
+
+std::filesystem::path MakeWorkFolder(const std::filesystem::path& parent, const std::string& prefix) {
+    std::string name = (parent / (prefix + "XXXXXX")).string();
+    if (::mkdtemp(name.data()) == nullptr) return {};
+    return name;
+}
+
 namespace {
 
 class SpawnActions {

@@ -20,7 +20,11 @@ bool WriteWhole(const std::filesystem::path& path, std::initializer_list<ByteVie
 
 bool ReplaceFileWith(const std::filesystem::path& path, std::initializer_list<ByteView> parts) {
     std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
+    const auto status = std::filesystem::status(path, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        return false;  // a FIFO, a device or a folder: never opened (a FIFO would wait forever)
+    }
+    if (std::filesystem::exists(status)) {
         std::ofstream probe(path, std::ios::binary | std::ios::app);  // opens without changing it
         if (!probe) return false;
     }

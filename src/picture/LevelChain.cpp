@@ -43,13 +43,26 @@ Picture HalvePicture(const Picture& picture) {
     return half;
 }
 
+namespace {
+
+Bytes EncodeBlockLevel(const Picture& level, PixelClass c, const EncodeOptions& options) {
+    switch (c) {
+        case PixelClass::Bgra32: return level.pixels;
+        case PixelClass::Dxt1: return EncodeBc1(level, options);
+        case PixelClass::Dxt5: return EncodeBc3(level, options);
+    }
+    return {};
+}
+
+}  // namespace
+
 Bytes EncodeLevelChain(const Picture& picture, PixelClass c, std::int64_t n,
                        const EncodeOptions& options) {
     Bytes chain;
     if (n <= 0) return chain;
     const auto limit = static_cast<std::size_t>(n);
     chain.reserve(limit);
-    if (c == PixelClass::Bgra32) {
+    if (!Traits(c).block_compressed) {
         chain.assign(picture.pixels.begin(),
                      picture.pixels.begin() +
                          static_cast<std::ptrdiff_t>(std::min(limit, picture.pixels.size())));
@@ -57,8 +70,7 @@ Bytes EncodeLevelChain(const Picture& picture, PixelClass c, std::int64_t n,
         Picture halved;
         const Picture* level = &picture;
         while (chain.size() < limit && !level->empty()) {
-            const Bytes blocks =
-                c == PixelClass::Dxt1 ? EncodeBc1(*level, options) : EncodeBc3(*level, options);
+            const Bytes blocks = EncodeBlockLevel(*level, c, options);
             const std::size_t take = std::min(blocks.size(), limit - chain.size());
             chain.insert(chain.end(), blocks.begin(),
                          blocks.begin() + static_cast<std::ptrdiff_t>(take));

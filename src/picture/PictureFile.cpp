@@ -24,12 +24,9 @@ bool StartsWith(ByteView bytes, const std::uint8_t* prefix, std::size_t n) {
     return bytes.size() >= n && std::equal(prefix, prefix + n, bytes.begin());
 }
 
-PictureFileRead Refuse(BitmapOutcome outcome, PictureFileFormat format) {
-    PictureFileRead r;
-    r.outcome = outcome;
-    r.format = format;
-    return r;
-}
+using PictureFileResult = Result<PictureFileRead, BitmapError>;
+
+Failure<BitmapError> Refuse(BitmapError error) { return Fail(error); }
 
 // The whole file, or nullopt when it is not a regular file, cannot be read or is too large.
 std::optional<Bytes> ReadWhole(const std::filesystem::path& path) {
@@ -62,40 +59,37 @@ bool SizeMatches(const Picture& picture, std::optional<std::int32_t> width,
     return (!width || picture.width == *width) && (!height || picture.height == *height);
 }
 
-PictureFileRead Finish(PictureFileRead read, std::optional<std::int32_t> width,
-                       std::optional<std::int32_t> height) {
-    if (!SizeMatches(read.picture, width, height)) {
-        return Refuse(BitmapOutcome::SizeMismatch, read.format);
-    }
-    read.outcome = BitmapOutcome::Success;
+PictureFileResult Finish(PictureFileRead read, std::optional<std::int32_t> width,
+                         std::optional<std::int32_t> height) {
+    if (!SizeMatches(read.picture, width, height)) return Refuse(BitmapError::SizeMismatch);
     return read;
 }
 
-PictureFileRead ReadPng(ByteView file, std::optional<std::int32_t> width,
-                        std::optional<std::int32_t> height) {
+PictureFileResult ReadPng(ByteView file, std::optional<std::int32_t> width,
+                          std::optional<std::int32_t> height) {
     PngDecode decoded = DecodePng(file);
-    if (!decoded.ok) return Refuse(BitmapOutcome::BadPng, PictureFileFormat::Png);
+    if (!decoded.ok) return Refuse(BitmapError::BadPng);
     PictureFileRead read;
     read.format = PictureFileFormat::Png;
     read.picture = std::move(decoded.picture);
     return Finish(std::move(read), width, height);
 }
 
-PictureFileRead ReadDds(ByteView file, std::optional<std::int32_t> width,
-                        std::optional<std::int32_t> height) {
+PictureFileResult ReadDds(ByteView file, std::optional<std::int32_t> width,
+                          std::optional<std::int32_t> height) {
     DdsDecode decoded = DecodeDds(file);
     switch (decoded.outcome) {
         case DdsOutcome::Success: break;
         case DdsOutcome::Unsupported:
-            return Refuse(BitmapOutcome::BadDdsFormat, PictureFileFormat::Dds);
+            return Refuse(BitmapError::BadDdsFormat);
         case DdsOutcome::NotDds:
-        case DdsOutcome::Damaged: return Refuse(BitmapOutcome::BadDds, PictureFileFormat::Dds);
+        case DdsOutcome::Damaged: return Refuse(BitmapError::BadDds);
     }
     PictureFileRead read;
     read.format = PictureFileFormat::Dds;
     // The size is checked before the top level is decoded into a picture.
     if ((width && decoded.image.width != *width) || (height && decoded.image.height != *height)) {
-        return Refuse(BitmapOutcome::SizeMismatch, PictureFileFormat::Dds);
+        return Refuse(BitmapError::SizeMismatch);
     }
     read.picture = DdsPicture(decoded.image);
     read.dds = std::move(decoded.image);
@@ -134,11 +128,11 @@ std::filesystem::path WithPictureExtension(std::filesystem::path path, PictureFi
     return path;
 }
 
-PictureFileRead ReadPictureFile(const std::filesystem::path& path,
-                                std::optional<std::int32_t> required_width,
-                                std::optional<std::int32_t> required_height) {
+Result<PictureFileRead, BitmapError> ReadPictureFile(const std::filesystem::path& path,
+                                                     std::optional<std::int32_t> required_width,
+                                                     std::optional<std::int32_t> required_height) {
     const std::optional<Bytes> start = ReadStart(path);
-    if (!start) return Refuse(BitmapOutcome::OpenFailed, PictureFileFormat::Bmp);
+    if (!start) return Refuse(BitmapError::OpenFailed);
     const bool png = StartsWith(*start, kPngSignature, sizeof kPngSignature);
     const bool dds = start->size() >= 4 && LoadU32(start->data()) == 0x20534444;  // "DDS "
     const std::optional<PictureFileFormat> named = PictureFileFormatOf(path);
@@ -146,17 +140,17 @@ PictureFileRead ReadPictureFile(const std::filesystem::path& path,
         // Not a PNG or DDS file: a BMP file under any name, else a damaged file of its name.
         const bool bmp = start->size() >= 2 && (*start)[0] == 'B' && (*start)[1] == 'M';
         if (!bmp && named == PictureFileFormat::Png)
-            return Refuse(BitmapOutcome::BadPng, PictureFileFormat::Png);
+            return Refuse(BitmapError::BadPng);
         if (!bmp && named == PictureFileFormat::Dds)
-            return Refuse(BitmapOutcome::BadDds, PictureFileFormat::Dds);
-        BitmapRead bmp_read = ReadReplacementBitmap(path, required_width, required_height);
+            return Refuse(BitmapError::BadDds);
+        auto bitmap = ReadReplacementBitmap(path, required_width, required_height);
+        if (!bitmap) return Refuse(bitmap.error());
         PictureFileRead read;
-        read.outcome = bmp_read.outcome;
-        read.picture = std::move(bmp_read.picture);
+        read.picture = std::move(*bitmap);
         return read;
     }
     const std::optional<Bytes> file = ReadWhole(path);
-    if (!file) return Refuse(BitmapOutcome::OpenFailed, png ? PictureFileFormat::Png : PictureFileFormat::Dds);
+    if (!file) return Refuse(BitmapError::OpenFailed);
     return png ? ReadPng(*file, required_width, required_height)
                : ReadDds(*file, required_width, required_height);
 }

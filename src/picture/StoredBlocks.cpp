@@ -87,11 +87,10 @@ std::vector<bool> MatchStoredBlocks(ByteView stored_entry, const TextureInfo& st
     return keep;
 }
 
-StoredBlocksResult EncodeKeepingStoredBlocks(const std::filesystem::path& program_dir,
-                                             ByteView stored_entry, const TextureInfo& stored,
-                                             const Picture& picture, int levels, std::int64_t n,
-                                             const EncodeOptions& options) {
-    StoredBlocksResult result;
+Result<KeptBlocksChain, EncodeError> EncodeKeepingStoredBlocks(
+    const std::filesystem::path& program_dir, ByteView stored_entry, const TextureInfo& stored,
+    const Picture& picture, int levels, std::int64_t n, const EncodeOptions& options) {
+    KeptBlocksChain result;
     const PixelClass c = stored.pixel_class;
     const std::vector<bool> keep = MatchStoredBlocks(stored_entry, stored, picture);
     const auto kept = static_cast<std::int64_t>(std::count(keep.begin(), keep.end(), true));
@@ -102,23 +101,23 @@ StoredBlocksResult EncodeKeepingStoredBlocks(const std::filesystem::path& progra
     result.blocks_encoded = blocks - kept;
     if (!keep.empty() && kept == blocks) {
         result.unchanged = true;
-        result.encoded.ok = true;
         return result;
     }
     const ByteView stored_top = keep.empty() ? ByteView{} : StoredTopLevel(stored_entry, stored);
     if (kept == 0 || HasExternalConverter(program_dir) ||
         n < static_cast<std::int64_t>(stored_top.size())) {
-        result.encoded = EncodeWithTexconv(program_dir, picture, levels, c, n, options);
-        if (kept > 0 && result.encoded.ok && result.encoded.data.size() >= stored_top.size()) {
-            CopyKeptBlocks(stored_top, keep, BlockBytes(c), result.encoded.data.data());
+        auto encoded = EncodeWithTexconv(program_dir, picture, levels, c, n, options);
+        if (!encoded) return Fail(encoded.error());
+        result.data = std::move(*encoded);
+        if (kept > 0 && result.data.size() >= stored_top.size()) {
+            CopyKeptBlocks(stored_top, keep, BlockBytes(c), result.data.data());
         } else {
             result.blocks_kept = 0;
             result.blocks_encoded = blocks;
         }
         return result;
     }
-    result.encoded.ok = true;
-    result.encoded.data = BuiltInChain(stored_top, keep, c, picture, n, options);
+    result.data = BuiltInChain(stored_top, keep, c, picture, n, options);
     return result;
 }
 

@@ -20,27 +20,17 @@ bool IsExecutableFile(const fs::path& path) {
     return fs::is_regular_file(path, ec) && access(path.c_str(), X_OK) == 0;
 }
 
-EncodeResult Failure(EncodeOutcome outcome) {
-    EncodeResult r;
-    r.outcome = outcome;
-    r.error = EncodeOutcomeMessage(outcome);
-    return r;
-}
+using EncodeResult = Result<Bytes, EncodeError>;
 
-EncodeResult Success(Bytes data) {
-    EncodeResult r;
-    r.ok = true;
-    r.data = std::move(data);
-    return r;
-}
+Failure<EncodeError> Refuse(EncodeError error) { return Fail(error); }
 
 // Reads the encoded levels behind the DDS header: at least `required` bytes must be there,
 // up to `n` are taken, the rest of the n bytes stay zero.
 EncodeResult ReadConverterOutput(const fs::path& dds, std::size_t required, std::size_t n) {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(dds, ec);
-    if (ec) return Failure(EncodeOutcome::NoOutput);
-    if (size < kDdsHeaderBytes + required) return Failure(EncodeOutcome::OutputTooShort);
+    if (ec) return Refuse(EncodeError::NoOutput);
+    if (size < kDdsHeaderBytes + required) return Refuse(EncodeError::OutputTooShort);
     const std::size_t available =
         static_cast<std::size_t>(std::min<std::uintmax_t>(size - kDdsHeaderBytes, n));
     Bytes data(n, 0);
@@ -48,34 +38,28 @@ EncodeResult ReadConverterOutput(const fs::path& dds, std::size_t required, std:
     in.seekg(static_cast<std::streamoff>(kDdsHeaderBytes));
     in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(available));
     if (!in || static_cast<std::size_t>(in.gcount()) != available) {
-        return Failure(EncodeOutcome::OutputTooShort);
+        return Refuse(EncodeError::OutputTooShort);
     }
-    return Success(std::move(data));
+    return data;
 }
 
-EncodeResult RunConverter(const fs::path& program_dir, const fs::path& converter,
-                          const Picture& picture, int levels, PixelClass c, std::int64_t n,
-                          const EncodeOptions& options) {
-    const fs::path bmp = program_dir / "temp.bmp";
-    const fs::path dds = program_dir / "temp.dds";
-    std::error_code ec;
-    fs::remove(dds, ec);  // never take a left-over result for the new one
-    if (fs::exists(dds, ec)) return Failure(EncodeOutcome::StaleOutputStuck);
-    if (!WriteBitmapFile(bmp, picture)) {
-        fs::remove(bmp, ec);
-        return Failure(EncodeOutcome::BitmapWriteFailed);
-    }
-    const std::vector<std::string> arguments = {"-f", c == PixelClass::Dxt1 ? "DXT1" : "DXT5",
-                                                bmp.string(), "-o", program_dir.string()};
+EncodeResult RunConverterIn(const fs::path& work, const fs::path& program_dir,
+                            const fs::path& converter, const Picture& picture, int levels,
+                            PixelClass c, std::int64_t n, const EncodeOptions& options) {
+    const fs::path bmp = work / "temp.bmp";
+    const fs::path dds = work / "temp.dds";
+    if (!WriteBitmapFile(bmp, picture)) return Refuse(EncodeError::BitmapWriteFailed);
+    const std::vector<std::string> arguments = {"-f", Traits(c).converter_format,
+                                                bmp.string(), "-o", work.string()};
     const detail::ChildResult run =
         detail::RunChild(converter, arguments, program_dir, options.converter_timeout);
-    EncodeResult result;
+    EncodeResult result = Refuse(EncodeError::ConverterNotStarted);
     switch (run.outcome) {
         case detail::ChildOutcome::NotStarted:
-            result = Failure(EncodeOutcome::ConverterNotStarted);
+            result = Refuse(EncodeError::ConverterNotStarted);
             break;
         case detail::ChildOutcome::TimedOut:
-            result = Failure(EncodeOutcome::ConverterTimedOut);
+            result = Refuse(EncodeError::ConverterTimedOut);
             break;
         case detail::ChildOutcome::Exited: {
             const auto required = static_cast<std::size_t>(std::max<std::int64_t>(
@@ -84,35 +68,31 @@ EncodeResult RunConverter(const fs::path& program_dir, const fs::path& converter
             break;
         }
     }
-    fs::remove(bmp, ec);
-    fs::remove(dds, ec);
+    return result;
+}
+
+EncodeResult RunConverter(const fs::path& program_dir, const fs::path& converter,
+                          const Picture& picture, int levels, PixelClass c, std::int64_t n,
+                          const EncodeOptions& options) {
+    // Each run has a folder of its own under the program directory for "temp.bmp" and
+    // "temp.dds": two processes (or threads) converting at once never swap pictures, and no
+    // left-over of another run can be taken for this one's result.
+    const fs::path work = detail::MakeWorkFolder(program_dir, "convert-");
+    if (work.empty()) return Refuse(EncodeError::BitmapWriteFailed);
+    EncodeResult result = RunConverterIn(work, program_dir, converter, picture, levels, c, n, options);
+    std::error_code ec;
+    fs::remove_all(work, ec);
     return result;
 }
 
 }  // namespace
 
-const char* EncodeOutcomeMessage(EncodeOutcome outcome) {
-    switch (outcome) {
-        case EncodeOutcome::Success:
-            return "";
-        case EncodeOutcome::BitmapWriteFailed:
-            return "临时文件temp.bmp写入失败！\n ";
-        case EncodeOutcome::StaleOutputStuck:
-            return "无法删除旧的temp.dds文件！\n ";
-        case EncodeOutcome::ConverterNotStarted:
-            return "无法启动转换程序texconv！\n ";
-        case EncodeOutcome::ConverterTimedOut:
-            return "转换程序texconv超时未完成，已被终止！\n ";
-        case EncodeOutcome::NoOutput:
-            return "转换程序texconv没有生成temp.dds文件！\n ";
-        case EncodeOutcome::OutputTooShort:
-            return "temp.dds文件数据不完整！\n ";
-    }
-    return "";
-}
-
 std::int64_t ConverterByteCount(std::int32_t width, std::int32_t height, int levels, PixelClass c) {
-    if (c != PixelClass::Dxt1) return LevelChainSize(width, height, levels, c);
+    switch (c) {
+        case PixelClass::Bgra32:
+        case PixelClass::Dxt5: return LevelChainSize(width, height, levels, c);
+        case PixelClass::Dxt1: break;  // each term from half the pixel count, rounded at once
+    }
     std::int64_t sum = 0;
     for (int i = 0; i < levels; ++i) {
         if ((width >> i) < 4) continue;
@@ -126,11 +106,11 @@ bool HasExternalConverter(const fs::path& program_dir) {
     return IsExecutableFile(program_dir / "Plugins" / "texconv");
 }
 
-EncodeResult EncodeWithTexconv(const fs::path& program_dir, const Picture& picture, int levels,
+Result<Bytes, EncodeError> EncodeWithTexconv(const fs::path& program_dir, const Picture& picture, int levels,
                                PixelClass c, std::int64_t n, const EncodeOptions& options) {
     const fs::path converter = program_dir / "Plugins" / "texconv";
-    if (c == PixelClass::Bgra32 || n <= 0 || !IsExecutableFile(converter)) {
-        return Success(EncodeLevelChain(picture, c, n, options));
+    if (!Traits(c).block_compressed || n <= 0 || !IsExecutableFile(converter)) {
+        return EncodeLevelChain(picture, c, n, options);
     }
     return RunConverter(program_dir, converter, picture, levels, c, n, options);
 }

@@ -16,6 +16,7 @@
 #include "ShellText.h"
 #include "TreeSelectionDelegate.h"
 #include "browse/Browsing.h"
+#include "browse/Messages.h"
 #include "browse/SettingsFile.h"
 
 namespace tavrel::shell {
@@ -184,7 +185,10 @@ std::optional<std::string> ArchiveTreePane::ChooseGameDirectory(std::string cand
 }
 
 void ArchiveTreePane::AcceptGameDirectory(const std::string& candidate) {
-    WriteGamePath(ctx_.session.program_dir, candidate);
+    if (!WriteGamePath(ctx_.session.program_dir, candidate)) {
+        // The directory is still used now; only the next start has to ask again.
+        ctx_.dialogs.Message(window(), ToQt(text::kGamePathNotStored), ToQt(kDefaultCaption));
+    }
     game_path_ = fs::path(WithoutTrailingSeparators(candidate));
     FillTree();
     ctx_.session.state.archive_open = false;

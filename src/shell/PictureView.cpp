@@ -78,7 +78,6 @@ PictureView::~PictureView() {
 void PictureView::InitialUpdate() {
     Session& s = ctx_.session;
     s.ui = port_.get();
-    s.state.archive.file_open = false;
     s.display.size_text.clear();
     ctx_.view = this;
     SetScrollExtent(QSize(300, 300));

@@ -23,7 +23,7 @@ Bytes Filled(std::size_t size, std::uint8_t value) { return Bytes(size, value); 
 
 struct OpenedArchive {
     ArchiveIndex index;
-    OpenOutcome outcome;
+    bool opened = false;
     ~OpenedArchive() { CloseArchive(index); }
 };
 
@@ -35,18 +35,18 @@ TEST(ArchiveFile, ReadsBothHeaderVariantsAndTheirBlocks) {
         const Bytes file = BuildLink(entries, header, Bytes{'T', 'F'}, 3);
         const auto path = WriteFile(dir / "a.bin", file);
         OpenedArchive a{{}, {}};
-        a.outcome = OpenArchive(a.index, path);
-        ASSERT_EQ(a.outcome, OpenOutcome::Opened);
-        EXPECT_TRUE(a.index.file_open);
+        a.opened = OpenArchive(a.index, path).ok();
+        ASSERT_TRUE(a.opened);
+        EXPECT_TRUE(a.index.file_open());
         EXPECT_EQ(a.index.archive_name, "a.bin");
         EXPECT_EQ(a.index.file_length, file.size());
         ASSERT_EQ(a.index.entry_count, 3u);
         EXPECT_FALSE(a.index.table_truncated);
         for (std::uint32_t n = 1; n <= 3; ++n) {
-            const BlockRead read = ReadBlock(a.index, dir.path(), n);
-            ASSERT_TRUE(read.ok) << read.error;
-            EXPECT_FALSE(read.from_temp);
-            EXPECT_EQ(read.bytes, entries[n - 1]);
+            const auto read = ReadBlock(a.index, dir.path(), n);
+            ASSERT_TRUE(read.ok()) << ErrorText(read);
+            EXPECT_FALSE(read->from_temp);
+            EXPECT_EQ(read->bytes, entries[n - 1]);
         }
     }
 }
@@ -63,7 +63,7 @@ TEST(ArchiveFile, ShortHeaderWithEmptyFirstEntryIsReadAsLongHeader) {
     ASSERT_EQ(LoadU32(file.data() + 20), 0u);
     StoreU32(file.data() + 4, 1);
     OpenedArchive a{{}, {}};
-    a.outcome = OpenArchive(a.index, WriteFile(dir / "a.bin", file));
+    a.opened = OpenArchive(a.index, WriteFile(dir / "a.bin", file)).ok();
     ASSERT_EQ(a.index.entry_count, 1u);
     EXPECT_EQ(a.index.entry_offsets[0], 32u);
     EXPECT_EQ(a.index.entry_sizes[0], 8u);
@@ -75,20 +75,20 @@ TEST(ArchiveFile, FilesOf32BytesOrLessHaveNoEntries) {
     ASSERT_EQ(file.size(), 33u);
     {
         OpenedArchive a{{}, {}};
-        a.outcome = OpenArchive(a.index, WriteFile(dir / "33.bin", file));
-        EXPECT_EQ(a.outcome, OpenOutcome::Opened);
-        EXPECT_TRUE(a.index.file_open);
+        a.opened = OpenArchive(a.index, WriteFile(dir / "33.bin", file)).ok();
+        EXPECT_TRUE(a.opened);
+        EXPECT_TRUE(a.index.file_open());
         ASSERT_EQ(a.index.entry_count, 1u);
-        EXPECT_EQ(ReadBlock(a.index, dir.path(), 1).bytes, Bytes{0x42});
+        EXPECT_EQ(ReadBlock(a.index, dir.path(), 1)->bytes, Bytes{0x42});
     }
     for (std::size_t size : {32, 4, 0}) {
         OpenedArchive a{{}, {}};
-        a.outcome = OpenArchive(
-            a.index, WriteFile(dir / "short.bin", Bytes(file.begin(), file.begin() + size)));
-        EXPECT_EQ(a.outcome, OpenOutcome::Opened) << size;
-        EXPECT_FALSE(a.index.file_open) << size;
+        a.opened = OpenArchive(
+            a.index, WriteFile(dir / "short.bin", Bytes(file.begin(), file.begin() + size))).ok();
+        EXPECT_TRUE(a.opened) << size;
+        EXPECT_FALSE(a.index.file_open()) << size;
         EXPECT_EQ(a.index.entry_count, 0u) << size;
-        EXPECT_FALSE(ReadBlock(a.index, dir.path(), 1).ok);
+        EXPECT_FALSE(ReadBlock(a.index, dir.path(), 1).ok());
     }
 }
 
@@ -96,12 +96,12 @@ TEST(ArchiveFile, TopLevelTexturePackIsOneUnrecognisedEntry) {
     TestDir dir;
     const Bytes file = BuildGt1g({BuildTextureEntry(1, 0, 2, 2, Filled(64, 7))});
     OpenedArchive a{{}, {}};
-    a.outcome = OpenArchive(a.index, WriteFile(dir / "pack.kx4", file));
+    a.opened = OpenArchive(a.index, WriteFile(dir / "pack.kx4", file)).ok();
     ASSERT_EQ(a.index.entry_count, 1u);
     EXPECT_EQ(a.index.entry_offsets[0], 0u);
     EXPECT_EQ(a.index.entry_sizes[0], file.size());
     EXPECT_FALSE(IsRecognisedCount(a.index.entry_count));
-    EXPECT_EQ(ReadBlock(a.index, dir.path(), 1).bytes, file);
+    EXPECT_EQ(ReadBlock(a.index, dir.path(), 1)->bytes, file);
 }
 
 TEST(ArchiveFile, OtherMagicIsOpenWithoutEntries) {
@@ -111,9 +111,9 @@ TEST(ArchiveFile, OtherMagicIsOpenWithoutEntries) {
     file[1] = 'D';
     file[2] = 'S';
     OpenedArchive a{{}, {}};
-    a.outcome = OpenArchive(a.index, WriteFile(dir / "x.bin", file));
-    EXPECT_EQ(a.outcome, OpenOutcome::Opened);
-    EXPECT_TRUE(a.index.file_open);
+    a.opened = OpenArchive(a.index, WriteFile(dir / "x.bin", file)).ok();
+    EXPECT_TRUE(a.opened);
+    EXPECT_TRUE(a.index.file_open());
     EXPECT_EQ(a.index.entry_count, 0u);
 }
 
@@ -129,7 +129,7 @@ TEST(ArchiveFile, OnlySixEntryCountsAreRecognised) {
     for (const Case& c : cases) {
         std::vector<Bytes> entries(c.count, Bytes{1, 2});
         OpenedArchive a{{}, {}};
-        a.outcome = OpenArchive(a.index, WriteFile(dir / "n.bin", BuildLink(entries)));
+        a.opened = OpenArchive(a.index, WriteFile(dir / "n.bin", BuildLink(entries))).ok();
         EXPECT_EQ(a.index.entry_count, c.count);
         EXPECT_EQ(IsRecognisedCount(a.index.entry_count), c.recognised) << c.count;
     }
@@ -155,15 +155,15 @@ TEST(ArchiveFile, TablesOrEntriesPastTheEndAreUnrecognised) {
         Bytes file = good;
         StoreU32(file.data() + c.field, c.value);
         OpenedArchive a{{}, {}};
-        a.outcome = OpenArchive(a.index, WriteFile(dir / "bad.bin", file));
-        EXPECT_EQ(a.outcome, OpenOutcome::Opened) << c.name;
+        a.opened = OpenArchive(a.index, WriteFile(dir / "bad.bin", file)).ok();
+        EXPECT_TRUE(a.opened) << c.name;
         EXPECT_EQ(a.index.entry_count, 0u) << c.name;
         EXPECT_TRUE(a.index.table_truncated) << c.name;
         EXPECT_TRUE(a.index.entry_offsets.empty()) << c.name;
-        EXPECT_FALSE(ReadBlock(a.index, dir.path(), 1).ok) << c.name;
+        EXPECT_FALSE(ReadBlock(a.index, dir.path(), 1).ok()) << c.name;
     }
     OpenedArchive a{{}, {}};
-    a.outcome = OpenArchive(a.index, WriteFile(dir / "good.bin", good));
+    a.opened = OpenArchive(a.index, WriteFile(dir / "good.bin", good)).ok();
     EXPECT_EQ(a.index.entry_count, 2u);
     EXPECT_FALSE(a.index.table_truncated);
 }
@@ -172,24 +172,24 @@ TEST(ArchiveFile, SecondOpenerIsRefusedUntilTheFirstCloses) {
     TestDir dir;
     const auto path = WriteFile(dir / "a.bin", BuildLink({Filled(3, 3)}));
     ArchiveIndex first;
-    ASSERT_EQ(OpenArchive(first, path), OpenOutcome::Opened);
+    ASSERT_TRUE(OpenArchive(first, path).ok());
     ArchiveIndex second;
-    EXPECT_EQ(OpenArchive(second, path), OpenOutcome::Failed);
-    EXPECT_FALSE(second.file_open);
+    EXPECT_FALSE(OpenArchive(second, path).ok());
+    EXPECT_FALSE(second.file_open());
     CloseArchive(first);
     CloseArchive(first);  // safe when nothing is open
-    EXPECT_EQ(OpenArchive(second, path), OpenOutcome::Opened);
+    EXPECT_TRUE(OpenArchive(second, path).ok());
     // Reopening with the same index releases its own lock first.
-    EXPECT_EQ(OpenArchive(second, path), OpenOutcome::Opened);
+    EXPECT_TRUE(OpenArchive(second, path).ok());
     CloseArchive(second);
 }
 
 TEST(ArchiveFile, MissingFileOrDirectoryFailsToOpen) {
     TestDir dir;
     ArchiveIndex index;
-    EXPECT_EQ(OpenArchive(index, dir / "missing.bin"), OpenOutcome::Failed);
-    EXPECT_EQ(OpenArchive(index, dir.path()), OpenOutcome::Failed);
-    EXPECT_FALSE(index.file_open);
+    EXPECT_FALSE(OpenArchive(index, dir / "missing.bin").ok());
+    EXPECT_FALSE(OpenArchive(index, dir.path()).ok());
+    EXPECT_FALSE(index.file_open());
 }
 
 TEST(ArchiveFile, ReadOnlyArchiveBecomesWritableForItsOwner) {
@@ -198,8 +198,8 @@ TEST(ArchiveFile, ReadOnlyArchiveBecomesWritableForItsOwner) {
     std::filesystem::permissions(
         path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
     OpenedArchive a{{}, {}};
-    a.outcome = OpenArchive(a.index, path);
-    ASSERT_EQ(a.outcome, OpenOutcome::Opened);
+    a.opened = OpenArchive(a.index, path).ok();
+    ASSERT_TRUE(a.opened);
     const auto perms = std::filesystem::status(path).permissions();
     EXPECT_NE(perms & std::filesystem::perms::owner_write, std::filesystem::perms::none);
     EXPECT_NE(perms & std::filesystem::perms::group_read, std::filesystem::perms::none);

@@ -49,8 +49,9 @@ TEST(ArchiveRebuild, TakesTemporaryCopiesAndRewritesTheTable) {
         RebuildArchive(a.archive, a.temp, [&](std::uint32_t done, std::uint32_t count) {
             EXPECT_EQ(count, 3u);
             progress.push_back(done);
+            return true;
         });
-    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_TRUE(result.ok()) << result.error().detail;
 
     Bytes expected(a.original.begin(), a.original.begin() + 64);
     const std::uint32_t table[6] = {64, 100, 168, 80, 252, 3};
@@ -79,7 +80,7 @@ TEST(ArchiveRebuild, WritesBlocksInTableOrderWithTheTflagOfBlockOne) {
     WriteFile(dir / "x.kx4", old);
 
     const auto result = RebuildArchive(dir / "x.kx4", dir / "none");
-    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_TRUE(result.ok()) << result.error().detail;
     const Bytes out = ReadFile(dir / "x.kx4");
     ASSERT_EQ(out.size(), 51u + 4 + 4 + 3 + 4);
     EXPECT_EQ(LoadU32(out.data() + 16), 51u);
@@ -93,14 +94,14 @@ TEST(ArchiveRebuild, WritesBlocksInTableOrderWithTheTflagOfBlockOne) {
 TEST(ArchiveRebuild, StaleNewFileIsReplaced) {
     ThreeBlocks a(0);  // no gaps: the rebuilt archive has the same bytes
     WriteFile(a.archive.string() + ".new", Fill(5000, 0xEE));
-    ASSERT_TRUE(RebuildArchive(a.archive, a.temp).ok);
+    ASSERT_TRUE(RebuildArchive(a.archive, a.temp).ok());
     EXPECT_EQ(ReadFile(a.archive), a.original);
     EXPECT_FALSE(fs::exists(a.archive.string() + ".new"));
 
     // A stale .new that is a link to another file: that file is not written through.
     WriteFile(a.dir / "other", Fill(7, 7));
     fs::create_symlink(a.dir / "other", a.archive.string() + ".new");
-    ASSERT_TRUE(RebuildArchive(a.archive, a.temp).ok);
+    ASSERT_TRUE(RebuildArchive(a.archive, a.temp).ok());
     EXPECT_EQ(ReadFile(a.dir / "other"), Fill(7, 7));
     EXPECT_EQ(ReadFile(a.archive), a.original);
 }
@@ -108,9 +109,21 @@ TEST(ArchiveRebuild, StaleNewFileIsReplaced) {
 TEST(ArchiveRebuild, MissingArchiveIsReported) {
     test::TestDir dir;
     const auto result = RebuildArchive(dir / "gone.bin", dir.path());
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, "数据包路径错误!");
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, RebuildFailure::ArchiveMissing);
     EXPECT_FALSE(fs::exists(dir / "gone.bin.new"));
+}
+
+TEST(ArchiveRebuild, StoppedByItsProgressCallbackChangesNothing) {
+    ThreeBlocks a;
+    WriteFile(a.temp / "00002.data", Fill(80, 0x22));
+    const auto result = RebuildArchive(a.archive, a.temp,
+                                       [](std::uint32_t done, std::uint32_t) { return done < 2; });
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, RebuildFailure::Cancelled);
+    EXPECT_EQ(ReadFile(a.archive), a.original);
+    EXPECT_EQ(ReadFile(a.temp / "00002.data"), Fill(80, 0x22));
+    EXPECT_FALSE(fs::exists(a.archive.string() + ".new"));
 }
 
 TEST(ArchiveRebuild, FailureKeepsTheOldArchiveAndTheCopies) {
@@ -143,8 +156,6 @@ TEST(ArchiveRebuild, FailureKeepsTheOldArchiveAndTheCopies) {
          [](ThreeBlocks& a) { fs::create_directory(a.temp / "00003.data"); }},
         {"a FIFO in a copy's place (must not hang)",
          [](ThreeBlocks& a) { ASSERT_EQ(mkfifo((a.temp / "00002.data").c_str(), 0600), 0); }},
-        {"the new file cannot be created",
-         [](ThreeBlocks& a) { fs::create_directory(a.archive.string() + ".new"); }},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -152,8 +163,8 @@ TEST(ArchiveRebuild, FailureKeepsTheOldArchiveAndTheCopies) {
         WriteFile(a.temp / "00001.data", Fill(10, 0x11));
         k.damage(a);
         const auto result = RebuildArchive(a.archive, a.temp);
-        EXPECT_FALSE(result.ok);
-        EXPECT_FALSE(result.error.empty());
+        ASSERT_FALSE(result.ok());
+        EXPECT_FALSE(result.error().detail.empty());
         EXPECT_EQ(ReadFile(a.archive), a.original);
         EXPECT_EQ(ReadFile(a.temp / "00001.data"), Fill(10, 0x11));
         EXPECT_FALSE(fs::is_regular_file(a.archive.string() + ".new"));
@@ -174,7 +185,7 @@ TEST(ArchiveRebuild, FullDiskKeepsTheOldArchive) {
         const rlimit limit{150000, 150000};
         setrlimit(RLIMIT_FSIZE, &limit);
         const auto result = RebuildArchive(a.archive, a.temp);
-        _exit(result.ok ? 0 : result.error.empty() ? 2 : 1);
+        _exit(result.ok() ? 0 : result.error().detail.empty() ? 2 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -195,7 +206,7 @@ TEST(ArchiveRebuild, ArchiveBehindALinkIsReplacedWhereItIs) {
     const fs::path link = a.dir / "link.bin";
     fs::create_symlink(a.archive, link);
     WriteFile(a.temp / "00003.data", Fill(2, 9));
-    ASSERT_TRUE(RebuildArchive(link, a.temp).ok);
+    ASSERT_TRUE(RebuildArchive(link, a.temp).ok());
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadFile(link), ReadFile(a.archive));
     EXPECT_EQ(ReadFile(a.archive).size(), a.original.size() - 1);

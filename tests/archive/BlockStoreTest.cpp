@@ -11,6 +11,7 @@ namespace tavrel {
 namespace {
 
 using test::TestDir;
+using test::ReadFile;
 using test::WriteFile;
 namespace fs = std::filesystem;
 
@@ -31,7 +32,7 @@ protected:
         CloseArchive(b_);
     }
     void Open(ArchiveIndex& index, const fs::path& path) {
-        ASSERT_EQ(OpenArchive(index, path), OpenOutcome::Opened);
+        ASSERT_TRUE(OpenArchive(index, path).ok());
     }
     void WriteCopy(const ArchiveIndex& index, std::uint32_t block, const Bytes& bytes) {
         ASSERT_TRUE(EnsureBlockTempDir(index, program_.path()));
@@ -64,14 +65,15 @@ TEST_F(BlockStore, TemporaryCopyIsPreferredOverTheArchive) {
     EXPECT_TRUE(HasTempCopies(a_, program_.path(), 10));
     EXPECT_FALSE(HasTempCopies(a_, program_.path(), 6));
 
-    BlockRead seven = ReadBlock(a_, program_.path(), 7);
-    ASSERT_TRUE(seven.ok);
-    EXPECT_TRUE(seven.from_temp);
-    EXPECT_EQ(seven.bytes, copy);
-    EXPECT_TRUE(seven.error.empty());
-    BlockRead six = ReadBlock(a_, program_.path(), 6);
-    EXPECT_FALSE(six.from_temp);
-    EXPECT_EQ(six.bytes, Bytes(6, 6));
+    auto seven = ReadBlock(a_, program_.path(), 7);
+    ASSERT_TRUE(seven.ok());
+    EXPECT_TRUE(seven->from_temp);
+    EXPECT_EQ(seven->bytes, copy);
+    EXPECT_TRUE(seven->temp_copy_problem.empty());
+    auto six = ReadBlock(a_, program_.path(), 6);
+    ASSERT_TRUE(six.ok());
+    EXPECT_FALSE(six->from_temp);
+    EXPECT_EQ(six->bytes, Bytes(6, 6));
 }
 
 TEST_F(BlockStore, UnreadableCopyFallsBackToTheArchiveWithAnError) {
@@ -79,18 +81,20 @@ TEST_F(BlockStore, UnreadableCopyFallsBackToTheArchiveWithAnError) {
     ASSERT_TRUE(EnsureBlockTempDir(a_, program_.path()));
     fs::create_directory(
         BlockTempPath(a_, program_.path(), 3));  // exists, cannot be read as a file
-    BlockRead read = ReadBlock(a_, program_.path(), 3);
-    ASSERT_TRUE(read.ok);
-    EXPECT_FALSE(read.from_temp);
-    EXPECT_EQ(read.bytes, Bytes(3, 3));
-    EXPECT_NE(read.error.find("00003.data"), std::string::npos) << read.error;
+    auto read = ReadBlock(a_, program_.path(), 3);
+    ASSERT_TRUE(read.ok());
+    EXPECT_FALSE(read->from_temp);
+    EXPECT_EQ(read->bytes, Bytes(3, 3));
+    EXPECT_NE(read->temp_copy_problem.find("00003.data"), std::string::npos)
+        << read->temp_copy_problem;
 
     // A FIFO in a copy's place is refused at once instead of waiting for a writer.
     ASSERT_EQ(mkfifo(BlockTempPath(a_, program_.path(), 2).c_str(), 0600), 0);
-    read = ReadBlock(a_, program_.path(), 2);
-    ASSERT_TRUE(read.ok);
-    EXPECT_FALSE(read.from_temp);
-    EXPECT_NE(read.error.find("not a regular file"), std::string::npos) << read.error;
+    auto second = ReadBlock(a_, program_.path(), 2);
+    ASSERT_TRUE(second.ok());
+    EXPECT_FALSE(second->from_temp);
+    EXPECT_NE(second->temp_copy_problem.find("not a regular file"), std::string::npos)
+        << second->temp_copy_problem;
 }
 
 TEST_F(BlockStore, ProgramDirectoryThatCannotBeWrittenIsReported) {
@@ -102,22 +106,22 @@ TEST_F(BlockStore, ProgramDirectoryThatCannotBeWrittenIsReported) {
     EXPECT_FALSE(EnsureBlockTempDir(a_, program));
     BlockTree tree;
     ParseBlock(tree, BuildLink({Bytes(5, 5)}), nullptr);
-    std::string error;
-    EXPECT_FALSE(WriteBlockTemp(tree, BlockTempPath(a_, program, 3), nullptr, &error));
-    EXPECT_FALSE(error.empty());
+    const auto written = WriteBlockTemp(tree, BlockTempPath(a_, program, 3), nullptr);
+    ASSERT_FALSE(written.ok());
+    EXPECT_FALSE(ErrorText(written).empty());
     EXPECT_FALSE(HasTempCopies(a_, program, 10));
-    const BlockRead read = ReadBlock(a_, program, 3);
-    ASSERT_TRUE(read.ok);
-    EXPECT_EQ(read.bytes, Bytes(3, 3));
-    EXPECT_TRUE(read.error.empty()) << read.error;
+    const auto read = ReadBlock(a_, program, 3);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read->bytes, Bytes(3, 3));
+    EXPECT_TRUE(read->temp_copy_problem.empty()) << read->temp_copy_problem;
 }
 
 TEST_F(BlockStore, BlockNumbersOutsideTheTableAreRefused) {
     Open(a_, MakeArchive(game_ / "abc.bin", 2));
     for (std::uint32_t n : {0u, 3u, 0xFFFFFFFFu}) {
-        BlockRead read = ReadBlock(a_, program_.path(), n);
-        EXPECT_FALSE(read.ok) << n;
-        EXPECT_FALSE(read.error.empty()) << n;
+        auto read = ReadBlock(a_, program_.path(), n);
+        ASSERT_FALSE(read.ok()) << n;
+        EXPECT_FALSE(ErrorText(read).empty()) << n;
     }
 }
 
@@ -131,10 +135,10 @@ TEST_F(BlockStore, SameNamedArchivesKeepSeparateCopies) {
     Open(b_, path_b);
     EXPECT_NE(BlockTempDir(a_, program_.path()), BlockTempDir(b_, program_.path()));
     EXPECT_FALSE(HasTempCopies(b_, program_.path(), 10));
-    EXPECT_EQ(ReadBlock(b_, program_.path(), 2).bytes, Bytes(2, 2));
+    EXPECT_EQ(ReadBlock(b_, program_.path(), 2)->bytes, Bytes(2, 2));
     WriteCopy(b_, 2, Bytes{0xBB});
-    EXPECT_EQ(ReadBlock(a_, program_.path(), 2).bytes, Bytes{0xAA});
-    EXPECT_EQ(ReadBlock(b_, program_.path(), 2).bytes, Bytes{0xBB});
+    EXPECT_EQ(ReadBlock(a_, program_.path(), 2)->bytes, Bytes{0xAA});
+    EXPECT_EQ(ReadBlock(b_, program_.path(), 2)->bytes, Bytes{0xBB});
 
     // Next run, opened in the other order.
     const auto dir_a = BlockTempDir(a_, program_.path());
@@ -147,14 +151,14 @@ TEST_F(BlockStore, SameNamedArchivesKeepSeparateCopies) {
     Open(a2, path_a);
     EXPECT_EQ(BlockTempDir(b2, program_.path()), dir_b);
     EXPECT_EQ(BlockTempDir(a2, program_.path()), dir_a);
-    EXPECT_EQ(ReadBlock(b2, program_.path(), 2).bytes, Bytes{0xBB});
-    EXPECT_EQ(ReadBlock(a2, program_.path(), 2).bytes, Bytes{0xAA});
+    EXPECT_EQ(ReadBlock(b2, program_.path(), 2)->bytes, Bytes{0xBB});
+    EXPECT_EQ(ReadBlock(a2, program_.path(), 2)->bytes, Bytes{0xAA});
     CloseArchive(a2);
     CloseArchive(b2);
 }
 
 // Copies left in temppacks/abc.bin/ by an earlier run that kept no owner record belong to
-// the first archive that finds them; a same-named archive opened later does not see them.
+// the first archive that claims them; a same-named archive opened later does not see them.
 TEST_F(BlockStore, FolderFromAnEarlierRunIsFoundAgainAndClaimed) {
     const auto path_a = MakeArchive(game_ / "maps" / "abc.bin");
     const auto path_b = MakeArchive(game_ / "faces" / "abc.bin");
@@ -164,13 +168,130 @@ TEST_F(BlockStore, FolderFromAnEarlierRunIsFoundAgainAndClaimed) {
     Open(b_, path_b);
     EXPECT_EQ(BlockTempDir(b_, program_.path()), program_ / "temppacks" / "abc.bin");
     EXPECT_TRUE(HasTempCopies(b_, program_.path(), 10));
-    EXPECT_EQ(ReadBlock(b_, program_.path(), 4).bytes, Bytes{0x44});
+    EXPECT_EQ(ReadBlock(b_, program_.path(), 4)->bytes, Bytes{0x44});
+    ASSERT_TRUE(ClaimBlockTempDir(b_, program_.path()));
 
     Open(a_, path_a);
     EXPECT_NE(BlockTempDir(a_, program_.path()), program_ / "temppacks" / "abc.bin");
     EXPECT_FALSE(HasTempCopies(a_, program_.path(), 10));
-    EXPECT_EQ(ReadBlock(a_, program_.path(), 4).bytes, Bytes(4, 4));
-    EXPECT_EQ(ReadBlock(b_, program_.path(), 4).bytes, Bytes{0x44});
+    EXPECT_EQ(ReadBlock(a_, program_.path(), 4)->bytes, Bytes(4, 4));
+    EXPECT_EQ(ReadBlock(b_, program_.path(), 4)->bytes, Bytes{0x44});
+}
+
+
+// A folder whose owner is gone is adopted when it is the only one holding copies: no owner
+// record (an older version), an empty or unreadable one (a full disk), or one naming a path
+// where nothing is any more (the game folder was moved). A folder of a living owner, a link
+// in a folder's place and a choice between several are never taken.
+TEST_F(BlockStore, FolderWhoseOwnerIsGoneIsAdoptedWhenItIsTheOnlyOne) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> folders;  // folder, owner record
+        const char* expected;                                      // folder the archive takes
+        bool adopted;  // sees the copy of block 4 and records itself as the owner
+        bool notice;
+    };
+    const std::string gone = (game_ / "moved-away" / "abc.bin").string();
+    const std::string living = (game_ / "faces" / "abc.bin").string();
+    const std::vector<Case> cases = {
+        {"owner moved away", {{"abc.bin", gone + "\n"}}, "abc.bin", true, false},
+        {"empty owner record", {{"abc.bin", ""}}, "abc.bin", true, false},
+        {"owner record is a folder", {{"abc.bin", "<dir>"}}, "abc.bin", true, false},
+        {"no owner record", {{"abc.bin", "<none>"}}, "abc.bin", true, false},
+        {"owner still there", {{"abc.bin", living + "\n"}}, "abc.bin~2", false, false},
+        {"two folders of gone owners",
+         {{"abc.bin", gone + "\n"}, {"abc.bin~2", ""}},
+         "abc.bin~3",
+         false,
+         true},
+        {"a link in the folder's place", {{"abc.bin", "<link>"}}, "abc.bin~2", false, false},
+    };
+    MakeArchive(game_ / "faces" / "abc.bin");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDir program;
+        TestDir outside;
+        const fs::path root = program / "temppacks";
+        for (const auto& [folder, owner] : c.folders) {
+            if (owner == "<link>") {
+                fs::create_directories(root);
+                WriteFile(outside / "00004.data", Bytes{0x44});
+                fs::create_directory_symlink(outside.path(), root / folder);
+                continue;
+            }
+            fs::create_directories(root / folder);
+            WriteFile(root / folder / "00004.data", Bytes{0x44});
+            if (owner == "<dir>") {
+                fs::create_directory(root / folder / ".owner");
+            } else if (owner != "<none>") {
+                WriteFile(root / folder / ".owner", Bytes(owner.begin(), owner.end()));
+            }
+        }
+        ArchiveIndex index;
+        Open(index, MakeArchive(game_ / "maps" / "abc.bin"));
+        EXPECT_EQ(BlockTempDir(index, program.path()), root / c.expected);
+        EXPECT_EQ(HasTempCopies(index, program.path(), 10), c.adopted);
+        EXPECT_EQ(ReadBlock(index, program.path(), 4)->from_temp, c.adopted);
+        EXPECT_EQ(TempFolderNotice(index, program.path()).empty(), !c.notice);
+        ASSERT_TRUE(EnsureBlockTempDir(index, program.path()));
+        EXPECT_EQ(BlockTempDir(index, program.path()), root / c.expected);
+        const Bytes record = ReadFile(root / c.expected / ".owner");
+        EXPECT_EQ(std::string(record.begin(), record.end()),
+                  fs::canonical(index.archive_path).string() + "\n");
+        if (c.folders[0].second == "<link>")
+            EXPECT_EQ(ReadFile(outside / "00004.data"), Bytes{0x44});
+        CloseArchive(index);
+    }
+}
+
+// Once found, the folder is held for the whole open: a record changed on disk meanwhile does
+// not send later copies of this archive elsewhere, and a folder another archive claimed
+// between finding and claiming is left to it.
+TEST_F(BlockStore, FolderIsHeldOnceFound) {
+    Open(a_, MakeArchive(game_ / "maps" / "abc.bin"));
+    ASSERT_TRUE(EnsureBlockTempDir(a_, program_.path()));
+    const fs::path dir = BlockTempDir(a_, program_.path());
+    const std::string other = MakeArchive(game_ / "faces" / "abc.bin").string() + "\n";
+    WriteFile(dir / ".owner", Bytes(other.begin(), other.end()));
+    EXPECT_EQ(BlockTempPath(a_, program_.path(), 3), dir / "00003.data");
+    EXPECT_TRUE(EnsureBlockTempDir(a_, program_.path()));
+    EXPECT_EQ(BlockTempDir(a_, program_.path()), dir);
+
+    ArchiveIndex first;
+    ArchiveIndex second;
+    Open(first, MakeArchive(game_ / "one" / "abc.bin"));
+    Open(second, MakeArchive(game_ / "two" / "abc.bin"));
+    const fs::path found = BlockTempDir(first, program_.path());
+    ASSERT_EQ(BlockTempDir(second, program_.path()), found);
+    ASSERT_TRUE(EnsureBlockTempDir(second, program_.path()));
+    ASSERT_TRUE(EnsureBlockTempDir(first, program_.path()));
+    EXPECT_NE(BlockTempDir(first, program_.path()), found);
+    EXPECT_EQ(BlockTempDir(second, program_.path()), found);
+    const Bytes record = ReadFile(found / ".owner");
+    EXPECT_EQ(std::string(record.begin(), record.end()), (game_ / "two" / "abc.bin").string() + "\n");
+    CloseArchive(first);
+    CloseArchive(second);
+}
+
+// Listing, and deleting without following links; left-overs of interrupted writes go too.
+TEST_F(BlockStore, RemovingCopiesTakesLeftOversAndNeverFollowsLinks) {
+    Open(a_, MakeArchive(game_ / "abc.bin"));
+    WriteCopy(a_, 2, Bytes{2});
+    WriteCopy(a_, 9, Bytes{9});
+    const fs::path dir = BlockTempDir(a_, program_.path());
+    WriteFile(dir / "00005.data.a1B2c3", Bytes{5});  // an interrupted write
+    WriteFile(dir / "notes.txt", Bytes{1});
+    WriteFile(game_ / "precious", Bytes{7});
+    fs::create_symlink(game_ / "precious", dir / "00003.data");
+    EXPECT_EQ(ListTempCopies(a_, program_.path(), 10), (std::vector<std::uint32_t>{2, 3, 9}));
+    EXPECT_EQ(ListTempCopies(a_, program_.path(), 8), (std::vector<std::uint32_t>{2, 3}));
+    EXPECT_FALSE(ReadBlock(a_, program_.path(), 3)->from_temp);  // the link is not followed
+    const auto deleted = DeleteTempCopies(a_, program_.path(), 10);
+    ASSERT_TRUE(deleted) << ErrorText(deleted);
+    EXPECT_EQ(*deleted, 3u);
+    EXPECT_FALSE(fs::exists(dir / "00005.data.a1B2c3"));
+    EXPECT_TRUE(fs::exists(dir / "notes.txt"));
+    EXPECT_EQ(ReadFile(game_ / "precious"), Bytes{7});
 }
 
 }  // namespace

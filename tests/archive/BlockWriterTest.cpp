@@ -254,8 +254,8 @@ TEST(BlockWriter, WriteBlockTempWritesTheBlockAndLeavesTheTreeAsItWas) {
     BlockTree tree;
     ParseBlock(tree, block, nullptr);
     ASSERT_TRUE(ReplaceFrameData(tree, tree.frames[0], Texture(2)));
-    std::string error;
-    ASSERT_TRUE(WriteBlockTemp(tree, dir / "00001.data", nullptr, &error)) << error;
+    const auto written = WriteBlockTemp(tree, dir / "00001.data", nullptr);
+    ASSERT_TRUE(written.ok()) << ErrorText(written);
 
     BlockTree again;
     ParseBlock(again, ReadFile(dir / "00001.data"), nullptr);
@@ -269,15 +269,15 @@ TEST(BlockWriter, FailedWriteBlockTempLeavesNothingHalfWritten) {
     test::TestDir dir;
     BlockTree tree;
     ParseBlock(tree, BuildLink({Bytes(5, 5)}), nullptr);
-    std::string error;
     // The folder is missing.
-    EXPECT_FALSE(WriteBlockTemp(tree, dir / "missing" / "00001.data", nullptr, &error));
-    EXPECT_FALSE(error.empty());
+    const auto no_folder = WriteBlockTemp(tree, dir / "missing" / "00001.data", nullptr);
+    ASSERT_FALSE(no_folder.ok());
+    EXPECT_FALSE(ErrorText(no_folder).empty());
     // The name is taken by a folder: the rename fails, the temporary file is removed.
     std::filesystem::create_directory(dir / "00002.data");
-    error.clear();
-    EXPECT_FALSE(WriteBlockTemp(tree, dir / "00002.data", nullptr, &error));
-    EXPECT_FALSE(error.empty());
+    const auto taken = WriteBlockTemp(tree, dir / "00002.data", nullptr);
+    ASSERT_FALSE(taken.ok());
+    EXPECT_FALSE(ErrorText(taken).empty());
     EXPECT_TRUE(std::filesystem::is_directory(dir / "00002.data"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
     // An encoding failure (of a changed compressed entry) writes nothing and keeps an
@@ -289,7 +289,7 @@ TEST(BlockWriter, FailedWriteBlockTempLeavesNothingHalfWritten) {
     ASSERT_TRUE(ReplaceFrameData(tree, entry, Bytes(30, 2)));
     { std::ofstream(dir / "00003.data") << "old"; }
     codec.fail_encode = true;
-    EXPECT_FALSE(WriteBlockTemp(tree, dir / "00003.data", &codec, &error));
+    EXPECT_FALSE(WriteBlockTemp(tree, dir / "00003.data", &codec).ok());
     EXPECT_EQ(ReadFile(dir / "00003.data"), (Bytes{'o', 'l', 'd'}));
 }
 
@@ -306,9 +306,8 @@ TEST(BlockWriter, FullDiskKeepsTheOlderCopy) {
         setrlimit(RLIMIT_FSIZE, &limit);
         BlockTree tree;
         ParseBlock(tree, BuildLink({Bytes(300000, 7)}), nullptr);
-        std::string error;
-        const bool written = WriteBlockTemp(tree, path, nullptr, &error);
-        _exit(written ? 0 : error.find("File too large") != std::string::npos ? 1 : 2);
+        const auto written = WriteBlockTemp(tree, path, nullptr);
+        _exit(written ? 0 : ErrorText(written).find("File too large") != std::string::npos ? 1 : 2);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

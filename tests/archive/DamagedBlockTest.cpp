@@ -35,10 +35,13 @@ struct DamagedCase {
     Bytes damaged;  // placed as entry 2 of a good LINK, between a good pack and plain bytes
 };
 
-std::vector<DamagedCase> DamagedContainers() {
+Bytes HugeTexture() {
     Bytes huge_texture = Texture(3);
     huge_texture[2] = 0xFF;  // 32768 x 32768 declared, 24 bytes held
-    Bytes link_past_end = kLink;
+    return huge_texture;
+}
+
+std::vector<DamagedCase> DamagedContainers() {
     return {
         {"link count huge", Patched(kLink, 4, 0xFFFFFFFF)},
         {"link count beyond table", Patched(kLink, 4, 3)},
@@ -54,8 +57,6 @@ std::vector<DamagedCase> DamagedContainers() {
         {"pack count beyond bytes", Patched(kPack, 16, 9)},
         {"pack count beyond kMaxChildren", Patched(kPack, 16, kMaxChildren + 1)},
         {"pack offset past end", Patched(kPack, 40, 0xFFFFFFF0)},
-        {"pack entry size past end", BuildGt1g({Texture(1), huge_texture})},
-        {"pack cut in its last entry", Cut(kPack, kPack.size() - 1)},
         {"pack cut in its header", Cut(kPack, 18)},
         {"pack magic only", Bytes{'G', 'T', '1', 'G'}},
         {"truncated LWC",
@@ -86,6 +87,35 @@ TEST(DamagedBlock, DamagedContainerIsKeptAsPlainBytesAndRoundTrips) {
         EXPECT_EQ(node.data, k.damaged);
         EXPECT_EQ(tree.frames.size(), 2u);  // those of the good pack only
 
+        auto out = SerializeToBytes(tree.root, &codec);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(*out, block);
+    }
+}
+
+// One entry of a pack claiming more bytes than there are hides none of the others: they stay
+// frames, the bad one is a frame that cannot be shown, and the block writes back unchanged.
+TEST(DamagedBlock, OverLongPackEntryKeepsTheOtherFrames) {
+    TestCodec codec;
+    const std::vector<DamagedCase> cases = {
+        {"middle entry claims too much", BuildGt1g({Texture(1), HugeTexture(), Texture(2)})},
+        {"last entry claims too much", BuildGt1g({Texture(1), Texture(2), HugeTexture()})},
+        {"pack cut in its last entry (length field cut too)",
+         Patched(Cut(BuildGt1g({Texture(1), Texture(2), Texture(3)}), 115), 8, 115)},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const Bytes block = BuildLink({kPack, k.damaged, Bytes(3, 7)});
+        BlockTree tree;
+        ParseBlock(tree, block, &codec);
+        ASSERT_EQ(tree.root.children.size(), 3u);
+        const ResourceNode& pack = tree.root.children[1];
+        ASSERT_EQ(pack.kind, NodeKind::TexturePack);
+        ASSERT_EQ(pack.children.size(), 3u);
+        EXPECT_EQ(tree.frames.size(), 5u);
+        int readable = 0;
+        for (const auto& frame : pack.children) readable += LeafHoldsEntry(frame) ? 1 : 0;
+        EXPECT_EQ(readable, 2);
         auto out = SerializeToBytes(tree.root, &codec);
         ASSERT_TRUE(out);
         EXPECT_EQ(*out, block);

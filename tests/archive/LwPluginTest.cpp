@@ -53,6 +53,11 @@ fs::path Install(const TestDir& program, const char* built) {
     fs::create_directories(program / "Plugins");
     const auto target = program / "Plugins" / "VESKLW.so";
     fs::copy_file(built, target, fs::copy_options::overwrite_existing);
+    // Writable by the owner only, whatever the umask: the loader refuses anything else.
+    const auto mode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(target, mode);
+    fs::permissions(program / "Plugins", mode);
     return target;
 }
 
@@ -70,6 +75,32 @@ TEST(LwPlugin, MissingLibraryOrEntryGivesTheBuiltinCodec) {
     fs::create_directories(program / "Plugins");
     std::ofstream(program / "Plugins" / "VESKLW.so") << "not a library";
     EXPECT_STREQ(LoadLwCodec(program.path())->Name(), "built-in");
+}
+
+// The library is loaded only when a compressed entry is met, and never when users other
+// than its owner could have changed it.
+TEST(LwPlugin, LoadedOnFirstUseAndOnlyWhenOnlyItsOwnerCanChangeIt) {
+    TestDir program;
+    const auto library = Install(program, TAVREL_FAKE_LW_PLUGIN);
+    auto codec = LoadLwCodec(program.path());
+    EXPECT_EQ(::dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+    ASSERT_TRUE(codec->Encode(Sample(100)));
+    void* loaded = ::dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(loaded, nullptr);
+    if (loaded) ::dlclose(loaded);
+    EXPECT_STREQ(codec->Name(), "plug-in");
+    codec.reset();
+
+    for (const auto& [path, writable] :
+         {std::pair{library, fs::perms::others_write}, std::pair{program / "Plugins", fs::perms::group_write}}) {
+        TestDir other;
+        const auto copy = Install(other, TAVREL_FAKE_LW_PLUGIN);
+        const auto target = path == library ? copy : other / "Plugins";
+        fs::permissions(target, writable, fs::perm_options::add);
+        auto refused = LoadLwCodec(other.path());
+        EXPECT_STREQ(refused->Name(), "built-in") << target;
+        EXPECT_EQ(::dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+    }
 }
 
 TEST(LwPlugin, LoaderCallsThroughThePlugin) {

@@ -6,6 +6,7 @@
 
 #include "batch/BatchHarness.h"
 #include "batch/BatchState.h"
+#include "browse/Messages.h"
 #include "format/TextureInfo.h"
 #include "picture/PictureFile.h"
 #include "picture/TextureEncoder.h"
@@ -196,6 +197,35 @@ TEST(BatchImport, PendingSingleImportIsKeptByTheBatch) {
     blocks[8] = PictureBlock({WithData(Bgra32Entry(2, 2, 9), 8, picture.pixels)});
     EXPECT_EQ(ReadFile(archive), ArchiveBytes(blocks));
     EXPECT_EQ(h.s.state.current_block, 9u);
+}
+
+
+// A block whose copy cannot be written stops the batch before the rebuild: the archive keeps
+// its old bytes, the copies written so far stay, the counts say what really was kept.
+TEST(BatchImport, CopyThatCannotBeWrittenStopsTheBatchBeforeTheRebuild) {
+    BatchHarness h;
+    const std::vector<Bytes> blocks = StandardBlocks();
+    const auto archive = h.AddArchive("abc.bin", blocks);
+    h.SelectOnUi(archive);
+    ASSERT_TRUE(EnsureBlockTempDir(h.s.state.archive, h.program_dir));
+    std::filesystem::create_directories(h.TempCopy(5));  // block 5's copy cannot be written
+    const auto in = h.dir / "in";
+    std::filesystem::create_directories(in);
+    const Picture picture = PatternPicture(4, 4, 60);
+    for (std::uint32_t b : {3u, 5u, 7u}) WriteFile(File(in, b, 1), BmpBytes(picture, 32, true));
+    h.Import(in);
+    EXPECT_TRUE(h.batch.stopped);
+    EXPECT_FALSE(h.batch.rebuild_ok);
+    EXPECT_EQ(h.batch.frames_done, 1u);     // block 3, kept in its copy
+    EXPECT_EQ(h.batch.frames_refused, 1u);  // block 5; block 7 was not reached
+    EXPECT_EQ(ReadFile(archive), ArchiveBytes(blocks));
+    EXPECT_TRUE(std::filesystem::is_regular_file(h.TempCopy(3)));
+    EXPECT_FALSE(std::filesystem::exists(h.TempCopy(7)));
+    const auto texts = h.ui.MessageTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_NE(texts.back().find(text::kBatchStopped), std::string::npos) << texts.back();
+    for (const auto& t : texts) EXPECT_EQ(t.find("修改仍保留在内存中"), std::string::npos) << t;
+    EXPECT_FALSE(h.s.state.busy);
 }
 
 }  // namespace

@@ -122,5 +122,29 @@ TEST_F(Portrait, FailedDumpLeavesTheReplacementWhole) {
     EXPECT_TRUE(h.s.state.save_enabled);
 }
 
+
+// Links inside facetemp/ are never followed out of the program directory.
+TEST_F(Portrait, DumpNeverWritesThroughALink) {
+    h.s.logout = true;
+    const auto outside = h.dir / "outside";
+    std::filesystem::create_directories(outside);
+    WriteFile(outside / "00002.data", {9});
+    std::filesystem::create_directories(h.program_dir / "facetemp");
+    std::filesystem::create_directory_symlink(outside, h.program_dir / "facetemp" / "00035");
+    Force(PatternPicture(8, 8, 3));
+    EXPECT_EQ(h.ui.MessageTexts(), std::vector<std::string>{text::kPortraitDumpFailed});
+    EXPECT_EQ(ReadFile(outside / "00002.data"), Bytes{9});
+
+    // A link at the dump file's own name is replaced by the dump, its target left alone.
+    h.ui.Clear();
+    std::filesystem::remove(h.program_dir / "facetemp" / "00035");
+    std::filesystem::create_directories(h.program_dir / "facetemp" / "00035");
+    std::filesystem::create_symlink(outside / "00002.data", PortraitDumpPath(h.program_dir, 35, 2));
+    Force(PatternPicture(8, 8, 4));
+    EXPECT_TRUE(h.ui.Messages().empty());
+    EXPECT_EQ(ReadFile(outside / "00002.data"), Bytes{9});
+    EXPECT_FALSE(std::filesystem::is_symlink(PortraitDumpPath(h.program_dir, 35, 2)));
+}
+
 }  // namespace
 }  // namespace tavrel::test

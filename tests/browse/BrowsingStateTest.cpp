@@ -65,7 +65,7 @@ TEST(BrowsingState, CloseClearsEverythingButTheTree) {
     EXPECT_EQ(h.s.display.size_text, "");
     EXPECT_TRUE(h.s.display.bitmap.empty());
     EXPECT_EQ(FlagsOf(h.s.state), (Flags{false, false, false, false, false}));
-    EXPECT_FALSE(h.s.state.archive.file_open);
+    EXPECT_FALSE(h.s.state.archive.file_open());
 }
 
 TEST(BrowsingState, UnrecognisedMissingAndLockedArchives) {
@@ -97,7 +97,10 @@ TEST(BrowsingState, UnrecognisedMissingAndLockedArchives) {
     other.state.archive.archive_path = shared;
     other.state.archive.archive_name = "shared.bin";
     OpenSelectedArchive(other);
-    EXPECT_EQ(other_ui.MessageTexts(), std::vector<std::string>{"该文件打开失败！\n "});
+    const auto texts = other_ui.MessageTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind("该文件打开失败！\n", 0), 0u) << texts[0];
+    EXPECT_NE(texts[0].find("in use"), std::string::npos) << texts[0];
     EXPECT_FALSE(other.state.archive_open);
 }
 

@@ -1,5 +1,6 @@
 // Changes survive every way of leaving a block; failures leave the user's files as they were.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "browse/Browsing.h"
 #include "browse/Messages.h"
@@ -90,11 +91,60 @@ TEST(DataSafety, SaveThatCannotRebuildReopensAndKeepsTheCopies) {
     SaveArchive(h.s);
     const auto messages = h.ui.MessageTexts();
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_FALSE(messages[0].empty());  // the rebuild's own message
+    EXPECT_EQ(messages[0], text::kArchivePathWrong);
     EXPECT_EQ(messages[1], "该文件打开失败！\n ");
     EXPECT_FALSE(h.s.state.busy);
     EXPECT_FALSE(h.s.state.archive_open);
     EXPECT_TRUE(std::filesystem::exists(h.TempCopy(1)));
+}
+
+// Save and the batch import share one save operation: a failed rebuild shows the save-failure
+// text with the reason after it, and the copies stay.
+TEST(DataSafety, FailedRebuildShowsTheSaveFailureTextWithTheReason) {
+    Harness h;
+    const auto archive = h.AddArchive("abc.bin", StandardBlocks());
+    h.Select(archive);
+    ImportInto(h, 8, 8, 6);
+    ASSERT_TRUE(FlushBeforeLeaving(h.s));
+    std::filesystem::create_directory(h.TempCopy(2));  // a copy the rebuild cannot read
+    h.ui.Clear();
+    SaveArchive(h.s);
+    ASSERT_FALSE(h.ui.MessageTexts().empty());
+    const std::string shown = h.ui.MessageTexts()[0];
+    EXPECT_TRUE(StartsWith(shown, text::kSaveFailed)) << shown;
+    EXPECT_GT(shown.size(), std::string(text::kSaveFailed).size()) << shown;
+    EXPECT_TRUE(std::filesystem::exists(h.TempCopy(1)));
+    EXPECT_EQ(ReadFile(archive), ArchiveBytes(StandardBlocks()));
+    EXPECT_TRUE(h.s.state.save_enabled);
+}
+
+// Opening and saving read the archive's table by one rule: an archive whose block 1 begins
+// inside its entry table can never be rebuilt, so it opens for browsing with a message and
+// refuses every change instead of failing at Save.
+TEST(DataSafety, ArchiveThatCouldNeverBeSavedIsBrowsedButNotChanged) {
+    Harness h;
+    Bytes bytes = ArchiveBytes(StandardBlocks());
+    StoreU32(bytes.data() + 32, 40);  // block 1 now starts inside the table
+    const auto archive = h.game_dir / "overlap.bin";
+    WriteFile(archive, bytes);
+    h.Select(archive);
+    ASSERT_EQ(h.ui.MessageTexts().size(), 1u);
+    EXPECT_EQ(h.ui.MessageTexts()[0], text::kArchiveReadOnly);
+    EXPECT_TRUE(h.s.state.archive_open);
+    EXPECT_NE(h.s.state.block_count, 0u);
+
+    h.ui.Clear();
+    h.ui.number_answers.push_back("3");
+    GoToBlock(h.s);
+    ASSERT_TRUE(h.s.state.frames_available);
+    h.ui.open_answers.push_back(h.Bmp("in.bmp", BmpBytes(PatternPicture(4, 4, 1), 32, true)));
+    ImportPicture(h.s);
+    SaveArchive(h.s);
+    EXPECT_EQ(h.ui.MessageTexts(),
+              (std::vector<std::string>{text::kArchiveReadOnly, text::kArchiveReadOnly}));
+    EXPECT_FALSE(h.s.state.tree.root.modified);
+    EXPECT_EQ(h.ui.open_answers.size(), 1u);  // no file was asked for
+    EXPECT_EQ(ReadFile(archive), bytes);
 }
 
 TEST(DataSafety, SaveIntoAnArchiveNoLongerRecognisedLoadsNothing) {
@@ -146,6 +196,29 @@ TEST(DataSafety, UnreadableCopyShowsTheArchiveBlockAndStays) {
     const Bytes entry = Bgra32Entry(2, 2, 3);
     EXPECT_EQ(h.s.display.bitmap.pixels, Bytes(entry.begin() + 8, entry.end()));
     EXPECT_TRUE(std::filesystem::exists(h.TempCopy(3)));
+}
+
+
+// A copy that exists but cannot be read may hold an earlier change: a new change of that
+// block is refused instead of written over it, and stays in memory.
+TEST(DataSafety, UnreadableCopyIsNeverWrittenOver) {
+    Harness h;
+    h.Select(h.AddArchive("abc.bin", StandardBlocks()));
+    ASSERT_TRUE(EnsureBlockTempDir(h.s.state.archive, h.program_dir));
+    ASSERT_EQ(mkfifo(h.TempCopy(3).c_str(), 0600), 0);
+    h.ui.number_answers.push_back("3");
+    GoToBlock(h.s);
+    ImportInto(h, 4, 4, 9);
+    h.ui.Clear();
+    NextBlock(h.s);
+    ASSERT_EQ(h.ui.MessageTexts().size(), 1u);
+    EXPECT_TRUE(StartsWith(h.ui.MessageTexts()[0], text::kTempWriteFailed));
+    EXPECT_NE(h.ui.MessageTexts()[0].find(text::kTempCopyNotOverwritten), std::string::npos);
+    EXPECT_EQ(h.s.state.current_block, 3u);
+    EXPECT_TRUE(h.s.state.tree.root.modified);
+    struct stat st {};
+    ASSERT_EQ(lstat(h.TempCopy(3).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -148,6 +149,14 @@ TEST(ExportCommand, MissingFolderAndUnwritableFiles) {
     EXPECT_EQ(ReadAll(f.out / "00001_00001.bmp"), ExpectedFile(f.dxt1));
     EXPECT_EQ(ReadAll(f.out / "00003_00001.bmp"), ExpectedFile(f.dxt5));
     EXPECT_TRUE(fs::is_directory(f.out / "00001_00002.bmp"));
+
+    // A FIFO of that name is refused at once instead of waiting for a reader.
+    Fixture p;
+    ASSERT_EQ(mkfifo((p.out / "00001_00002.bmp").c_str(), 0600), 0);
+    run = p.Export({});
+    EXPECT_EQ(run.exit_code, 3);
+    EXPECT_EQ(ReadAll(p.out / "00003_00001.bmp"), ExpectedFile(p.dxt5));
+    EXPECT_EQ(fs::status(p.out / "00001_00002.bmp").type(), fs::file_type::fifo);
 
     // Trailing separators on the folder change nothing.
     Fixture g;

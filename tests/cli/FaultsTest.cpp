@@ -114,7 +114,7 @@ struct SaveFixture {
         copies = made.second;
         WriteFile(archive, original);
         ArchiveIndex index;
-        EXPECT_EQ(OpenArchive(index, archive), OpenOutcome::Opened);
+        EXPECT_TRUE(OpenArchive(index, archive).ok());
         EXPECT_TRUE(EnsureBlockTempDir(index, program));
         for (const auto& [block, bytes] : copies)
             WriteFile(BlockTempPath(index, program, block), bytes);
@@ -123,9 +123,9 @@ struct SaveFixture {
 
     fs::path CopyPath(std::uint32_t block) const {
         ArchiveIndex index;
-        OpenArchive(index, archive);
+        index.archive_path = archive;  // the copy's name needs the path and file name only
+        index.archive_name = fs::path(archive).filename().string();
         auto path = BlockTempPath(index, program, block);
-        CloseArchive(index);
         return path;
     }
 
@@ -295,7 +295,7 @@ TEST(ReplaceFaults, FullDiskKeepsTheEarlierCopy) {
     const CliOutcome first = replace(bmp(2), RLIM_INFINITY);
     ASSERT_EQ(first.exit_code, 0) << first.err;
     ArchiveIndex index;
-    ASSERT_EQ(OpenArchive(index, archive), OpenOutcome::Opened);
+    ASSERT_TRUE(OpenArchive(index, archive).ok());
     const fs::path copy = BlockTempPath(index, program, 2);
     CloseArchive(index);
     const Bytes earlier = ReadFile(copy);
@@ -306,6 +306,8 @@ TEST(ReplaceFaults, FullDiskKeepsTheEarlierCopy) {
     const CliOutcome full = replace(bmp(3), 100000);
     EXPECT_EQ(full.exit_code, 1);
     EXPECT_NE(full.err.find("数据块写入临时文件失败"), std::string::npos) << full.err;
+    // The process ends with the command: the change is not "kept in memory".
+    EXPECT_EQ(full.err.find("修改仍保留在内存中"), std::string::npos) << full.err;
     EXPECT_NE(full.err.find("File too large"), std::string::npos) << full.err;
     EXPECT_EQ(ReadFile(copy), earlier);
     for (const auto& e : fs::directory_iterator(copy.parent_path())) {

@@ -32,7 +32,7 @@ TEST(InfoCommand, ListsBlocksAndTheirTemporaryCopiesAsJson) {
     const auto archive = WriteFile(dir / "faces.bin", BuildLink(entries));
     {
         ArchiveIndex index;
-        ASSERT_EQ(OpenArchive(index, archive), OpenOutcome::Opened);
+        ASSERT_TRUE(OpenArchive(index, archive).ok());
         ASSERT_TRUE(EnsureBlockTempDir(index, dir / "prog"));
         WriteFile(BlockTempPath(index, dir / "prog", 2), Bytes{7});
         CloseArchive(index);
@@ -112,7 +112,7 @@ TEST(InfoCommand, LockedArchiveCannotBeOpened) {
     TestDir dir;
     const auto archive = WriteFile(dir / "a.bin", BuildLink({Bytes{1}}));
     ArchiveIndex holder;
-    ASSERT_EQ(OpenArchive(holder, archive), OpenOutcome::Opened);
+    ASSERT_TRUE(OpenArchive(holder, archive).ok());
     EXPECT_EQ(RunCliLine(dir.path(), "info " + ShellQuote(archive.string())).exit_code, 1);
     CloseArchive(holder);
     EXPECT_EQ(RunCliLine(dir.path(), "info " + ShellQuote(archive.string())).exit_code, 0);

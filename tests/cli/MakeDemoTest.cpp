@@ -15,6 +15,7 @@
 #include "archive/ResourceTree.h"
 #include "demo/DemoGame.h"
 #include "support/CliRunner.h"
+#include "support/Fixtures.h"
 #include "support/TestDir.h"
 
 namespace tavrel {
@@ -125,15 +126,15 @@ void CheckBlocks(const fs::path& game, const GamePlan& plan, bool compare_bytes)
         SCOPED_TRACE(a.path);
         ArchiveIndex index;
         index.archive_name = demo::PlanPath(game, a.path).filename().string();
-        ASSERT_EQ(OpenArchive(index, demo::PlanPath(game, a.path)), OpenOutcome::Opened);
+        ASSERT_TRUE(OpenArchive(index, demo::PlanPath(game, a.path)).ok());
         ASSERT_EQ(index.entry_count, a.blocks.size());
         for (std::uint32_t b = 1; b <= index.entry_count && IsRecognisedCount(index.entry_count);
              ++b) {
             SCOPED_TRACE("block " + std::to_string(b));
-            BlockRead read = ReadBlock(index, program_dir.path(), b);
-            ASSERT_TRUE(read.ok) << read.error;
+            auto read = ReadBlock(index, program_dir.path(), b);
+            ASSERT_TRUE(read.ok()) << ErrorText(read);
             BlockTree tree;
-            ParseBlock(tree, std::move(read.bytes), codec.get());
+            ParseBlock(tree, std::move(read->bytes), codec.get());
             const demo::NodeSpec& block = a.blocks[b - 1];
             EXPECT_EQ(CompressedBelowRoot(tree.root), CompressedBelowRoot(block));
             EXPECT_EQ(StartsWithLwc(tree.root.data), block.compressed);
@@ -179,6 +180,19 @@ TEST(MakeDemo, CommandWritesTheFullDemoAndEveryBlockParsesAsPlanned) {
     CheckTreeScan(dir / "game", plan);
     CheckArchiveHeaders(dir / "game", plan);
     CheckBlocks(dir / "game", plan, false);
+}
+
+// A folder that already holds a game (or an earlier demo) is never written over.
+TEST(MakeDemo, CommandRefusesAFolderThatHoldsAGame) {
+    test::TestDir dir;
+    const auto archive = dir / "game" / "RES" / "Faces" / "Faces.bin";
+    std::filesystem::create_directories(archive.parent_path());
+    test::WriteFile(archive, Bytes{'m', 'i', 'n', 'e'});
+    const auto run =
+        test::RunCliLine(dir.path(), "make-demo " + test::ShellQuote((dir / "game").string()));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("not empty"), std::string::npos) << run.err;
+    EXPECT_EQ(test::ReadFile(archive), (Bytes{'m', 'i', 'n', 'e'}));
 }
 
 TEST(MakeDemo, CommandWithoutFolderIsAUsageError) {

@@ -42,16 +42,16 @@ struct CliArchive {
     // Writes `bytes` as the temporary copy of `block`.
     void WriteCopy(std::uint32_t block, const Bytes& bytes) {
         ArchiveIndex index;
-        ASSERT_EQ(OpenArchive(index, archive), OpenOutcome::Opened);
+        ASSERT_TRUE(OpenArchive(index, archive).ok());
         ASSERT_TRUE(EnsureBlockTempDir(index, program));
         WriteFile(BlockTempPath(index, program, block), bytes);
         CloseArchive(index);
     }
     fs::path CopyPath(std::uint32_t block) {
         ArchiveIndex index;
-        OpenArchive(index, archive);
+        index.archive_path = archive;  // the copy's name needs the path and file name only
+        index.archive_name = fs::path(archive).filename().string();
         auto path = BlockTempPath(index, program, block);
-        CloseArchive(index);
         return path;
     }
     test::CliRun Run(const std::string& command) {
@@ -117,7 +117,7 @@ TEST(TreeCommands, SaveRebuildsThenDeletesTheCopies) {
     EXPECT_FALSE(fs::exists(a.CopyPath(3)));
 
     ArchiveIndex index;
-    ASSERT_EQ(OpenArchive(index, a.archive), OpenOutcome::Opened);
+    ASSERT_TRUE(OpenArchive(index, a.archive).ok());
     ASSERT_EQ(index.entry_count, 24u);
     EXPECT_EQ(index.entry_sizes[2], 7u);
     const Bytes saved = ReadFile(a.archive);

@@ -52,11 +52,11 @@ TEST(BitmapFile, WrittenFileHasTheHeaderAndReadsBackUnchanged) {
     EXPECT_EQ(Bytes(h + 38, h + 54), Bytes(16, 0));
     EXPECT_EQ(Bytes(h + 54, h + file.size()), picture.pixels);
 
-    BitmapRead read = ReadReplacementBitmap(path, 5, 3);
-    ASSERT_EQ(read.outcome, BitmapOutcome::Success);
-    EXPECT_EQ(read.picture.width, 5);
-    EXPECT_EQ(read.picture.height, 3);
-    EXPECT_EQ(read.picture.pixels, picture.pixels);  // alpha included
+    const auto read = ReadReplacementBitmap(path, 5, 3);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read->width, 5);
+    EXPECT_EQ(read->height, 3);
+    EXPECT_EQ(read->pixels, picture.pixels);  // alpha included
     EXPECT_FALSE(std::filesystem::exists(dir / "00001_00002.bmp.tavrel-part"));
 }
 
@@ -87,14 +87,20 @@ TEST(BitmapFile, ReadsEveryLayoutAsTopDownPicture) {
         const Picture picture = PatternPicture(c.width, c.height);
         const auto path = dir / "in.bmp";
         WriteFile(path, MakeBmp(picture, c.layout));
-        BitmapRead read = ReadReplacementBitmap(path, c.width, c.height);
-        ASSERT_EQ(read.outcome, BitmapOutcome::Success);
+        const auto read = ReadReplacementBitmap(path, c.width, c.height);
+        ASSERT_TRUE(read.ok());
         const Picture expected = c.layout.bits == 24 ? Opaque(picture) : picture;
-        EXPECT_EQ(read.picture.pixels, expected.pixels);
+        EXPECT_EQ(read->pixels, expected.pixels);
         // Without a required size (forced portrait import) the same picture is read.
-        EXPECT_EQ(ReadReplacementBitmap(path, std::nullopt, std::nullopt).picture.pixels,
+        EXPECT_EQ(ReadReplacementBitmap(path, std::nullopt, std::nullopt)->pixels,
                   expected.pixels);
     }
+}
+
+// The refusal of a read, or nullopt when the picture was read.
+std::optional<BitmapError> Refusal(const Result<Picture, BitmapError>& read) {
+    if (read) return std::nullopt;
+    return read.error();
 }
 
 struct RefusalCase {
@@ -102,7 +108,7 @@ struct RefusalCase {
     Bytes file;
     std::optional<std::int32_t> width;
     std::optional<std::int32_t> height;
-    BitmapOutcome outcome;
+    BitmapError refusal;
 };
 
 Bytes WithU32(Bytes file, std::size_t offset, std::uint32_t value) {
@@ -119,62 +125,50 @@ TEST(BitmapFile, RefusesWithTheRightOutcome) {
     const auto u = [](std::int32_t v) { return static_cast<std::uint32_t>(v); };
 
     const RefusalCase cases[] = {
-        {"PNG named .bmp", png, 4, 2, BitmapOutcome::NotBmp},
-        {"empty file", {}, 4, 2, BitmapOutcome::OpenFailed},
+        {"PNG named .bmp", png, 4, 2, BitmapError::NotBmp},
+        {"empty file", {}, 4, 2, BitmapError::OpenFailed},
         {"bit fields", MakeBmp(PatternPicture(4, 2), {32, false, 124, 3}), 4, 2,
-         BitmapOutcome::BadDepth},
-        {"8-bit", MakeBmp(PatternPicture(4, 2), {8}), 4, 2, BitmapOutcome::BadDepth},
-        {"16-bit", MakeBmp(PatternPicture(4, 2), {16}), 4, 2, BitmapOutcome::BadDepth},
-        {"width differs", good32, 8, 2, BitmapOutcome::SizeMismatch},
-        {"height differs", good32, 4, 4, BitmapOutcome::SizeMismatch},
-        {"header cut short", short_header, 4, 2, BitmapOutcome::OpenFailed},
-        {"pixels cut short", short_pixels, 3, 2, BitmapOutcome::OpenFailed},
+         BitmapError::BadDepth},
+        {"8-bit", MakeBmp(PatternPicture(4, 2), {8}), 4, 2, BitmapError::BadDepth},
+        {"16-bit", MakeBmp(PatternPicture(4, 2), {16}), 4, 2, BitmapError::BadDepth},
+        {"width differs", good32, 8, 2, BitmapError::SizeMismatch},
+        {"height differs", good32, 4, 4, BitmapError::SizeMismatch},
+        {"header cut short", short_header, 4, 2, BitmapError::OpenFailed},
+        {"pixels cut short", short_pixels, 3, 2, BitmapError::OpenFailed},
         {"pixel offset past the end", WithU32(good32, 10, 1u << 31), 4, 2,
-         BitmapOutcome::OpenFailed},
+         BitmapError::OpenFailed},
         {"claims 32768 x 32768", WithU32(WithU32(good32, 18, 32768), 22, 32768), std::nullopt,
-         std::nullopt, BitmapOutcome::OpenFailed},
-        {"width 0", WithU32(good32, 18, 0), std::nullopt, std::nullopt, BitmapOutcome::OpenFailed},
+         std::nullopt, BitmapError::OpenFailed},
+        {"width 0", WithU32(good32, 18, 0), std::nullopt, std::nullopt, BitmapError::OpenFailed},
         {"width negative", WithU32(good32, 18, u(-4)), std::nullopt, std::nullopt,
-         BitmapOutcome::OpenFailed},
+         BitmapError::OpenFailed},
         {"width above 32768", WithU32(good32, 18, 40000), std::nullopt, std::nullopt,
-         BitmapOutcome::OpenFailed},
-        {"height 0", WithU32(good32, 22, 0), std::nullopt, std::nullopt, BitmapOutcome::OpenFailed},
+         BitmapError::OpenFailed},
+        {"height 0", WithU32(good32, 22, 0), std::nullopt, std::nullopt, BitmapError::OpenFailed},
         {"height INT_MIN", WithU32(good32, 22, 0x80000000u), std::nullopt, std::nullopt,
-         BitmapOutcome::OpenFailed},
+         BitmapError::OpenFailed},
         {"height INT_MIN, size required", WithU32(good32, 22, 0x80000000u), 4, 2,
-         BitmapOutcome::SizeMismatch},
+         BitmapError::SizeMismatch},
         {"width negative, size required", WithU32(good32, 18, u(-4)), 4, 2,
-         BitmapOutcome::SizeMismatch},
+         BitmapError::SizeMismatch},
     };
     test::TestDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto path = dir / "in.bmp";
         WriteFile(path, c.file);
-        BitmapRead read = ReadReplacementBitmap(path, c.width, c.height);
-        EXPECT_EQ(read.outcome, c.outcome);
-        EXPECT_TRUE(read.picture.empty());
+        EXPECT_EQ(Refusal(ReadReplacementBitmap(path, c.width, c.height)), c.refusal);
     }
-    EXPECT_EQ(ReadReplacementBitmap(dir / "missing.bmp", 4, 2).outcome, BitmapOutcome::OpenFailed);
-    EXPECT_EQ(ReadReplacementBitmap(dir.path(), 4, 2).outcome, BitmapOutcome::OpenFailed);
+    EXPECT_EQ(Refusal(ReadReplacementBitmap(dir / "missing.bmp", 4, 2)), BitmapError::OpenFailed);
+    EXPECT_EQ(Refusal(ReadReplacementBitmap(dir.path(), 4, 2)), BitmapError::OpenFailed);
     // A FIFO under a picture's name is refused at once instead of waiting for a writer.
     ASSERT_EQ(mkfifo((dir / "fifo.bmp").c_str(), 0600), 0);
-    EXPECT_EQ(ReadReplacementBitmap(dir / "fifo.bmp", 4, 2).outcome, BitmapOutcome::OpenFailed);
+    EXPECT_EQ(Refusal(ReadReplacementBitmap(dir / "fifo.bmp", 4, 2)), BitmapError::OpenFailed);
 
     // Opposite-sign height is accepted: only the absolute value is compared.
     const auto path = dir / "top-down.bmp";
     WriteFile(path, MakeBmp(PatternPicture(4, 2), {32, true}));
-    EXPECT_EQ(ReadReplacementBitmap(path, 4, 2).outcome, BitmapOutcome::Success);
-}
-
-TEST(BitmapFile, OutcomeMessages) {
-    EXPECT_STREQ(BitmapOutcomeMessage(BitmapOutcome::Success), "");
-    EXPECT_STREQ(BitmapOutcomeMessage(BitmapOutcome::OpenFailed), "文件读取失败！\n ");
-    EXPECT_STREQ(BitmapOutcomeMessage(BitmapOutcome::NotBmp),
-                 "目前只支持bmp格式图片的导入，请重新选择图片！\n ");
-    EXPECT_STREQ(BitmapOutcomeMessage(BitmapOutcome::BadDepth),
-                 "仅支持24位色和32位色的bmp图片！\n ");
-    EXPECT_STREQ(BitmapOutcomeMessage(BitmapOutcome::SizeMismatch), "图片大小不相符！\n ");
+    EXPECT_EQ(Refusal(ReadReplacementBitmap(path, 4, 2)), std::nullopt);
 }
 
 TEST(BitmapFile, WriteFailureIsReportedAndLeavesNoPartialFile) {

@@ -131,10 +131,10 @@ TEST_P(StoredBlocksRoundTrip, ExportComesBackUnchanged) {
     const Picture exported = DecodeTexture(stored.entry, stored.info);
     const std::int64_t n = LevelChainSize(exported.width, exported.height, 3, GetParam().c);
     const auto result = EncodeKeepingStoredBlocks("", stored.entry, stored.info, exported, 3, n);
-    ASSERT_TRUE(result.encoded.ok);
-    EXPECT_TRUE(result.unchanged);
-    EXPECT_EQ(result.blocks_kept, (exported.width / 4) * (exported.height / 4));
-    EXPECT_EQ(result.blocks_encoded, 0);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->unchanged);
+    EXPECT_EQ(result->blocks_kept, (exported.width / 4) * (exported.height / 4));
+    EXPECT_EQ(result->blocks_encoded, 0);
 }
 
 // An edited 16 x 16 square at an odd place: only the blocks it touches are encoded, each as
@@ -148,10 +148,10 @@ TEST_P(StoredBlocksRoundTrip, EditedSquareChangesItsBlocksOnlyAndConverges) {
     const std::int64_t n = LevelChainSize(edited.width, edited.height, 3, c);
     const EncodeOptions fast{EncodeQuality::Fast};
     const auto result = EncodeKeepingStoredBlocks("", stored.entry, stored.info, edited, 3, n, fast);
-    ASSERT_TRUE(result.encoded.ok);
-    ASSERT_FALSE(result.unchanged);
-    ASSERT_EQ(result.encoded.data.size(), static_cast<std::size_t>(n));
-    EXPECT_EQ(result.blocks_encoded, 25);
+    ASSERT_TRUE(result);
+    ASSERT_FALSE(result->unchanged);
+    ASSERT_EQ(result->data.size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(result->blocks_encoded, 25);
 
     const Bytes fresh = EncodeLevelChain(edited, c, n, fast);
     const std::size_t block_bytes = c == PixelClass::Dxt1 ? 8 : 16;
@@ -162,20 +162,21 @@ TEST_P(StoredBlocksRoundTrip, EditedSquareChangesItsBlocksOnlyAndConverges) {
         const bool touched = bx >= 1 && bx <= 5 && by >= 2 && by <= 6;
         const ByteView want = touched ? ByteView(fresh) : old_top;
         EXPECT_TRUE(std::equal(want.begin() + i * block_bytes, want.begin() + (i + 1) * block_bytes,
-                               result.encoded.data.begin() + i * block_bytes))
+                               result->data.begin() + i * block_bytes))
             << "block " << bx << "," << by;
     }
     const std::size_t top = TopLevel(fresh, stored.info).size();
-    EXPECT_TRUE(std::equal(fresh.begin() + top, fresh.end(), result.encoded.data.begin() + top));
+    EXPECT_TRUE(std::equal(fresh.begin() + top, fresh.end(), result->data.begin() + top));
 
     // Second round trip: the export of the new entry comes back unchanged.
     Stored second = stored;
     second.entry.resize(static_cast<std::size_t>(stored.info.header_length));
-    const ByteView new_top = TopLevel(result.encoded.data, stored.info);
+    const ByteView new_top = TopLevel(result->data, stored.info);
     second.entry.insert(second.entry.end(), new_top.begin(), new_top.end());
     const Picture exported = DecodeTexture(second.entry, second.info);
     const auto again = EncodeKeepingStoredBlocks("", second.entry, second.info, exported, 3, n, fast);
-    EXPECT_TRUE(again.unchanged);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->unchanged);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, StoredBlocksRoundTrip, ::testing::ValuesIn(kCases),
@@ -223,10 +224,10 @@ TEST(StoredBlocks, NoBlockKeptWithoutAComparableEntry) {
 
     // Then the import is the plain encoder's.
     const auto result = EncodeKeepingStoredBlocks("", shortened, stored.info, exported, 1, 256);
-    ASSERT_TRUE(result.encoded.ok);
-    EXPECT_EQ(result.encoded.data, EncodeLevelChain(exported, PixelClass::Dxt5, 256));
-    EXPECT_EQ(result.blocks_kept, 0);
-    EXPECT_EQ(result.blocks_encoded, 16);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->data, EncodeLevelChain(exported, PixelClass::Dxt5, 256));
+    EXPECT_EQ(result->blocks_kept, 0);
+    EXPECT_EQ(result->blocks_encoded, 16);
 }
 
 // With an external converter the converter's top level is taken for the changed blocks and
@@ -243,21 +244,22 @@ TEST(StoredBlocks, ConverterOutputGetsTheKeptBlocks) {
     Picture p = DecodeTexture(stored.entry, stored.info);
     const std::int64_t n = LevelChainSize(16, 16, 2, PixelClass::Dxt5);
     const auto same = EncodeKeepingStoredBlocks(program_dir, stored.entry, stored.info, p, 2, n);
-    EXPECT_TRUE(same.unchanged);
+    ASSERT_TRUE(same);
+    EXPECT_TRUE(same->unchanged);
     EXPECT_FALSE(fs::exists(program_dir / "stand-in-args"));
 
     p.row(0)[0] ^= 0x80;  // block 0 changed
     const auto result = EncodeKeepingStoredBlocks(program_dir, stored.entry, stored.info, p, 2, n);
-    ASSERT_TRUE(result.encoded.ok);
+    ASSERT_TRUE(result);
     EXPECT_TRUE(fs::exists(program_dir / "stand-in-args"));
     const int blue = p.pixels[0];
-    for (std::size_t i = 0; i < result.encoded.data.size(); ++i) {
+    for (std::size_t i = 0; i < result->data.size(); ++i) {
         const bool from_converter = i < 16 || i >= 256;
         const std::uint8_t want = from_converter ? static_cast<std::uint8_t>((i * 7 + blue) & 0xFF)
                                                  : StoredTop(stored)[i];
-        ASSERT_EQ(result.encoded.data[i], want) << "byte " << i;
+        ASSERT_EQ(result->data[i], want) << "byte " << i;
     }
-    EXPECT_EQ(result.blocks_kept, 15);
+    EXPECT_EQ(result->blocks_kept, 15);
 }
 
 }  // namespace

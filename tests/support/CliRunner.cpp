@@ -28,7 +28,8 @@ CliRun RunCli(const std::filesystem::path& scratch, const std::vector<std::strin
     return RunCliLine(scratch, line);
 }
 
-CliRun RunCliLine(const std::filesystem::path& scratch, const std::string& quoted_args) {
+CliRun RunCliLine(const std::filesystem::path& scratch, const std::string& quoted_args,
+                  const std::string& prefix) {
     CliRun run;
     const char* cli = std::getenv("TAVREL_CLI");
     if (!cli) {
@@ -37,7 +38,7 @@ CliRun RunCliLine(const std::filesystem::path& scratch, const std::string& quote
     }
     const auto out = scratch / "cli-stdout.txt";
     const auto err = scratch / "cli-stderr.txt";
-    const std::string command = ShellQuote(cli) + " " + quoted_args + " >" +
+    const std::string command = prefix + ShellQuote(cli) + " " + quoted_args + " >" +
                                 ShellQuote(out.string()) + " 2>" + ShellQuote(err.string()) +
                                 " </dev/null";
     const int status = std::system(command.c_str());

@@ -21,6 +21,8 @@ std::string ShellQuote(const std::string& s);
 CliRun RunCli(const std::filesystem::path& scratch, const std::vector<std::string>& args);
 
 // Runs tavrel-cli with a command line whose arguments are already quoted (see ShellQuote).
-CliRun RunCliLine(const std::filesystem::path& scratch, const std::string& quoted_args);
+// `prefix` goes before the program in the shell command: "env NAME=value ", "ulimit -v N; ".
+CliRun RunCliLine(const std::filesystem::path& scratch, const std::string& quoted_args,
+                  const std::string& prefix = "");
 
 }  // namespace tavrel::test

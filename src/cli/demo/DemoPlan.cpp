@@ -4,11 +4,7 @@
 
 namespace tavrel::demo {
 
-PixelClass FrameSpec::Class() const {
-    if (format_code == 1) return PixelClass::Bgra32;
-    if (format_code == 6) return PixelClass::Dxt1;
-    return PixelClass::Dxt5;
-}
+PixelClass FrameSpec::Class() const { return PixelClassOfFormatCode(format_code); }
 
 int FrameSpec::HeaderLength() const {
     for (std::uint32_t t : kLongHeaderTags) {
@@ -20,7 +16,8 @@ int FrameSpec::HeaderLength() const {
 namespace {
 
 // Format codes as the game uses them: 1 and 6 name Bgra32 and Dxt1, every other code Dxt5.
-constexpr std::uint8_t kBgra = 1, kDxt1 = 6, kDxt5 = 0, kDxt5b = 8, kDxt5c = 2, kDxt5d = 255;
+constexpr std::uint8_t kBgra = kFormatCodeBgra32, kDxt1 = kFormatCodeDxt1, kDxt5 = 0,
+                        kDxt5b = kFormatCodeDxt5, kDxt5c = 2, kDxt5d = 255;
 constexpr std::uint32_t kTagA = 0x10011111, kTagB = 0x10111000, kTagC = 0x10211000;
 
 int Exp(int pixels) { return SizeExponent(pixels); }

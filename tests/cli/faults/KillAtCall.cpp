@@ -2,7 +2,9 @@
 // files (writes, copies, syncs, renames, deletions) and kills the process with SIGKILL just
 // before call number TAVREL_KILL_AT_CALL. With TAVREL_COUNT_CALLS_TO set instead, it writes
 // the number of such calls made by a complete run into that file at exit. Writes to standard
-// input, output and error do not count. Not part of the product: tests only.
+// input, output and error do not count. With TAVREL_BEFORE_RENAME set, the shell command it
+// holds runs (once, to its end) just before the first rename: another process acting at the
+// moment a save puts its new archive in place. Not part of the product: tests only.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -83,6 +86,12 @@ int fsync(int fd) {
 
 int rename(const char* from, const char* to) {
     static auto real = Real<int (*)(const char*, const char*)>("rename");
+    if (const char* command = std::getenv("TAVREL_BEFORE_RENAME")) {
+        const std::string text = command;
+        ::unsetenv("TAVREL_BEFORE_RENAME");  // neither again nor in the command's own programs
+        ::unsetenv("LD_PRELOAD");
+        if (std::system(text.c_str()) == -1) std::perror("TAVREL_BEFORE_RENAME");
+    }
     Count();
     return real(from, to);
 }
@@ -91,6 +100,18 @@ int unlink(const char* path) {
     static auto real = Real<int (*)(const char*)>("unlink");
     Count();
     return real(path);
+}
+
+int unlinkat(int dir, const char* path, int flags) {
+    static auto real = Real<int (*)(int, const char*, int)>("unlinkat");
+    Count();
+    return real(dir, path, flags);
+}
+
+int link(const char* from, const char* to) {
+    static auto real = Real<int (*)(const char*, const char*)>("link");
+    Count();
+    return real(from, to);
 }
 
 int remove(const char* path) {

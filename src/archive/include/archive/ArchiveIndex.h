@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "archive/FileDescriptor.h"
 #include "format/Bytes.h"
+#include "format/Result.h"
 
 // The open game archive: a "LINK" container of numbered data blocks, and the rules for the
 // temporary copies of modified blocks under the program directory's temppacks/ folder.
@@ -16,57 +18,102 @@ namespace tavrel {
 inline constexpr std::uint32_t kRecognisedCounts[6] = {294, 131, 49, 24, 30, 499};
 bool IsRecognisedCount(std::uint32_t entry_count);
 
+// The folder of the archive's temporary copies, found once per archive and program directory
+// and then held: later calls use it even when the folders on disk change meanwhile.
+struct TempFolder {
+    std::filesystem::path program_dir;   // what it was found for
+    std::filesystem::path archive_path;
+    std::filesystem::path dir;
+    bool claimed = false;  // the folder's owner record names this archive
+    std::string notice;    // set when several folders could hold this archive's copies
+};
+
 struct ArchiveIndex {
     std::filesystem::path archive_path;  // full path, set by the resource tree before opening
     std::string archive_name;            // file name as shown in the tree; names the temp folder
-    int fd = -1;                         // held open read/write with an exclusive advisory lock
-    bool file_open = false;
+    FileDescriptor file;                 // held open with an advisory lock (see OpenMode)
     std::uint64_t file_length = 0;
     std::uint32_t entry_count = 0;  // 0 when none were read
     std::vector<std::uint32_t> entry_offsets;
     std::vector<std::uint32_t> entry_sizes;
     bool table_truncated = false;  // the table or an entry runs past the end of the file
+    // False when the archive can be browsed but never rebuilt: its block 1 begins inside
+    // the entry table, which the rebuild rewrites in place (see LinkTable::Rewritable).
+    bool rewritable = true;
+    bool in_use = false;  // the last open failed because another process holds it
+    mutable TempFolder temp_folder;
+
+    bool file_open() const { return file.valid(); }
 };
 
-enum class OpenOutcome {
-    Failed,  // cannot be opened read/write, or another instance holds its lock
-    Opened,  // entry_count says what was found (0: too short, or neither LINK nor GT1G)
+enum class OpenMode {
+    ReadWrite,  // made writable for its owner, opened read/write with an exclusive lock
+    ReadOnly,   // opened for reading with a shared lock; nothing about the file is changed
 };
 
 // Closes what was open, sets archive_path and archive_name (the file name) from `path`,
-// makes the file writable for its owner, opens it read/write with an
-// exclusive lock and reads the header and entry table. An entry table that does not fit in
-// the file, or an entry that runs past its end, leaves entry_count 0 (unrecognised) and sets
-// table_truncated, so no later read goes outside the file.
-OpenOutcome OpenArchive(ArchiveIndex& index, const std::filesystem::path& path);
+// opens it as `mode` says and reads the header and entry table. Fails (with the reason) when
+// the file cannot be opened; a lock held by another process fails the open with in_use set
+// and a message saying by whom (InUseMessage). Once opened, entry_count says what was found
+// (0: too short, or neither LINK nor GT1G). An entry table that does not fit in the file, or
+// an entry that runs past its end, leaves entry_count 0 (unrecognised) and sets
+// table_truncated, so no later read goes outside the file. A table the rebuild could not
+// rewrite (block 1 begins inside it) is read, but clears `rewritable`.
+Result<void> OpenArchive(ArchiveIndex& index, const std::filesystem::path& path,
+                         OpenMode mode = OpenMode::ReadWrite);
 void CloseArchive(ArchiveIndex& index);
 
 // temppacks/<archive_name>/ under the program directory, unless that folder belongs to an
-// archive at another path: then a folder of this archive's own (see BlockStore.cpp).
+// archive at another path: then a folder of this archive's own (see BlockStore.cpp). Found
+// on the first call and held in index.temp_folder; looking it up creates nothing.
 std::filesystem::path BlockTempDir(const ArchiveIndex& index, const std::filesystem::path& program_dir);
 // BlockTempDir + "%.5d.data" of the 1-based block number.
 std::filesystem::path BlockTempPath(const ArchiveIndex& index, const std::filesystem::path& program_dir,
                                     std::uint32_t block);
-// Creates temppacks/ and BlockTempDir when missing and records the owning archive.
-bool EnsureBlockTempDir(const ArchiveIndex& index, const std::filesystem::path& program_dir);
-// Records this archive as the owner of BlockTempDir when that folder exists without an owner
-// (copies left by an older version), so a same-named archive elsewhere no longer takes it.
+// Creates temppacks/ and BlockTempDir when missing and records this archive as the folder's
+// owner (the record is written whole, and never over another archive's record). Done under
+// the lock temppacks/.lock; when another archive claimed the folder first, the next free one
+// is taken. False when no folder could be made or claimed.
+[[nodiscard]] bool EnsureBlockTempDir(const ArchiveIndex& index, const std::filesystem::path& program_dir);
+// Records this archive as the owner of BlockTempDir when that folder exists and holds copies
+// but no valid owner (copies of an older version, a damaged record, an archive that was
+// moved), so a same-named archive elsewhere no longer takes it. Creates nothing otherwise.
 bool ClaimBlockTempDir(const ArchiveIndex& index, const std::filesystem::path& program_dir);
-// True when any block 1..block_count has a temporary copy (scan stops at the first). A copy
-// found in a folder without an owner claims that folder for this archive.
+// The message to show when several folders could hold this archive's copies ("" otherwise).
+std::string TempFolderNotice(const ArchiveIndex& index, const std::filesystem::path& program_dir);
+// True when any block 1..block_count has a temporary copy: one listing of the folder.
 bool HasTempCopies(const ArchiveIndex& index, const std::filesystem::path& program_dir,
                    std::uint32_t block_count);
+// The blocks 1..block_count that have a temporary copy, in order: one listing of the folder.
+std::vector<std::uint32_t> ListTempCopies(const ArchiveIndex& index,
+                                          const std::filesystem::path& program_dir,
+                                          std::uint32_t block_count);
+// Deletes only the left-overs of interrupted writes. Call with the archive's lock held.
+void RemoveStaleTempFiles(const ArchiveIndex& index, const std::filesystem::path& program_dir);
 
-struct BlockRead {
-    bool ok = false;
+// Largest block read into memory: far above any block of the game; a larger entry (or copy)
+// is damage or a crafted file and is refused instead of allocated.
+inline constexpr std::uint32_t kMaxBlockBytes = 1u << 30;
+
+// Deletes the temporary copies of blocks 1..block_count that exist and any left-over
+// "NNNNN.data.XXXXXX" of an interrupted write, never following a link. Returns how many
+// copies were deleted, or fails naming the first copy that exists but could not be deleted
+// (the others are still deleted). Call with the archive's lock held.
+Result<std::uint32_t> DeleteTempCopies(const ArchiveIndex& index,
+                                       const std::filesystem::path& program_dir,
+                                       std::uint32_t block_count);
+
+struct BlockBytes {
     Bytes bytes;
     bool from_temp = false;
-    std::string error;  // set when a temporary copy exists but could not be read (bytes then
-                        // come from the archive, ok stays true) or when nothing could be read
+    // Set when a temporary copy exists but could not be read: the bytes then come from the
+    // archive and this says why the copy was passed over.
+    std::string temp_copy_problem;
 };
 
 // Block n (1 <= n <= entry_count): its temporary copy when one exists, else the archive entry.
-BlockRead ReadBlock(const ArchiveIndex& index, const std::filesystem::path& program_dir,
+// Fails when neither could be read, and for a block larger than kMaxBlockBytes.
+Result<BlockBytes> ReadBlock(const ArchiveIndex& index, const std::filesystem::path& program_dir,
                     std::uint32_t block);
 
 }  // namespace tavrel

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "archive/ResourceTree.h"
+#include "format/Result.h"
 
 // Turning a (modified) block tree back into the archive's bytes.
 //
@@ -25,7 +26,7 @@ class LwCodec;
 // could not be encoded (no codec, or the codec failed), when a container's header copy is too
 // short for its table, or when a container would exceed 4 GiB; the subtree is then partly
 // serialized and must be discarded.
-bool SerializeNode(ResourceNode& node, LwCodec* codec);
+[[nodiscard]] bool SerializeNode(ResourceNode& node, LwCodec* codec);
 
 // The write-back bytes of `node` as SerializeNode would leave in its data, built in one new
 // buffer without changing the tree. nullopt on the failures SerializeNode reports.
@@ -38,8 +39,8 @@ std::optional<Bytes> CompressLeaf(ByteView bytes, bool was_compressed, LwCodec* 
 // Writes the serialized root to `path` through a temporary name in the same directory, an
 // fsync and a rename, so a failure never leaves a half-written copy in place of a good one.
 // The tree itself is not changed (it stays modified and can be written again after a
-// failure). The directory must exist. `error` gets a message on failure.
-bool WriteBlockTemp(const BlockTree& tree, const std::filesystem::path& path, LwCodec* codec,
-                    std::string* error = nullptr);
+// failure). The directory must exist.
+Result<void> WriteBlockTemp(const BlockTree& tree, const std::filesystem::path& path,
+                            LwCodec* codec);
 
 }  // namespace tavrel

@@ -32,7 +32,9 @@ public:
 std::unique_ptr<LwCodec> MakeBuiltinLwCodec();
 
 // Plugins/VESKLW.so under the program directory when it loads and has the three entries
-// (plain or decorated names), else the built-in codec.
+// (plain or decorated names), else the built-in codec. The library is loaded when the codec
+// is first used (the first "LWC" stream met), and only when neither it nor Plugins/ can be
+// written by anyone but its owner or root: otherwise the built-in codec serves.
 std::unique_ptr<LwCodec> LoadLwCodec(const std::filesystem::path& program_dir);
 
 }  // namespace tavrel

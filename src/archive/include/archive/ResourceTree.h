@@ -112,7 +112,7 @@ ResourceNode* FindFrameNode(BlockTree& tree, const FramePath& path);
 // Installs a copy of `bytes` as the leaf's data; marks leaf and root modified. Returns false
 // and changes nothing when the path names no node, names a container, or the bytes exceed
 // 4 GiB.
-bool ReplaceFrameData(BlockTree& tree, const FramePath& path, ByteView bytes);
+[[nodiscard]] bool ReplaceFrameData(BlockTree& tree, const FramePath& path, ByteView bytes);
 void FreeNode(ResourceNode& node);
 void FreeBlockTree(BlockTree& tree);
 

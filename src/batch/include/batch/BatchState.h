@@ -26,6 +26,8 @@ public:
     virtual void Close() = 0;  // the worker ends the dialog
 };
 
+inline constexpr std::uint64_t kDefaultDecodeLimit = std::uint64_t{4} << 30;
+
 struct BatchState {
     BatchMode mode = BatchMode::Export;
     std::string picture_dir;  // after TrimTrailingBackslashes
@@ -47,6 +49,14 @@ struct BatchState {
     std::uint32_t frames_refused = 0;
     bool rebuild_ok = false;  // batch import: the archive was rebuilt
     std::uint32_t reencoded_blocks = 0;  // batch import: three-colour DXT1 blocks re-encoded
+    // Batch export: the most picture bytes (w * h * 4 each, display included) one export may
+    // decode, and whether it stopped there. A crafted archive of a few kilobytes can name the
+    // same huge picture hundreds of times; this keeps its export to what the user allows.
+    std::uint64_t decode_limit = kDefaultDecodeLimit;
+    bool limit_reached = false;
+    // Batch import: a block's copy could not be written, so the import stopped before the
+    // rebuild (the archive keeps its old bytes, the copies written so far stay).
+    bool stopped = false;
 };
 
 // picture_dir + separator + "%.5d_%.5d.bmp" of block and frame; another format puts its own
@@ -92,16 +102,7 @@ ImportOutcome ImportBatchFrame(Session& s, BatchState& batch, std::uint32_t bloc
 // named after the archive, one line "<block>=1" per changed block).
 inline constexpr const char* kChangeLogName = "OSTRIMdatachange.log";
 void DeleteChangeLog(const std::filesystem::path& program_dir);
-bool WriteChangeLogEntry(const std::filesystem::path& program_dir, const std::string& archive_name,
+[[nodiscard]] bool WriteChangeLogEntry(const std::filesystem::path& program_dir, const std::string& archive_name,
                          std::uint32_t block);
-
-// The forced portrait import of the current frame: any size whose sides are powers of two up
-// to 32768. With LOGOUT on, the replaced frame is also dumped as a one-entry texture pack to
-// PortraitDumpPath; a failed dump is reported and leaves the replacement in place. A picture
-// that gives back the frame's entry byte for byte is Unchanged: nothing is replaced or dumped.
-ImportOutcome ForcePortraitImport(Session& s);
-// program_dir/facetemp/"%.5d"/"%.5d.data" of block and frame.
-std::filesystem::path PortraitDumpPath(const std::filesystem::path& program_dir,
-                                       std::uint32_t block, std::uint32_t frame);
 
 }  // namespace tavrel

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "browse/Session.h"
+#include "format/Result.h"
 
 // The operations on the browsing state, each run on the user-interface thread.
 namespace tavrel {
@@ -27,18 +28,23 @@ void ShowCurrentFrame(Session& s);
 // directory, another batch) must not run. The shell's enabling rules read it.
 bool CommandsHeldOff(const Session& s);
 
+// An archive that can be browsed but never saved (ArchiveIndex::rewritable false): shows why
+// and returns true, and the command that would change it stops. False otherwise.
+bool RefuseChangeOfReadOnlyArchive(Session& s);
+
 // Navigation.
 // Writes a modified current block to its temporary copy. The tree stays usable either way
-// (a copy of it is serialized): after success it is no longer marked modified; after a
-// failure it stays modified in memory, the message is shown and false is returned, and the
-// caller must not replace the tree (the navigation is cancelled).
-bool FlushModifiedBlock(Session& s);
-// The same without a message: the failure text goes to `error`.
-bool WriteModifiedBlock(Session& s, std::string* error);
+// (it is serialized without being changed): after success it is no longer marked modified;
+// after a failure it stays modified in memory, the message is shown and false is returned,
+// and the caller must not replace the tree (the navigation is cancelled). A copy that exists
+// but was not the one the tree was read from (it could not be read) is never written over.
+[[nodiscard]] bool FlushModifiedBlock(Session& s);
+// The same without a message: fails with the reason, to follow the caller's text.
+Result<void> WriteModifiedBlock(Session& s);
 // Called by the shell before Open or Change game directory and at exit: a pending
 // modification reaches its temporary copy. False (message shown) when it could not be
 // written, or (nothing done) while a batch owns the tree; the caller should then not go on.
-bool FlushBeforeLeaving(Session& s);
+[[nodiscard]] bool FlushBeforeLeaving(Session& s);
 void NextBlock(Session& s);
 void PrevBlock(Session& s);
 void FirstBlock(Session& s);
@@ -68,5 +74,14 @@ ImportOutcome ImportPicture(Session& s);
 void ExportPicture(Session& s);
 void SaveArchive(Session& s);
 void RestoreArchive(Session& s);
+
+// The forced portrait import of the current frame: any size whose sides are powers of two up
+// to 32768. With LOGOUT on, the replaced frame is also dumped as a one-entry texture pack to
+// PortraitDumpPath; a failed dump is reported and leaves the replacement in place. A picture
+// that gives back the frame's entry byte for byte is Unchanged: nothing is replaced or dumped.
+ImportOutcome ForcePortraitImport(Session& s);
+// program_dir/facetemp/"%.5d"/"%.5d.data" of block and frame.
+std::filesystem::path PortraitDumpPath(const std::filesystem::path& program_dir,
+                                       std::uint32_t block, std::uint32_t frame);
 
 }  // namespace tavrel

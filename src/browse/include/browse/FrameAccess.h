@@ -8,17 +8,18 @@
 #include "browse/Session.h"
 #include "format/TextureInfo.h"
 #include "picture/Picture.h"
-#include "picture/PictureFile.h"
 
-// Access to the current frame of the browsing state and the pieces every import shares.
+// Access to the frames of a block tree and to the current frame of the browsing state.
 namespace tavrel {
 
 // Largest picture the tool decodes (w * h * 4 bytes); a header promising more is treated as
 // a picture that cannot be shown rather than an allocation of gigabytes.
 inline constexpr std::int64_t kMaxPictureBytes = std::int64_t{1} << 30;
 
-// The FrameLeaf of frame `current_frame`; nullptr when the frame number is out of range or
-// its path names no FrameLeaf.
+// The FrameLeaf of frame `frame` (1-based) of `tree`; nullptr when the frame number is out of
+// range or its path names no FrameLeaf.
+ResourceNode* FrameLeaf(BlockTree& tree, std::uint32_t frame);
+// The same for `current_frame` of the browsing state's tree.
 ResourceNode* CurrentFrameLeaf(BrowseState& state);
 // The leaf's bytes as far as its `size` says (never beyond what it holds).
 ByteView LeafEntry(const ResourceNode& leaf);
@@ -28,53 +29,5 @@ ByteView LeafTopLevel(const ResourceNode& leaf, const TextureInfo& info);
 // Decodes a leaf whose header was read into `info`; nullopt when the picture is too large
 // (kMaxPictureBytes) or CanDecodeTexture refuses the entry (a short entry of a large picture).
 std::optional<Picture> DecodeLeaf(const ResourceNode& leaf, const TextureInfo& info);
-
-// The header of a replacement entry: the old entry's first header_length bytes (zero where a
-// damaged leaf lacks them) with byte 2 rewritten from the new width and height.
-Bytes ReplacementHeader(ByteView old_entry, std::int32_t header_length, std::int32_t width,
-                        std::int32_t height);
-
-struct ReplacementEntry {
-    bool ok = false;
-    Bytes bytes;
-    std::string error;  // message to show when ok is false
-    // The new entry equals the old one (header and top level): nothing to replace. `bytes`
-    // then holds a copy of the old entry.
-    bool unchanged = false;
-    std::int64_t blocks_kept = 0;     // top-level blocks taken over from the old entry
-    std::int64_t blocks_encoded = 0;  // top-level blocks encoded from the picture
-    // DXT1 blocks of a DDS file that were in three-colour mode and were re-encoded.
-    std::uint32_t reencoded_blocks = 0;
-};
-
-// The entry an import stores for `picture`: the old entry's header (byte 2 rewritten from the
-// picture's size), then the pixel data: the picture itself for Bgra32, the level chain for
-// Dxt1/Dxt5, in which every top-level block whose pixels equal the old block's decode keeps
-// the old bytes (EncodeKeepingStoredBlocks). The chain always holds at least the whole top
-// level, so the entry carries every byte its header declares. `options` picks the encoder's
-// quality (the single imports use the session's encode_options, the batch import its
-// batch_encode_options).
-ReplacementEntry BuildReplacementEntry(const Session& s, const EncodeOptions& options,
-                                       ByteView old_entry,
-                                       const TextureInfo& info, const Picture& picture);
-
-// `entry` marked unchanged (its bytes then a copy of `old_entry`) when it begins with the
-// whole old entry and the old entry carries every byte its header declares; otherwise
-// `entry` as it is. A refused entry stays refused.
-ReplacementEntry UnchangedWhenSame(ReplacementEntry entry, ByteView old_entry,
-                                   const TextureInfo& info);
-
-// Shows kThreeColourReencodedFormat with `count` when it is not 0.
-void ReportReencodedBlocks(Session& s, std::uint32_t count);
-
-// The same for a picture file read by ReadPictureFile. A DDS file of the frame's block format
-// (Dxt1 or Dxt5) and size gives its blocks as they are, no re-encoding: its levels fill the
-// chain, and where it has fewer levels than the chain the rest is built from the picture as
-// above. Its DXT1 blocks in three-colour mode are re-encoded in four-colour mode (counted in
-// reencoded_blocks). Every other file, and a DDS file of another format, goes through the
-// picture.
-ReplacementEntry BuildReplacementEntry(const Session& s, const EncodeOptions& options,
-                                       ByteView old_entry, const TextureInfo& info,
-                                       const PictureFileRead& read);
 
 }  // namespace tavrel

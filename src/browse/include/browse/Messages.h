@@ -1,9 +1,25 @@
 #pragma once
 
-// The user-visible texts of the browsing and batch operations, byte for byte.
+#include <string>
+
+#include "archive/ArchiveRebuild.h"
+#include "picture/BitmapFile.h"
+#include "picture/TextureEncoder.h"
+
+// The user-visible texts of the browsing and batch operations, byte for byte. Every text is
+// defined here once: the archive and picture libraries return error values, and the layers
+// that talk to the user (browse, batch, shell, cli) choose the text for them.
 namespace tavrel::text {
 
 inline constexpr const char* kOpenFailed = "该文件打开失败！\n ";
+inline constexpr const char* kArchivePathWrong = "数据包路径错误!";
+inline constexpr const char* kBitmapOpenFailed = "文件读取失败！\n ";
+inline constexpr const char* kBitmapNotBmp = "目前只支持bmp格式图片的导入，请重新选择图片！\n ";
+inline constexpr const char* kBitmapBadDepth = "仅支持24位色和32位色的bmp图片！\n ";
+inline constexpr const char* kBitmapSizeMismatch = "图片大小不相符！\n ";
+inline constexpr const char* kBitmapBadPng = "png图片已损坏，无法读取！\n ";
+inline constexpr const char* kBitmapBadDds = "dds图片已损坏，无法读取！\n ";
+inline constexpr const char* kBitmapBadDdsFormat = "仅支持DXT1、DXT5和32位色的dds图片！\n ";
 inline constexpr const char* kUnrecognisedTitle = "Tavrel:    无法识别";
 inline constexpr const char* kTitleFormat = "Tavrel:    数据包 %u/%u  帧 %u/%u";
 inline constexpr const char* kDebugTitleFormat = "Tavrel:    数据包 %u/%u  帧 %u/%u    调试码 %s";
@@ -16,12 +32,27 @@ inline constexpr const char* kExportFailed = "导出失败！\n ";
 
 // Texts of our own for situations the original tool did not handle.
 inline constexpr const char* kTempWriteFailed = "数据块写入临时文件失败，修改仍保留在内存中！\n ";
+inline constexpr const char* kTempWriteDropped = "数据块写入临时文件失败，修改未能保存！\n ";
+inline constexpr const char* kTempCopyNotOverwritten =
+    "临时数据块文件存在但无法读取，为保护其中的修改，不会覆盖它：";
+inline constexpr const char* kBatchStopped =
+    "批量导入已停止：资源文件未被修改，已写入的临时文件仍然保留。\n ";
 inline constexpr const char* kTempCopyUnreadable =
     "临时数据块文件无法读取，当前显示的是资源文件中的原始数据！\n ";
 inline constexpr const char* kBlockReadFailed = "数据块读取失败！\n ";
 inline constexpr const char* kEncodeFailed = "图片编码失败！\n ";
 inline constexpr const char* kSaveFailed = "保存失败，资源文件未被修改！\n ";
 inline constexpr const char* kTempDeleteFailed = "部分临时文件无法删除！\n ";
+inline constexpr const char* kGamePathNotStored =
+    "游戏路径无法写入Tavrel.ini，下次启动时需要重新设置！\n ";
+inline constexpr const char* kArchiveReadOnly =
+    "该资源文件的第一个数据块位于数据表之内，保存时无法重写数据表：只能浏览和导出，不能修改！\n ";
+inline constexpr const char* kConverterBitmapFailed = "临时文件temp.bmp写入失败！\n ";
+inline constexpr const char* kConverterStaleOutput = "无法删除旧的temp.dds文件！\n ";
+inline constexpr const char* kConverterNotStarted = "无法启动转换程序texconv！\n ";
+inline constexpr const char* kConverterTimedOut = "转换程序texconv超时未完成，已被终止！\n ";
+inline constexpr const char* kConverterNoOutput = "转换程序texconv没有生成temp.dds文件！\n ";
+inline constexpr const char* kConverterShortOutput = "temp.dds文件数据不完整！\n ";
 // A DDS file's DXT1 blocks in three-colour mode were re-encoded (count).
 inline constexpr const char* kThreeColourReencodedFormat =
     "dds图片中有%u个三色模式的DXT1块，已按四色模式重新编码。\n ";
@@ -33,13 +64,24 @@ inline constexpr const char* kTwoFilesForOneFrameFormat =
 inline constexpr const char* kFolderMissing = "该路径文件夹不存在，请手动创建！\n ";
 inline constexpr const char* kRangeEmpty = "序号不能为空！\n ";
 inline constexpr const char* kIllegalPath = "非法路径！\n ";
+inline constexpr const char* kDecodeLimitFormat =
+    "导出已停止：本次导出解码的图片数据将超过上限 %llu 字节。\n ";
 inline constexpr const char* kExportProgressFormat = "导出图片  %d/%d";
 inline constexpr const char* kStatusInit = "初始化导入......";
 inline constexpr const char* kStatusWorking = "正在处理......";
 inline constexpr const char* kStatusRebuild = "重构图包数据  ";
 inline constexpr const char* kStatusCleanup = "删除临时文件";
-// The end message of a batch import: frames unchanged, changed, refused.
 inline constexpr const char* kPortraitSize = "图片的宽和高必须是2的幂（最大32768）！\n ";
+inline constexpr const char* kChangeLogFailed = "修改记录文件OSTRIMdatachange.log写入失败！\n ";
 inline constexpr const char* kPortraitDumpFailed = "头像备份文件写入失败，图片已导入！\n ";
+
+// The text for each error value of the libraries below.
+const char* ForBitmapError(BitmapError error);
+const char* ForEncodeError(EncodeError error);
+// A failed rebuild: "数据包路径错误!" for a missing archive, else the save-failure text
+// followed by the technical detail.
+std::string ForRebuildError(const RebuildError& error);
+// An archive another process holds: the open-failure text with `who` (InUseMessage) inside.
+std::string ForArchiveInUse(const std::string& who);
 
 }  // namespace tavrel::text

@@ -43,6 +43,22 @@ struct BrowseState {
     std::uint32_t tree_block = 0;
     std::filesystem::path tree_archive_path;
     std::string tree_archive_name;
+    // The tree came from the block's temporary copy. When it came from the archive although a
+    // copy is there (a copy that could not be read), that copy is never written over.
+    bool tree_from_temp = false;
+};
+
+// Sets `busy` for as long as it lives (a Save's rebuild, a batch import from its parameter
+// dialog to the reopening of the archive); cleared when it ends. Only this type writes `busy`.
+class BusyScope {
+public:
+    explicit BusyScope(BrowseState& state) : state_(state) { state_.busy = true; }
+    ~BusyScope() { state_.busy = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    BrowseState& state_;
 };
 
 struct PictureDisplay {
@@ -61,6 +77,15 @@ struct Session {
     std::filesystem::path program_dir;  // everything the tool keeps for itself lives here
     std::atomic<bool> logout{false};    // LOGOUT setting
     std::unique_ptr<LwCodec> codec;     // LoadLwCodec(program_dir)
+    // The command line: nothing is displayed (frames are decoded only where a command needs
+    // the picture), and the process ends after the command, so a change that did not reach
+    // its temporary copy is lost rather than kept in memory.
+    bool headless = false;
+    // Read-only commands: the archive is opened for reading and nothing on disk is changed.
+    bool read_only = false;
+    // Bytes of pictures decoded (w * h * 4 each, for display or export) since the last reset;
+    // a batch export resets it and holds it to its limit.
+    std::atomic<std::uint64_t> decoded_bytes{0};
     EncodeOptions encode_options;  // single and portrait imports
     // The batch import encodes hundreds of pictures in one go: the fast level (still at least
     // as good as the common fast encoders) keeps a large batch to seconds instead of minutes.

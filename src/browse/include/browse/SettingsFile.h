@@ -20,7 +20,7 @@ struct Settings {
 Settings ReadSettings(const std::filesystem::path& program_dir);
 // Parses settings text (what ReadSettings reads from the file).
 Settings ParseSettings(const std::string& text);
-bool WriteGamePath(const std::filesystem::path& program_dir, const std::string& game_path);
+[[nodiscard]] bool WriteGamePath(const std::filesystem::path& program_dir, const std::string& game_path);
 
 // Any other setting of the file (the desktop keeps its own section): the value, or `fallback`
 // when the file, section or key is missing. Writing keeps everything else in the file.

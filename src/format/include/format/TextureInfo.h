@@ -14,7 +14,26 @@ namespace tavrel {
 
 enum class PixelClass { Bgra32, Dxt1, Dxt5 };
 
-const char* PixelClassName(PixelClass c);  // "Bgra32", "Dxt1", "Dxt5"
+// Format codes (byte 1 of an entry): 1 is Bgra32, 6 is Dxt1, every other code Dxt5.
+inline constexpr std::uint8_t kFormatCodeBgra32 = 1;
+inline constexpr std::uint8_t kFormatCodeDxt1 = 6;
+inline constexpr std::uint8_t kFormatCodeDxt5 = 8;  // one of the many codes that read as Dxt5
+
+PixelClass PixelClassOfFormatCode(std::uint8_t format_code);
+
+// Everything the tool knows about a pixel class, in one place: a new class is described here
+// (and in the exhaustive switches that the compiler checks), never by falling through to Dxt5.
+struct PixelClassTraits {
+    const char* name;              // "Bgra32", "Dxt1", "Dxt5"
+    std::uint8_t format_code;      // the code written for it
+    bool block_compressed;         // stored as 4x4 blocks with a level chain
+    int block_bytes;               // bytes of one 4x4 block; 0 when not block-compressed
+    const char* converter_format;  // the external converter's -f value; "" when not needed
+    int data_bytes_per_2_pixels;   // top-level data: (w * h * this) / 2 bytes
+};
+
+const PixelClassTraits& Traits(PixelClass c);
+const char* PixelClassName(PixelClass c);  // Traits(c).name
 
 struct TextureInfo {
     std::int32_t header_length = 8;  // 8 or 20

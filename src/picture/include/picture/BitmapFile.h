@@ -8,15 +8,16 @@
 #include <ostream>
 #include <string>
 
+#include "format/Result.h"
 #include "picture/Picture.h"
 
 // BMP files as the tool reads and writes them.
 namespace tavrel {
 
-// The outcomes of reading a picture file. BadPng, BadDds and BadDdsFormat come from
-// ReadPictureFile (picture/PictureFile.h), never from ReadReplacementBitmap.
-enum class BitmapOutcome {
-    Success,
+// Why a picture file was refused; the browsing layer turns each into the system's text.
+// BadPng, BadDds and BadDdsFormat come from ReadPictureFile (picture/PictureFile.h), never
+// from ReadReplacementBitmap.
+enum class BitmapError {
     OpenFailed,
     NotBmp,
     BadDepth,
@@ -24,14 +25,6 @@ enum class BitmapOutcome {
     BadPng,        // a PNG file that is damaged or not complete
     BadDds,        // a DDS file that is damaged, shorter than its levels, or of an absurd size
     BadDdsFormat,  // a DDS file of a pixel format other than DXT1, DXT5 or 32 bits
-};
-
-// The user-visible text of an outcome ("" for Success), e.g. "文件读取失败！\n ".
-const char* BitmapOutcomeMessage(BitmapOutcome outcome);
-
-struct BitmapRead {
-    BitmapOutcome outcome = BitmapOutcome::OpenFailed;
-    Picture picture;  // top-down BGRA, on success
 };
 
 // Reads a 24- or 32-bit uncompressed BMP. Checks in this order, stopping at the first failure:
@@ -45,7 +38,8 @@ struct BitmapRead {
 // 54 header bytes is read as 54), 24-bit rows with their padding to 4 bytes, 24-bit pixels
 // get alpha 255, bottom-up files are turned top-down. A file shorter than its declared
 // pixels is OpenFailed; nothing past the end of the file is read.
-BitmapRead ReadReplacementBitmap(const std::filesystem::path& path,
+// The picture comes back top-down BGRA.
+Result<Picture, BitmapError> ReadReplacementBitmap(const std::filesystem::path& path,
                                  std::optional<std::int32_t> required_width,
                                  std::optional<std::int32_t> required_height);
 
@@ -63,6 +57,6 @@ std::string EncodeBitmapFile(const Picture& picture);
 // Writes EncodeBitmapFile to `path` (created or replaced). False on any failure (cannot
 // create, short write, disk full); then no partial file is left at `path` and a file that
 // was there before keeps its old content (the bytes go to a side file renamed over `path`).
-bool WriteBitmapFile(const std::filesystem::path& path, const Picture& picture);
+[[nodiscard]] bool WriteBitmapFile(const std::filesystem::path& path, const Picture& picture);
 
 }  // namespace tavrel

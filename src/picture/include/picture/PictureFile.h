@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "format/Bytes.h"
+#include "format/Result.h"
 #include "format/TextureInfo.h"
 #include "picture/BitmapFile.h"
 #include "picture/DdsFile.h"
@@ -29,10 +30,8 @@ std::optional<PictureFileFormat> PictureFileFormatOf(const std::filesystem::path
 std::filesystem::path WithPictureExtension(std::filesystem::path path, PictureFileFormat format);
 
 struct PictureFileRead {
-    // Success, or why the file was refused; BitmapOutcomeMessage gives the text to show.
-    BitmapOutcome outcome = BitmapOutcome::OpenFailed;
     PictureFileFormat format = PictureFileFormat::Bmp;  // what the file turned out to be
-    Picture picture;                                    // top-down BGRA, on success
+    Picture picture;                                    // top-down BGRA
     // A DDS file's own data: its format, every level it carries as stored, and the count of
     // DXT1 blocks in three-colour mode. Set only for DDS files.
     std::optional<DdsImage> dds;
@@ -44,15 +43,15 @@ inline constexpr std::uint64_t kMaxPictureFileBytes = std::uint64_t{2} << 30;
 // Reads a picture file by what it holds: the PNG signature makes it a PNG, "DDS " a DDS
 // file, anything else goes to ReadReplacementBitmap (so a BMP under any name is still read,
 // and its outcomes are unchanged). A file named .png or .dds that holds none of the three is
-// refused as a damaged file of its name's format. Outcomes: OpenFailed (not a regular
+// refused as a damaged file of its name's format. Errors: OpenFailed (not a regular
 // file, unreadable, or larger than kMaxPictureFileBytes), BadPng, BadDds, BadDdsFormat
 // (a pixel format other than DXT1, DXT5 or 32 bits), then SizeMismatch as for BMP files:
 // with a required size any other size is refused; without one any size the readers accept
 // is taken. Nothing outside the file's bytes is read; every size is checked against them
 // before anything is allocated.
-PictureFileRead ReadPictureFile(const std::filesystem::path& path,
-                                std::optional<std::int32_t> required_width,
-                                std::optional<std::int32_t> required_height);
+Result<PictureFileRead, BitmapError> ReadPictureFile(const std::filesystem::path& path,
+                                                     std::optional<std::int32_t> required_width,
+                                                     std::optional<std::int32_t> required_height);
 
 // Writes a frame to `path` in `format`: Bmp as WriteBitmapFile; Png as 8-bit RGBA, or RGB for
 // a Dxt1 frame (whose alpha is always 255); Dds with the frame's own data: `top_level`
@@ -60,7 +59,7 @@ PictureFileRead ReadPictureFile(const std::filesystem::path& path,
 // Bgra32. `picture` is the decoded frame, `pixel_class` its class. Same guarantees as
 // WriteBitmapFile: false on any failure, and then no partial file at `path` and an older
 // file there unchanged.
-bool WritePictureFile(const std::filesystem::path& path, PictureFileFormat format,
+[[nodiscard]] bool WritePictureFile(const std::filesystem::path& path, PictureFileFormat format,
                       const Picture& picture, PixelClass pixel_class, ByteView top_level,
                       int png_compression_level = kPngExportCompressionLevel);
 

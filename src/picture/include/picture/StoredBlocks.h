@@ -30,8 +30,8 @@ namespace tavrel {
 std::vector<bool> MatchStoredBlocks(ByteView stored_entry, const TextureInfo& stored,
                                     const Picture& picture);
 
-struct StoredBlocksResult {
-    EncodeResult encoded;  // as EncodeWithTexconv; data empty when `unchanged`
+struct KeptBlocksChain {
+    Bytes data;  // the n bytes of the chain; empty when `unchanged`
     // Every top-level block kept: the stored entry stays as it is and nothing was encoded
     // (no lower levels either: the stored entry carries its top level only).
     bool unchanged = false;
@@ -44,10 +44,10 @@ struct StoredBlocksResult {
 // MatchStoredBlocks flags copied from the stored entry and every other block encoded, then
 // the lower levels encoded from the picture as EncodeLevelChain does. With an external
 // converter installed, the converter encodes the whole chain and the kept blocks are copied
-// over its top level. When no block matches this is exactly EncodeWithTexconv.
-StoredBlocksResult EncodeKeepingStoredBlocks(const std::filesystem::path& program_dir,
-                                             ByteView stored_entry, const TextureInfo& stored,
-                                             const Picture& picture, int levels, std::int64_t n,
-                                             const EncodeOptions& options = {});
+// over its top level; its failures are EncodeWithTexconv's. When no block matches this is
+// exactly EncodeWithTexconv.
+Result<KeptBlocksChain, EncodeError> EncodeKeepingStoredBlocks(
+    const std::filesystem::path& program_dir, ByteView stored_entry, const TextureInfo& stored,
+    const Picture& picture, int levels, std::int64_t n, const EncodeOptions& options = {});
 
 }  // namespace tavrel

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "format/Bytes.h"
+#include "format/Result.h"
 #include "format/TextureInfo.h"
 #include "picture/Picture.h"
 
@@ -61,24 +62,14 @@ Bytes EncodeLevelChain(const Picture& picture, PixelClass c, std::int64_t n,
 // fewer than LevelChainSize.
 std::int64_t ConverterByteCount(std::int32_t width, std::int32_t height, int levels, PixelClass c);
 
-enum class EncodeOutcome {
-    Success,
+// Why the external converter gave no data; the browsing layer turns each into a text.
+enum class EncodeError {
     BitmapWriteFailed,  // temp.bmp could not be written
     StaleOutputStuck,   // an old temp.dds could not be removed
     ConverterNotStarted,
     ConverterTimedOut,  // the converter was stopped after the time-out
     NoOutput,           // the converter ended without writing temp.dds
     OutputTooShort,     // temp.dds holds fewer than 128 + ConverterByteCount bytes
-};
-
-// The user-visible text of an outcome ("" for Success).
-const char* EncodeOutcomeMessage(EncodeOutcome outcome);
-
-struct EncodeResult {
-    bool ok = false;
-    EncodeOutcome outcome = EncodeOutcome::Success;
-    Bytes data;         // exactly n bytes on success
-    std::string error;  // EncodeOutcomeMessage(outcome), empty on success
 };
 
 // True when an executable converter "Plugins/texconv" is installed under the program
@@ -95,7 +86,8 @@ bool HasExternalConverter(const std::filesystem::path& program_dir);
 // zero. Both temporary files are deleted afterwards. The paths are handed over as they are;
 // with no shell and no quoting between, nothing needs escaping.
 // Without a converter: EncodeLevelChain(picture, c, n, options), which cannot fail.
-EncodeResult EncodeWithTexconv(const std::filesystem::path& program_dir, const Picture& picture,
+// On success the data is exactly n bytes.
+Result<Bytes, EncodeError> EncodeWithTexconv(const std::filesystem::path& program_dir, const Picture& picture,
                                int levels, PixelClass c, std::int64_t n,
                                const EncodeOptions& options = {});
 

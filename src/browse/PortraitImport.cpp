@@ -1,31 +1,20 @@
 // The forced portrait import: the current frame takes over a picture of any (power-of-two)
 // size, with the portrait dump file when LOGOUT is on.
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <system_error>
 
 #include "archive/BlockWriter.h"
-#include "batch/BatchState.h"
+#include "archive/DurableFile.h"
 #include "browse/Browsing.h"
 #include "browse/FrameAccess.h"
+#include "browse/ImportIntoFrame.h"
 #include "browse/Messages.h"
-#include "picture/BitmapFile.h"
-#include "picture/PictureFile.h"
+#include "format/LinkHeader.h"
 
 namespace tavrel {
 
 namespace {
-
-constexpr std::int32_t kMaxSide = 32768;  // the largest side the size byte can express
-
-bool PowerOfTwoSide(std::int32_t n) { return n > 0 && n <= kMaxSide && (n & (n - 1)) == 0; }
-
-std::string Number5(std::uint32_t n) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%.5u", n);
-    return text;
-}
 
 // The one-entry texture pack of the dump: the header of the pack that holds the frame, cut to
 // one entry (entry count 1, the frame's own per-entry word, one offset slot) so the file reads
@@ -61,66 +50,49 @@ bool BuildDumpPack(Session& s, const FramePath& frame_path, const ResourceNode& 
     return SerializeNode(pack, s.codec.get());
 }
 
+// facetemp/ and facetemp/<block>/ must be real folders: a link there is never followed out
+// of the program directory.
+bool MakeRealFolder(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::create_directory(dir, ec);
+    return KindOf(dir) == PathKind::Directory;
+}
+
 bool WritePortraitDump(Session& s, const FramePath& frame_path, const ResourceNode& leaf) {
     ResourceNode pack;
     if (!BuildDumpPack(s, frame_path, leaf, pack)) return false;
     const auto path = PortraitDumpPath(s.program_dir, s.state.current_block, s.state.current_frame);
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!MakeRealFolder(path.parent_path().parent_path()) || !MakeRealFolder(path.parent_path()))
+        return false;
     const std::size_t n = std::min<std::size_t>(pack.size, pack.data.size());
-    out.write(reinterpret_cast<const char*>(pack.data.data()), static_cast<std::streamsize>(n));
-    out.close();
-    return static_cast<bool>(out);
+    // Written under a temporary name and renamed: a link at the dump's name is replaced, not
+    // written through.
+    return WriteFileAtomically(path, ByteView(pack.data.data(), n)).ok();
 }
 
 }  // namespace
 
 std::filesystem::path PortraitDumpPath(const std::filesystem::path& program_dir,
                                        std::uint32_t block, std::uint32_t frame) {
-    return program_dir / "facetemp" / Number5(block) / (Number5(frame) + ".data");
+    return program_dir / "facetemp" / Number5(block) / DataFileName(frame);
 }
 
 ImportOutcome ForcePortraitImport(Session& s) {
     BrowseState& st = s.state;
     if (CommandsHeldOff(s) || !st.portrait_import_enabled) return ImportOutcome::Refused;
-    ResourceNode* leaf = CurrentFrameLeaf(st);
-    if (!leaf) {
-        s.ui->ShowMessage(text::kImportFormatFailed);
-        return ImportOutcome::Refused;
-    }
-    const TextureInfo info = ReadLeafTextureInfo(*leaf);
-    const auto chosen = s.ui->AskOpenBitmap();
-    if (!chosen) return ImportOutcome::Refused;
-    const PictureFileRead read = ReadPictureFile(*chosen, std::nullopt, std::nullopt);
-    if (read.outcome != BitmapOutcome::Success) {
-        s.ui->ShowMessage(BitmapOutcomeMessage(read.outcome));
-        return ImportOutcome::Refused;
-    }
-    // The size byte holds exponents only: any other side would promise bytes the entry lacks.
-    if (!PowerOfTwoSide(read.picture.width) || !PowerOfTwoSide(read.picture.height)) {
-        s.ui->ShowMessage(text::kPortraitSize);
-        return ImportOutcome::Refused;
-    }
-    const ReplacementEntry entry = BuildReplacementEntry(s, s.encode_options, LeafEntry(*leaf), info, read);
-    if (!entry.ok) {
-        s.ui->ShowMessage(entry.error);
-        return ImportOutcome::Refused;
-    }
+    std::uint32_t reencoded = 0;
     // A picture of the frame's own size that gives back the stored entry changes nothing.
-    if (entry.unchanged) return ImportOutcome::Unchanged;
-    const FramePath path = st.tree.frames[st.current_frame - 1];
-    ReplaceFrameData(st.tree, path, entry.bytes);
+    const ImportOutcome outcome = AskAndImportCurrentFrame(s, SizeRule::AnyPowerOfTwo, &reencoded);
+    if (outcome != ImportOutcome::Replaced) return outcome;
     if (s.logout) {
+        const FramePath path = st.tree.frames[st.current_frame - 1];
         ResourceNode* replaced = FindFrameNode(st.tree, path);
         if (!replaced || !WritePortraitDump(s, path, *replaced))
             s.ui->ShowMessage(text::kPortraitDumpFailed);
     }
-    ShowCurrentFrame(s);
-    st.save_enabled = true;
-    st.restore_enabled = true;
-    ReportReencodedBlocks(s, entry.reencoded_blocks);
-    return ImportOutcome::Replaced;
+    ShowImportedFrame(s);
+    ReportReencodedBlocks(s, reencoded);
+    return outcome;
 }
 
 }  // namespace tavrel

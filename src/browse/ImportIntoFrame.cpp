@@ -1,0 +1,57 @@
+#include "browse/ImportIntoFrame.h"
+
+#include <algorithm>
+
+#include "ReplacementEntry.h"
+#include "browse/FrameAccess.h"
+#include "browse/Messages.h"
+
+namespace tavrel {
+
+namespace {
+
+constexpr std::int32_t kMaxSide = 32768;  // the largest side the size byte can express
+
+bool PowerOfTwoSide(std::int32_t n) { return n > 0 && n <= kMaxSide && (n & (n - 1)) == 0; }
+
+Failure<ImportError> Refuse(ImportFailure kind) { return Fail(ImportError{kind}); }
+
+}  // namespace
+
+std::string ImportErrorText(const ImportError& error) {
+    switch (error.kind) {
+        case ImportFailure::NotAFrame: return text::kImportFormatFailed;
+        case ImportFailure::Bitmap: return text::ForBitmapError(error.bitmap);
+        case ImportFailure::NotPowerOfTwo: return text::kPortraitSize;
+        case ImportFailure::Encode:
+            return std::string(text::kEncodeFailed) + text::ForEncodeError(error.encode);
+        case ImportFailure::Refused: return text::kImportFormatFailed;
+    }
+    return text::kImportFormatFailed;
+}
+
+Result<FrameImport, ImportError> ImportIntoFrame(const Session& s, BlockTree& tree,
+                                                 std::uint32_t frame,
+                                                 const std::filesystem::path& file, SizeRule rule,
+                                                 const EncodeOptions& options) {
+    ResourceNode* leaf = FrameLeaf(tree, frame);
+    if (!leaf) return Refuse(ImportFailure::NotAFrame);
+    const TextureInfo info = ReadLeafTextureInfo(*leaf);
+    const bool same_size = rule == SizeRule::SameAsFrame;
+    auto read = ReadPictureFile(file, same_size ? std::optional(info.width) : std::nullopt,
+                                same_size ? std::optional(info.height) : std::nullopt);
+    if (!read) return Fail(ImportError{ImportFailure::Bitmap, read.error()});
+    // The size byte holds exponents only: any other side would promise bytes the entry lacks.
+    if (!PowerOfTwoSide(read->picture.width) || !PowerOfTwoSide(read->picture.height)) {
+        return Refuse(ImportFailure::NotPowerOfTwo);
+    }
+    auto entry = BuildReplacementEntry(s, options, LeafEntry(*leaf), info, *read);
+    if (!entry) return Fail(entry.error());
+    if (entry->unchanged) return FrameImport{true, 0};
+    if (!ReplaceFrameData(tree, tree.frames[frame - 1], entry->bytes)) {
+        return Refuse(ImportFailure::Refused);
+    }
+    return FrameImport{false, entry->reencoded_blocks};
+}
+
+}  // namespace tavrel

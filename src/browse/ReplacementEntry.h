@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+
+#include "browse/ImportIntoFrame.h"
+#include "browse/Session.h"
+#include "format/Bytes.h"
+#include "format/Result.h"
+#include "format/TextureInfo.h"
+#include "picture/Picture.h"
+#include "picture/PictureFile.h"
+#include "picture/TextureEncoder.h"
+
+// The entry an import stores in place of a frame's old entry (the import pipeline's inner
+// step, see ImportIntoFrame).
+namespace tavrel {
+
+struct ReplacementEntry {
+    Bytes bytes;
+    // The new entry equals the old one (header and top level): nothing to replace. `bytes`
+    // then holds a copy of the old entry.
+    bool unchanged = false;
+    std::int64_t blocks_kept = 0;     // top-level blocks taken over from the old entry
+    std::int64_t blocks_encoded = 0;  // top-level blocks encoded from the picture
+    // DXT1 blocks of a DDS file that were in three-colour mode and were re-encoded.
+    std::uint32_t reencoded_blocks = 0;
+};
+
+// The header of a replacement entry: the old entry's first header_length bytes (zero where a
+// damaged leaf lacks them) with byte 2 rewritten from the new width and height.
+Bytes ReplacementHeader(ByteView old_entry, std::int32_t header_length, std::int32_t width,
+                        std::int32_t height);
+
+// The entry an import stores for `picture`: the old entry's header (byte 2 rewritten from the
+// picture's size), then the pixel data: the picture itself for Bgra32, the level chain for
+// Dxt1/Dxt5, in which every top-level block whose pixels equal the old block's decode keeps
+// the old bytes (EncodeKeepingStoredBlocks). The chain always holds at least the whole top
+// level, so the entry carries every byte its header declares. `options` picks the encoder's
+// quality (the single imports use the session's encode_options, the batch import its
+// batch_encode_options). Fails (ImportFailure::Encode) when the external converter gave no
+// data.
+Result<ReplacementEntry, ImportError> BuildReplacementEntry(const Session& s,
+                                                            const EncodeOptions& options,
+                                                            ByteView old_entry,
+                                                            const TextureInfo& info,
+                                                            const Picture& picture);
+
+// The same for a picture file read by ReadPictureFile. A DDS file of the frame's block format
+// (Dxt1 or Dxt5) and size gives its blocks as they are, no re-encoding: its levels fill the
+// chain, and where it has fewer levels than the chain the rest is built from the picture as
+// above. Its DXT1 blocks in three-colour mode are re-encoded in four-colour mode (counted in
+// reencoded_blocks). A DDS file whose blocks give back the stored entry leaves it unchanged.
+// Every other file, and a DDS file of another format, goes through the picture.
+Result<ReplacementEntry, ImportError> BuildReplacementEntry(const Session& s,
+                                                            const EncodeOptions& options,
+                                                            ByteView old_entry,
+                                                            const TextureInfo& info,
+                                                            const PictureFileRead& read);
+
+// `entry` marked unchanged (its bytes then a copy of `old_entry`) when it begins with the
+// whole old entry and the old entry carries every byte its header declares; otherwise
+// `entry` as it is.
+ReplacementEntry UnchangedWhenSame(ReplacementEntry entry, ByteView old_entry,
+                                   const TextureInfo& info);
+
+}  // namespace tavrel

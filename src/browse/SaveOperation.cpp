@@ -1,0 +1,52 @@
+#include "browse/SaveOperation.h"
+
+#include <algorithm>
+
+#include "browse/Browsing.h"
+#include "browse/Messages.h"
+
+namespace tavrel {
+
+std::string SaveErrorText(const SaveError& error) {
+    switch (error.kind) {
+        case SaveFailure::TempDirMissing: return std::string(text::kSaveFailed) + error.detail;
+        case SaveFailure::Rebuild: return text::ForRebuildError(error.rebuild);
+        case SaveFailure::CopiesLeft: return std::string(text::kTempDeleteFailed) + error.detail;
+    }
+    return std::string(text::kSaveFailed) + error.detail;
+}
+
+Result<std::uint32_t, SaveError> SaveArchiveFiles(ArchiveIndex& archive,
+                                                  const std::filesystem::path& program_dir,
+                                                  std::uint32_t block_count,
+                                                  const ProgressCallback& progress) {
+    // Closed on every way out, keeping what names the archive and its temporary folder.
+    struct CloseAtEnd {
+        ArchiveIndex& archive;
+        ~CloseAtEnd() { CloseArchive(archive); }
+    } close_at_end{archive};
+    if (!EnsureBlockTempDir(archive, program_dir)) {
+        return Fail(SaveError{SaveFailure::TempDirMissing, {},
+                              "cannot create " + BlockTempDir(archive, program_dir).string()});
+    }
+    auto rebuilt = RebuildArchive(archive.archive_path, BlockTempDir(archive, program_dir), progress);
+    if (!rebuilt) {
+        return Fail(SaveError{SaveFailure::Rebuild, rebuilt.error(), rebuilt.error().detail});
+    }
+    // The new archive stays locked (rebuilt holds it) until its copies are gone.
+    auto deleted = DeleteTempCopies(archive, program_dir, block_count);
+    if (!deleted) return Fail(SaveError{SaveFailure::CopiesLeft, {}, ErrorText(deleted)});
+    return *deleted;
+}
+
+void ReopenAt(Session& s, std::uint32_t block, std::uint32_t frame) {
+    BrowseState& st = s.state;
+    OpenSelectedArchive(s);
+    if (!st.archive_open || st.block_count == 0) return;
+    st.current_block = std::clamp<std::uint32_t>(block, 1, st.block_count);
+    LoadBlock(s);
+    st.current_frame = std::min(frame, st.frame_count);
+    if (st.current_frame != 0) ShowCurrentFrame(s);
+}
+
+}  // namespace tavrel

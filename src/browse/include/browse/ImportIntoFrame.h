@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "archive/ResourceTree.h"
+#include "browse/Browsing.h"
+#include "browse/Session.h"
+#include "format/Result.h"
+#include "picture/BitmapFile.h"
+#include "picture/TextureEncoder.h"
+
+// The one import pipeline: a picture file replaces one frame of a block tree. The single
+// import, the batch import and the forced portrait import all go through it.
+namespace tavrel {
+
+enum class SizeRule {
+    SameAsFrame,    // the picture must have the frame's width and height (Import, batch)
+    AnyPowerOfTwo,  // any size whose sides are powers of two up to 32768 (portrait import)
+};
+
+enum class ImportFailure {
+    NotAFrame,     // the frame number names no FrameLeaf
+    Bitmap,        // the file was refused (see `bitmap`)
+    NotPowerOfTwo,  // AnyPowerOfTwo: a side is not a power of two up to 32768
+    Encode,        // the external converter gave no data (see `encode`)
+    Refused,       // the tree refused the new entry (larger than 4 GiB)
+};
+
+struct ImportError {
+    ImportFailure kind = ImportFailure::NotAFrame;
+    BitmapError bitmap = BitmapError::OpenFailed;
+    EncodeError encode = EncodeError::NoOutput;
+};
+
+// The system's text for an import error.
+std::string ImportErrorText(const ImportError& error);
+
+// What an import did to a frame that took the file.
+struct FrameImport {
+    // The file gave back the frame's entry byte for byte (every block of the picture shows
+    // what its stored block shows, or a DDS file holds the stored blocks): the tree was left
+    // as it was.
+    bool unchanged = false;
+    // DXT1 blocks of a DDS file that were in three-colour mode and were re-encoded.
+    std::uint32_t reencoded_blocks = 0;
+};
+
+// Replaces frame `frame` (1-based) of `tree` by the picture in `file` (BMP, PNG or DDS, see
+// ReadPictureFile): the frame's header is read, the file read under `rule`, the new entry
+// built (the old header with byte 2 rewritten from the picture's size, then the picture for
+// Bgra32 or its level chain, never shorter than the top level, in which every block whose
+// pixels still are the stored block's decode keeps its stored bytes; a DDS file of the
+// frame's block format and size gives its blocks as they are) and installed with
+// ReplaceFrameData, unless it equals the old entry. On any failure the tree is unchanged.
+// Nothing is shown: the caller updates the display and the enabling flags.
+Result<FrameImport, ImportError> ImportIntoFrame(const Session& s, BlockTree& tree,
+                                                 std::uint32_t frame,
+                                                 const std::filesystem::path& file, SizeRule rule,
+                                                 const EncodeOptions& options);
+
+// The shared steps of the Import commands on the current frame: a frame that is no picture
+// is reported, a read-only archive refused, the open dialog shown, the chosen file imported
+// under `rule` with the session's encoder options; every failure shows its text. Refused
+// (nothing changed), Unchanged (the file gave back the frame's entry) or Replaced; with
+// Replaced, `reencoded_blocks` (when given) gets FrameImport's count.
+ImportOutcome AskAndImportCurrentFrame(Session& s, SizeRule rule,
+                                       std::uint32_t* reencoded_blocks = nullptr);
+// After a replacement of the current frame: shows it and enables Save and Restore.
+void ShowImportedFrame(Session& s);
+// Shows kThreeColourReencodedFormat with `count` when it is not 0.
+void ReportReencodedBlocks(Session& s, std::uint32_t count);
+
+}  // namespace tavrel

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "archive/ArchiveIndex.h"
+#include "archive/ArchiveRebuild.h"
+#include "browse/Session.h"
+#include "format/Progress.h"
+#include "format/Result.h"
+
+// The one save operation: Save, the batch import and the command line's save all rebuild the
+// archive from its temporary copies through it.
+namespace tavrel {
+
+enum class SaveFailure {
+    TempDirMissing,  // the temporary folder could not be made: nothing was rebuilt
+    Rebuild,         // the rebuild failed: archive and copies as they were (see `rebuild`)
+    CopiesLeft,      // the archive was saved, but a temporary copy could not be deleted
+};
+
+struct SaveError {
+    SaveFailure kind = SaveFailure::Rebuild;
+    RebuildError rebuild;  // for Rebuild
+    std::string detail;    // what failed, in plain words
+};
+
+// The text the user sees for a failed save.
+std::string SaveErrorText(const SaveError& error);
+
+// Rebuilds the open archive from the old file and the temporary copies of blocks
+// 1..block_count, and deletes those copies once the new archive is in place. The archive's
+// exclusive lock is held from the start to the end of the copy deletion: the archive stays
+// open through the rebuild, and the new file is locked before it takes the archive's name,
+// so no other process can write a copy that the deletion would take with it. Afterwards the
+// archive is closed (the index keeps its path, name and temporary folder); the caller opens
+// it again. Returns the number of copies taken in.
+// `progress` is the rebuild's: (blocks done, block count), false to stop.
+Result<std::uint32_t, SaveError> SaveArchiveFiles(ArchiveIndex& archive,
+                                                  const std::filesystem::path& program_dir,
+                                                  std::uint32_t block_count,
+                                                  const ProgressCallback& progress = {});
+
+// Opens the selected archive again and returns to `block` and `frame` (each kept within what
+// the archive and the block have). Nothing is loaded when the archive cannot be opened or is
+// not recognised (its own message or title has been shown). User-interface thread.
+void ReopenAt(Session& s, std::uint32_t block, std::uint32_t frame);
+
+}  // namespace tavrel
