@@ -120,11 +120,12 @@ void BM_WriteBackOneFrame(benchmark::State& state) {
         BlockTree tree;
         ParseBlock(tree, b.compressed, codec.get());
         state.ResumeTiming();
-        std::string error;
         if (tree.frames.size() != kPacks * kFramesPerPack ||
-            !ReplaceFrameData(tree, tree.frames[0], b.replacement) ||
-            !WriteBlockTemp(tree, path, codec.get(), &error))
-            state.SkipWithError(("write-back failed: " + error).c_str());
+            !ReplaceFrameData(tree, tree.frames[0], b.replacement)) {
+            state.SkipWithError("the block's frame could not be replaced");
+        } else if (auto written = WriteBlockTemp(tree, path, codec.get()); !written) {
+            state.SkipWithError(("write-back failed: " + ErrorText(written)).c_str());
+        }
         state.PauseTiming();
         tree = BlockTree{};
         state.ResumeTiming();

@@ -89,10 +89,10 @@ namespace {
 // Whether block `block` of the open archive (its temporary copy when there is one) holds
 // any frame. Parses into a tree of its own: the current block stays as it is.
 bool BlockHasFrames(Session& s, std::uint32_t block) {
-    BlockRead read = ReadBlock(s.state.archive, s.program_dir, block);
-    if (!read.ok) return false;
+    auto read = ReadBlock(s.state.archive, s.program_dir, block);
+    if (!read) return false;
     BlockTree tree;
-    ParseBlock(tree, std::move(read.bytes), s.codec.get());
+    ParseBlock(tree, std::move(read->bytes), s.codec.get());
     return !tree.frames.empty();
 }
 

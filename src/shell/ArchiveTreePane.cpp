@@ -236,7 +236,7 @@ void ArchiveTreePane::FollowOpenArchive() {
     if (ctx_.batch_active || state.busy || state.batch_running) return;  // the worker owns it
     QTreeWidgetItem* current = currentItem();
     QTreeWidgetItem* open =
-        state.archive.file_open ? ItemOfPath(state.archive.archive_path) : nullptr;
+        state.archive.file_open() ? ItemOfPath(state.archive.archive_path) : nullptr;
     if (current == open) return;
     // A folder (or the root) the user moved to keeps its highlight: selecting one changes
     // nothing.
@@ -258,7 +258,7 @@ void ArchiveTreePane::RefreshPendingMarks() {
     if (root_ == nullptr) return;
     const BrowseState& state = ctx_.session.state;
     const bool settled = !(ctx_.batch_active || state.busy || state.batch_running);
-    const fs::path open_path = state.archive.file_open && settled ? state.archive.archive_path
+    const fs::path open_path = state.archive.file_open() && settled ? state.archive.archive_path
                                                                   : fs::path();
     for (QTreeWidgetItemIterator it(root_); *it; ++it) {
         QTreeWidgetItem* item = *it;

@@ -1,12 +1,15 @@
 #include "BatchFeedback.h"
 
 #include <QCoreApplication>
+#include <filesystem>
+#include <system_error>
 
 #include "ShellContext.h"
 #include "ShellText.h"
 #include "browse/FrameAccess.h"
 #include "browse/Messages.h"
 #include "picture/BitmapFile.h"
+#include "picture/PictureFile.h"
 
 namespace tavrel::shell {
 namespace {
@@ -21,16 +24,36 @@ bool StartsWith(const std::string& text, const char* piece) {
 
 // The messages by which a batch import refuses one picture file.
 bool IsImportRefusal(const std::string& text) {
-    for (BitmapOutcome outcome : {BitmapOutcome::OpenFailed, BitmapOutcome::NotBmp,
-                                  BitmapOutcome::BadDepth, BitmapOutcome::SizeMismatch}) {
-        if (text == BitmapOutcomeMessage(outcome)) return true;
+    for (BitmapError error :
+         {BitmapError::OpenFailed, BitmapError::NotBmp, BitmapError::BadDepth,
+          BitmapError::SizeMismatch, BitmapError::BadPng, BitmapError::BadDds,
+          BitmapError::BadDdsFormat}) {
+        if (text == text::ForBitmapError(error)) return true;
     }
     return StartsWith(text, text::kImportFormatFailed) || StartsWith(text, text::kEncodeFailed);
 }
 
-QString CurrentBatchFile(const ShellContext& ctx) {
+// The batch import's message for a frame with two picture files (it names both).
+bool IsTwoFilesRefusal(const std::string& text) {
+    const std::string format = text::kTwoFilesForOneFrameFormat;
+    return StartsWith(text, format.substr(0, format.find('%')).c_str());
+}
+
+// The picture files of the current frame in the batch's folder: the export's file in its
+// format, or the files the import found (BMP, PNG, DDS, those that exist).
+QStringList CurrentBatchFiles(const ShellContext& ctx) {
     const BrowseState& st = ctx.session.state;
-    return ToQt(BatchFileName(ctx.batch.picture_dir, st.current_block, st.current_frame));
+    const std::string& dir = ctx.batch.picture_dir;
+    if (ctx.batch.mode == BatchMode::Export)
+        return {ToQt(BatchFileName(dir, st.current_block, st.current_frame, ctx.batch.export_format))};
+    QStringList files;
+    for (const auto format : {PictureFileFormat::Bmp, PictureFileFormat::Png, PictureFileFormat::Dds}) {
+        const std::string path = BatchFileName(dir, st.current_block, st.current_frame, format);
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec)) files << ToQt(path);
+    }
+    if (files.isEmpty()) files << ToQt(BatchFileName(dir, st.current_block, st.current_frame));
+    return files;
 }
 
 }  // namespace
@@ -39,17 +62,23 @@ QString RefusalDetail(ShellContext& ctx, const std::string& text) {
     if (!ctx.batch_active || !ctx.batch.running) return {};
     if (ctx.batch.mode == BatchMode::Export) {
         if (text != text::kExportFailed) return {};
-        const QString file = CurrentBatchFile(ctx);
+        const QString file = CurrentBatchFiles(ctx).front();
         ctx.refused_files << file;
         return Text::tr("\n文件：%1").arg(file);
     }
+    if (IsTwoFilesRefusal(text)) {
+        ctx.refused_files << CurrentBatchFiles(ctx);  // the message names them already
+        return {};
+    }
     if (!IsImportRefusal(text)) return {};
-    const QString file = CurrentBatchFile(ctx);
+    const QString file = CurrentBatchFiles(ctx).front();
     ctx.refused_files << file;
     QString detail = Text::tr("\n文件：%1").arg(file);
     if (ResourceNode* leaf = CurrentFrameLeaf(ctx.session.state)) {
         const TextureInfo info = ReadLeafTextureInfo(*leaf);
-        detail += Text::tr("\n应为 %1 X %2 像素的 24 位或 32 位 BMP 图片")
+        const bool bitmap = PictureFileFormatOf(PathFromQt(file)) == PictureFileFormat::Bmp;
+        detail += (bitmap ? Text::tr("\n应为 %1 X %2 像素的 24 位或 32 位 BMP 图片")
+                          : Text::tr("\n应为 %1 X %2 像素的图片"))
                       .arg(info.width)
                       .arg(info.height);
     }

@@ -111,12 +111,12 @@ TEST(BatchExport, EachFormatKeepsTheNamesAndWhatEveryClassNeeds) {
             const auto path = BatchFileName(out.string(), 1, f, format);
             EXPECT_EQ(std::filesystem::path(path).filename().string(),
                       Name(1, f).substr(0, 12) + PictureFileExtension(format));
-            const PictureFileRead read = ReadPictureFile(path, 8, 8);
-            ASSERT_EQ(read.outcome, BitmapOutcome::Success) << f;
+            const auto read = ReadPictureFile(path, 8, 8);
+            ASSERT_TRUE(read) << f;
             // Alpha survives: Bgra32's stored alpha, Dxt5's decoded alpha.
-            EXPECT_EQ(read.picture.pixels, DecodeTexture(entry, info).pixels) << f;
-            if (read.dds && info.pixel_class != PixelClass::Bgra32) {
-                EXPECT_EQ(read.dds->levels.at(0), Bytes(entry.begin() + 8, entry.begin() + info.entry_size)) << f;
+            EXPECT_EQ(read->picture.pixels, DecodeTexture(entry, info).pixels) << f;
+            if (read->dds && info.pixel_class != PixelClass::Bgra32) {
+                EXPECT_EQ(read->dds->levels.at(0), Bytes(entry.begin() + 8, entry.begin() + info.entry_size)) << f;
             }
         }
     }

@@ -12,6 +12,9 @@ TEST(ErrorTexts, BitmapRefusalsShowTheSystemsTexts) {
         {BitmapError::NotBmp, "目前只支持bmp格式图片的导入，请重新选择图片！\n "},
         {BitmapError::BadDepth, "仅支持24位色和32位色的bmp图片！\n "},
         {BitmapError::SizeMismatch, "图片大小不相符！\n "},
+        {BitmapError::BadPng, "png图片已损坏，无法读取！\n "},
+        {BitmapError::BadDds, "dds图片已损坏，无法读取！\n "},
+        {BitmapError::BadDdsFormat, "仅支持DXT1、DXT5和32位色的dds图片！\n "},
     };
     for (const auto& [error, expected] : cases) EXPECT_STREQ(text::ForBitmapError(error), expected);
 }

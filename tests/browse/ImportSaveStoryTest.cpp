@@ -162,10 +162,10 @@ TEST(ImportSaveStory, ExportNamesContentsAndRoundTrip) {
         h.ui.save_answers.push_back(h.dir / n.chosen);
         h.ui.save_formats.push_back(n.filter);
         ExportPicture(h.s);
-        const PictureFileRead read = ReadPictureFile(h.dir / n.written, 8, 8);
-        EXPECT_EQ(read.outcome, BitmapOutcome::Success);
-        EXPECT_EQ(read.format, n.filter);
-        EXPECT_EQ(read.picture.pixels, decoded.pixels);  // alpha included
+        const auto read = ReadPictureFile(h.dir / n.written, 8, 8);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->format, n.filter);
+        EXPECT_EQ(read->picture.pixels, decoded.pixels);  // alpha included
         if (n.filter == PictureFileFormat::Bmp) {
             EXPECT_EQ(ReadFile(h.dir / n.written), BmpBytes(decoded, 32, true));
         }
@@ -187,11 +187,11 @@ TEST(ImportSaveStory, ExportNamesContentsAndRoundTrip) {
     h.ui.save_answers.push_back(h.dir / "dxt1");
     h.ui.save_formats.push_back(PictureFileFormat::Dds);
     ExportPicture(h.s);
-    const PictureFileRead dds = ReadPictureFile(h.dir / "dxt1.dds", 8, 8);
-    ASSERT_TRUE(dds.dds.has_value());
-    EXPECT_EQ(dds.dds->format, DdsFormat::Dxt1);
+    const auto dds = ReadPictureFile(h.dir / "dxt1.dds", 8, 8);
+    ASSERT_TRUE(dds && dds->dds.has_value());
+    EXPECT_EQ(dds->dds->format, DdsFormat::Dxt1);
     const Bytes dxt1_entry = h.LeafBytes(2);
-    EXPECT_EQ(dds.dds->levels.at(0), Bytes(dxt1_entry.begin() + 8, dxt1_entry.end()));
+    EXPECT_EQ(dds->dds->levels.at(0), Bytes(dxt1_entry.begin() + 8, dxt1_entry.end()));
 
     h.ui.save_answers.push_back(std::nullopt);
     ExportPicture(h.s);

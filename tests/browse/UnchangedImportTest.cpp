@@ -55,8 +55,9 @@ TEST(UnchangedImport, ExportImportedBackLeavesTheFrameAlone) {
         ExportPicture(h.s);
         auto file = exported;
         if (k.bits == 24) {
-            const Picture picture = ReadReplacementBitmap(exported, std::nullopt, std::nullopt).picture;
-            file = h.Bmp("e24.bmp", BmpBytes(picture, 24, false));
+            const auto picture = ReadReplacementBitmap(exported, std::nullopt, std::nullopt);
+            ASSERT_TRUE(picture);
+            file = h.Bmp("e24.bmp", BmpBytes(*picture, 24, false));
         }
         h.ui.open_answers.push_back(file);
         EXPECT_EQ(ImportPicture(h.s), k.outcome);

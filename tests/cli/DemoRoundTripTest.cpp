@@ -39,9 +39,9 @@ Entries ReadEntries(const fs::path& archive) {
 }
 
 Picture ReadPicture(const fs::path& path) {
-    BitmapRead read = ReadReplacementBitmap(path, std::nullopt, std::nullopt);
-    EXPECT_EQ(read.outcome, BitmapOutcome::Success) << path;
-    return std::move(read.picture);
+    auto read = ReadReplacementBitmap(path, std::nullopt, std::nullopt);
+    EXPECT_TRUE(read) << path;
+    return read ? std::move(*read) : Picture();
 }
 
 bool InSquare(int x, int y) {

@@ -98,9 +98,9 @@ TEST(ExportCommand, FormatOptionPicksTheFilesWritten) {
             {"00001_00001.", &f.dxt1}, {"00001_00002.", &f.bgra}, {"00003_00001.", &f.dxt5}};
         for (const auto& [name, entry] : frames) {
             const TextureInfo info = ReadTextureInfo(*entry);
-            const PictureFileRead read = ReadPictureFile(f.out / (name + ext), info.width, info.height);
-            ASSERT_EQ(read.outcome, BitmapOutcome::Success) << name;
-            EXPECT_EQ(read.picture.pixels, DecodeTexture(*entry, info).pixels) << name;
+            const auto read = ReadPictureFile(f.out / (name + ext), info.width, info.height);
+            ASSERT_TRUE(read) << name;
+            EXPECT_EQ(read->picture.pixels, DecodeTexture(*entry, info).pixels) << name;
         }
     }
     Fixture f;

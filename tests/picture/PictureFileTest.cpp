@@ -48,19 +48,19 @@ TEST(PictureFile, EveryFormatOfEveryClassReadsBack) {
             SCOPED_TRACE(std::string(f.name) + " as " + PictureFileExtension(format));
             const auto path = dir / (std::string("frame.") + PictureFileExtension(format));
             ASSERT_TRUE(WritePictureFile(path, format, frame.picture, c, frame.top_level()));
-            const PictureFileRead read = ReadPictureFile(path, frame.info.width, frame.info.height);
-            ASSERT_EQ(read.outcome, BitmapOutcome::Success);
-            EXPECT_EQ(read.format, format);
+            const auto read = ReadPictureFile(path, frame.info.width, frame.info.height);
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->format, format);
             // Alpha survives every format: Bgra32 and Dxt5 keep theirs, Dxt1's is 255.
-            EXPECT_EQ(read.picture.pixels, frame.picture.pixels);
-            EXPECT_EQ(read.dds.has_value(), format == PictureFileFormat::Dds);
-            if (read.dds) {
+            EXPECT_EQ(read->picture.pixels, frame.picture.pixels);
+            EXPECT_EQ(read->dds.has_value(), format == PictureFileFormat::Dds);
+            if (read->dds) {
                 // The stored data itself, not a re-encoding of the picture.
-                EXPECT_EQ(read.dds->format, DdsFormatOf(c));
-                ASSERT_EQ(read.dds->levels.size(), 1u);
+                EXPECT_EQ(read->dds->format, DdsFormatOf(c));
+                ASSERT_EQ(read->dds->levels.size(), 1u);
                 const Bytes expected = c == PixelClass::Bgra32 ? frame.picture.pixels
                                                                : Bytes(frame.top_level().begin(), frame.top_level().end());
-                EXPECT_EQ(read.dds->levels[0], expected);
+                EXPECT_EQ(read->dds->levels[0], expected);
             }
             if (format == PictureFileFormat::Png) {
                 const Bytes file = ReadFile(path);
@@ -91,41 +91,45 @@ TEST(PictureFile, TellsFormatsByContentAndRefusesWithTheRightOutcome) {
         const char* file_name;
         Bytes file;
         std::int32_t width, height;
-        BitmapOutcome outcome;
+        std::optional<BitmapError> error;  // none: the file is read
     } cases[] = {
-        {"BMP named .png", "a.png", bmp, 8, 4, BitmapOutcome::Success},
-        {"PNG named .bmp", "a.bmp", png, 8, 4, BitmapOutcome::Success},
-        {"DDS named .txt", "a.txt", dds, 8, 4, BitmapOutcome::Success},
-        {"junk named .bmp", "a.bmp", junk, 8, 4, BitmapOutcome::NotBmp},
-        {"junk named .png", "a.PNG", junk, 8, 4, BitmapOutcome::BadPng},
-        {"junk named .dds", "a.dds", junk, 8, 4, BitmapOutcome::BadDds},
-        {"empty .png", "a.png", {}, 8, 4, BitmapOutcome::BadPng},
+        {"BMP named .png", "a.png", bmp, 8, 4, std::nullopt},
+        {"PNG named .bmp", "a.bmp", png, 8, 4, std::nullopt},
+        {"DDS named .txt", "a.txt", dds, 8, 4, std::nullopt},
+        {"junk named .bmp", "a.bmp", junk, 8, 4, BitmapError::NotBmp},
+        {"junk named .png", "a.PNG", junk, 8, 4, BitmapError::BadPng},
+        {"junk named .dds", "a.dds", junk, 8, 4, BitmapError::BadDds},
+        {"empty .png", "a.png", {}, 8, 4, BitmapError::BadPng},
         {"PNG cut short", "a.png", Bytes(png.begin(), png.begin() + png.size() / 2), 8, 4,
-         BitmapOutcome::BadPng},
-        {"DDS cut short", "a.dds", Bytes(dds.begin(), dds.end() - 1), 8, 4, BitmapOutcome::BadDds},
-        {"DXT3", "a.dds", test::MakeDds(dxt3), 8, 4, BitmapOutcome::BadDdsFormat},
-        {"PNG of another size", "a.png", png, 4, 4, BitmapOutcome::SizeMismatch},
-        {"DDS of another size", "a.dds", dds, 8, 8, BitmapOutcome::SizeMismatch},
+         BitmapError::BadPng},
+        {"DDS cut short", "a.dds", Bytes(dds.begin(), dds.end() - 1), 8, 4, BitmapError::BadDds},
+        {"DXT3", "a.dds", test::MakeDds(dxt3), 8, 4, BitmapError::BadDdsFormat},
+        {"PNG of another size", "a.png", png, 4, 4, BitmapError::SizeMismatch},
+        {"DDS of another size", "a.dds", dds, 8, 8, BitmapError::SizeMismatch},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto path = dir / c.file_name;
         WriteFile(path, c.file);
-        const PictureFileRead read = ReadPictureFile(path, c.width, c.height);
-        EXPECT_EQ(read.outcome, c.outcome);
-        EXPECT_EQ(read.picture.empty(), c.outcome != BitmapOutcome::Success);
+        const auto read = ReadPictureFile(path, c.width, c.height);
+        EXPECT_EQ(read.ok(), !c.error);
+        if (read) {
+            EXPECT_FALSE(read->picture.empty());
+        } else {
+            EXPECT_EQ(read.error(), c.error);
+        }
         std::filesystem::remove(path);
     }
-    EXPECT_EQ(ReadPictureFile(dir / "missing.png", 8, 4).outcome, BitmapOutcome::OpenFailed);
-    EXPECT_EQ(ReadPictureFile(dir.path(), 8, 4).outcome, BitmapOutcome::OpenFailed);
+    for (const auto& missing : {dir / "missing.png", dir.path()}) {
+        const auto read = ReadPictureFile(missing, 8, 4);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error(), BitmapError::OpenFailed);
+    }
     // Without a required size (forced portrait import) any size is taken.
     WriteFile(dir / "any.dds", dds);
-    EXPECT_EQ(ReadPictureFile(dir / "any.dds", std::nullopt, std::nullopt).picture.width, 8);
-    for (const auto outcome : {BitmapOutcome::BadPng, BitmapOutcome::BadDds, BitmapOutcome::BadDdsFormat}) {
-        const std::string text = BitmapOutcomeMessage(outcome);
-        EXPECT_GT(text.size(), 2u);
-        EXPECT_EQ(text.substr(text.size() - 2), "\n ");
-    }
+    const auto any = ReadPictureFile(dir / "any.dds", std::nullopt, std::nullopt);
+    ASSERT_TRUE(any);
+    EXPECT_EQ(any->picture.width, 8);
 }
 
 TEST(PictureFile, ExtensionsAndFormatNames) {

@@ -90,8 +90,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!app_->Context().batch_active, 20000);
         QVERIFY(fs::exists(out_ / "00001_00001.png"));
         QVERIFY(!fs::exists(out_ / "00001_00001.bmp"));
-        QCOMPARE(ReadPictureFile(out_ / "00001_00001.png", std::nullopt, std::nullopt).outcome,
-                 BitmapOutcome::Success);
+        QVERIFY(ReadPictureFile(out_ / "00001_00001.png", std::nullopt, std::nullopt).ok());
     }
 
     void abortDuringTheRunStopsTheExport() {

@@ -141,7 +141,7 @@ private slots:
         QTest::newRow("debug format") << "Tavrel:    数据包 5/294  帧 1/3    调试码 000000010002"
                                       << "Tavrel:    block 5/294  frame 1/3    debug code 000000010002";
         QTest::newRow("message and its cause")
-            << QString(text::kEncodeFailed) + EncodeOutcomeMessage(EncodeOutcome::NoOutput)
+            << QString(text::kEncodeFailed) + text::ForEncodeError(EncodeError::NoOutput)
             << "The picture could not be encoded!\n The converter texconv wrote no temp.dds file!\n ";
         QTest::newRow("message and the system's words")
             << QString(text::kTempWriteFailed) + "disk full"

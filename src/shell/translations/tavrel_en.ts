@@ -57,6 +57,12 @@ Files not taken:</translation>
         <source>批量导入：替换 %1 帧，拒绝 %2 帧</source>
         <translation>Batch import: %1 frames replaced, %2 refused</translation>
     </message>
+    <message>
+        <source>
+应为 %1 X %2 像素的图片</source>
+        <translation>
+Expected: a picture of %1 X %2 pixels</translation>
+    </message>
 </context>
 <context>
     <name>Command</name>
