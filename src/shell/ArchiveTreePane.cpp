@@ -187,7 +187,8 @@ std::optional<std::string> ArchiveTreePane::ChooseGameDirectory(std::string cand
 void ArchiveTreePane::AcceptGameDirectory(const std::string& candidate) {
     if (!WriteGamePath(ctx_.session.program_dir, candidate)) {
         // The directory is still used now; only the next start has to ask again.
-        ctx_.dialogs.Message(window(), ToQt(text::kGamePathNotStored), ToQt(kDefaultCaption));
+        ctx_.dialogs.Message(window(), TranslateCoreText(text::kGamePathNotStored),
+                             TranslateCoreText(kDefaultCaption));
     }
     game_path_ = fs::path(WithoutTrailingSeparators(candidate));
     FillTree();

@@ -21,6 +21,13 @@ constexpr std::array kTexts = {
     QT_TRANSLATE_NOOP("CoreText", "读取当前图片格式失败！"),
     QT_TRANSLATE_NOOP("CoreText", "导出失败！\n "),
     QT_TRANSLATE_NOOP("CoreText", "数据块写入临时文件失败，修改仍保留在内存中！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "数据块写入临时文件失败，修改未能保存！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "临时数据块文件存在但无法读取，为保护其中的修改，不会覆盖它："),
+    QT_TRANSLATE_NOOP("CoreText", "批量导入已停止：资源文件未被修改，已写入的临时文件仍然保留。\n "),
+    QT_TRANSLATE_NOOP("CoreText", "游戏路径无法写入Tavrel.ini，下次启动时需要重新设置！\n "),
+    QT_TRANSLATE_NOOP("CoreText",
+                      "该资源文件的第一个数据块位于数据表之内，保存时无法重写数据表：只能浏览和导出，不能修改！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "修改记录文件OSTRIMdatachange.log写入失败！\n "),
     QT_TRANSLATE_NOOP("CoreText", "临时数据块文件无法读取，当前显示的是资源文件中的原始数据！\n "),
     QT_TRANSLATE_NOOP("CoreText", "数据块读取失败！\n "),
     QT_TRANSLATE_NOOP("CoreText", "图片编码失败！\n "),
@@ -57,6 +64,9 @@ constexpr std::array kTexts = {
     QT_TRANSLATE_NOOP("CoreText", "导出图片  %d/%d"),
     QT_TRANSLATE_NOOP("CoreText", "dds图片中有%u个三色模式的DXT1块，已按四色模式重新编码。\n "),
     QT_TRANSLATE_NOOP("CoreText", "同一帧有两个图片文件：%s 和 %s，此帧未导入！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "导出已停止：本次导出解码的图片数据将超过上限 %llu 字节。\n "),
+    // An archive another process holds (text::ForArchiveInUse): who holds it inside.
+    QT_TRANSLATE_NOOP("CoreText", "该文件打开失败！\n%s\n "),
 };
 
 bool IsFormat(const char* text) { return QByteArray(text).contains('%'); }
@@ -65,9 +75,9 @@ QString Translate(const char* source) {
     return QCoreApplication::translate(kCoreTextContext, source);
 }
 
-// "%u", "%d" and "%s" of a printf format as a pattern that captures each value.
+// "%u", "%d", "%llu" and "%s" of a printf format as a pattern that captures each value.
 QRegularExpression FormatPattern(const QString& format) {
-    static const QRegularExpression spec(QStringLiteral("%[uds]"));
+    static const QRegularExpression spec(QStringLiteral("%(?:ll)?[uds]"));
     QString pattern = QStringLiteral("^");
     qsizetype from = 0;
     for (auto it = spec.globalMatch(format); it.hasNext();) {
@@ -83,7 +93,7 @@ QRegularExpression FormatPattern(const QString& format) {
 
 // The translated format with its printf fields replaced, in order, by `values`.
 QString FillFormat(QString format, const QStringList& values) {
-    static const QRegularExpression spec(QStringLiteral("%[uds]"));
+    static const QRegularExpression spec(QStringLiteral("%(?:ll)?[uds]"));
     QString out;
     qsizetype from = 0;
     int index = 0;

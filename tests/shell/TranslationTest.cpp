@@ -146,6 +146,12 @@ private slots:
         QTest::newRow("message and the system's words")
             << QString(text::kTempWriteFailed) + "disk full"
             << "The block could not be written to its temporary file; the change is still kept in memory!\n disk full";
+        QTest::newRow("64-bit format")
+            << QString::fromUtf8("导出已停止：本次导出解码的图片数据将超过上限 4294967296 字节。\n ")
+            << "The export stopped: the pictures it decodes would exceed the limit of 4294967296 bytes.\n ";
+        QTest::newRow("archive in use")
+            << QString::fromStdString(text::ForArchiveInUse("the file is in use by tavrel-cli (process 42)"))
+            << "The file could not be opened!\nthe file is in use by tavrel-cli (process 42)\n ";
         QTest::newRow("unknown text stays") << "/some/path" << "/some/path";
     }
     void libraryTextsAreTranslatedWhenShown() {

@@ -469,6 +469,54 @@ About</translation>
         <translation>One frame has two picture files: %s and %s. This frame was not imported!
  </translation>
     </message>
+    <message>
+        <source>数据块写入临时文件失败，修改未能保存！
+ </source>
+        <translation>The block could not be written to its temporary file; the change was not kept!
+ </translation>
+    </message>
+    <message>
+        <source>临时数据块文件存在但无法读取，为保护其中的修改，不会覆盖它：</source>
+        <translation>A temporary block file exists but cannot be read; to protect the changes in it, it is not written over: </translation>
+    </message>
+    <message>
+        <source>批量导入已停止：资源文件未被修改，已写入的临时文件仍然保留。
+ </source>
+        <translation>The batch import stopped: the archive was not changed, and the temporary files written so far are kept.
+ </translation>
+    </message>
+    <message>
+        <source>游戏路径无法写入Tavrel.ini，下次启动时需要重新设置！
+ </source>
+        <translation>The game folder could not be written to Tavrel.ini; it has to be chosen again at the next start!
+ </translation>
+    </message>
+    <message>
+        <source>该资源文件的第一个数据块位于数据表之内，保存时无法重写数据表：只能浏览和导出，不能修改！
+ </source>
+        <translation>The first block of this archive lies inside its entry table, so saving could not rewrite the table: it can be browsed and exported, not changed!
+ </translation>
+    </message>
+    <message>
+        <source>修改记录文件OSTRIMdatachange.log写入失败！
+ </source>
+        <translation>The change log OSTRIMdatachange.log could not be written!
+ </translation>
+    </message>
+    <message>
+        <source>导出已停止：本次导出解码的图片数据将超过上限 %llu 字节。
+ </source>
+        <translation>The export stopped: the pictures it decodes would exceed the limit of %llu bytes.
+ </translation>
+    </message>
+    <message>
+        <source>该文件打开失败！
+%s
+ </source>
+        <translation>The file could not be opened!
+%s
+ </translation>
+    </message>
 </context>
 <context>
     <name>Dialogs</name>
