@@ -49,6 +49,9 @@ TEST_F(CliArguments, WhatIsNotUnderstoodIsAUsageErrorAndChangesNothing) {
         {"export", a, "--out", out.string(), "--first", "abc"},
         {"export", a, "--out", out.string(), "--last", "3x"},
         {"export", a, "--out", out.string(), "--first", " +2"},
+        {"export", a, "--out", out.string(), "--format", "jpg"},
+        {"export", a, "--out", out.string(), "--max-output", "4G"},
+        {"export", a, "--out", out.string(), "--max-output", "-1"},
         {"replace", a, "0x3", "1", bmp.string()},  // numbers are decimal
         {"replace", a, "3", "1.0", bmp.string()},
         {"replace", a, "-3", "1", bmp.string()},
