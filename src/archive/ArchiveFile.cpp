@@ -1,12 +1,8 @@
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 
 #include "DurableFile.h"
 #include "archive/ArchiveIndex.h"
+#include "format/Utf8Path.h"
 
 // Opening the archive file and reading its header and entry table.
 //
@@ -23,26 +19,6 @@ constexpr std::uint64_t kShortestArchive = 32;  // a file of this length or less
 // No archive of the game has more than a few hundred blocks; a larger count is damage and
 // is not read even when the table would fit in the file.
 constexpr std::uint32_t kMaxArchiveEntries = 1u << 20;
-
-// Makes the file writable for its owner, as opening it read/write needs.
-bool MakeWritable(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    if ((st.st_mode & S_IWUSR) == 0) ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR);
-    return true;
-}
-
-// Opens read/write and takes an exclusive lock on this open file description, so a second
-// opener (another instance, or this one through a fresh descriptor) is refused.
-int OpenLocked(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 void MarkUnrecognised(ArchiveIndex& index) {
     index.entry_count = 0;
@@ -87,19 +63,21 @@ OpenOutcome OpenArchive(ArchiveIndex& index, const std::filesystem::path& path) 
     index.table_truncated = false;
     index.file_length = 0;
     index.archive_path = path;
-    index.archive_name = path.filename().string();
+    index.archive_name = PathToUtf8(path.filename());
 
-    if (!MakeWritable(path)) return OpenOutcome::Failed;
-    const int fd = OpenLocked(path);
+    // Opening read/write needs the file writable for its owner. The open holds the archive
+    // against a second opener (another instance, or this one through a fresh descriptor).
+    if (!MakeOwnerWritable(path)) return OpenOutcome::Failed;
+    const int fd = OpenFile(path, FileAccess::ReadWriteHeld);
     if (fd < 0) return OpenOutcome::Failed;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    FileStatus st;
+    if (!StatFile(fd, st) || !st.regular) {
+        CloseFile(fd);
         return OpenOutcome::Failed;
     }
-    index.file_length = static_cast<std::uint64_t>(st.st_size);
+    index.file_length = st.size;
     if (index.file_length <= kShortestArchive) {
-        ::close(fd);
+        CloseFile(fd);
         return OpenOutcome::Opened;
     }
     index.fd = fd;
@@ -125,7 +103,7 @@ void CloseArchive(ArchiveIndex& index) {
     index.entry_count = 0;
     index.entry_offsets.clear();
     index.entry_sizes.clear();
-    if (index.file_open && index.fd >= 0) ::close(index.fd);  // closing drops the lock
+    if (index.file_open && index.fd >= 0) CloseFile(index.fd);  // closing ends the hold
     index.fd = -1;
     index.file_open = false;
 }

@@ -1,9 +1,5 @@
 #include "archive/ArchiveRebuild.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +10,7 @@
 #include "ArchiveCopy.h"
 #include "DurableFile.h"
 #include "format/Bytes.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel {
 namespace {
@@ -37,14 +34,14 @@ std::optional<OldTable> ReadOldTable(int fd, std::uint64_t file_length, const fs
                                      std::string& error) {
     std::uint8_t head[24];
     if (file_length < 32 || !ReadExactAt(fd, head, sizeof head, 0) || LoadU32(head) != kMagicLink) {
-        error = "not a LINK archive: " + path.string();
+        error = "not a LINK archive: " + PathToUtf8(path);
         return std::nullopt;
     }
     OldTable table;
     const std::uint64_t n = LoadU32(head + 4);
     table.table_offset = LoadU32(head + 20) == 0 ? 32 : 16;
     if (n == 0 || table.table_offset + 8 * n > file_length) {
-        error = "the entry table does not fit in the archive: " + path.string();
+        error = "the entry table does not fit in the archive: " + PathToUtf8(path);
         return std::nullopt;
     }
     Bytes raw(8 * n);
@@ -56,14 +53,14 @@ std::optional<OldTable> ReadOldTable(int fd, std::uint64_t file_length, const fs
         table.offsets.push_back(LoadU32(raw.data() + 8 * i));
         table.sizes.push_back(LoadU32(raw.data() + 8 * i + 4));
         if (std::uint64_t{table.offsets[i]} + table.sizes[i] > file_length) {
-            error = BlockText(i) + " runs past the end of the archive " + path.string();
+            error = BlockText(i) + " runs past the end of the archive " + PathToUtf8(path);
             return std::nullopt;
         }
     }
     table.header_length = table.offsets[0];
     // The table is rewritten inside the header region; it must not overlap block data.
     if (table.header_length < table.table_offset + 8 * n) {
-        error = "block 1 begins inside the entry table of " + path.string();
+        error = "block 1 begins inside the entry table of " + PathToUtf8(path);
         return std::nullopt;
     }
     // The bytes behind block 1 follow every block; missing ones (a file that ends right
@@ -98,14 +95,14 @@ public:
     Rebuilder(const fs::path& archive, const fs::path& temp_dir)
         : archive_(ResolveLinks(archive)),
           temp_dir_(temp_dir),
-          new_path_(archive_.string() + ".new") {}
+          new_path_(PathFromUtf8(PathToUtf8(archive_) + ".new")) {}
 
     RebuildResult Run(const std::function<void(std::uint32_t, std::uint32_t)>& progress) {
         RebuildResult result;
         result.ok = Build(progress);
         if (!result.ok) {
             out_.Close();
-            if (created_) ::unlink(new_path_.c_str());
+            if (created_) RemoveFile(new_path_);
             result.error = error_;
         }
         return result;
@@ -118,16 +115,15 @@ private:
     }
 
     bool Build(const std::function<void(std::uint32_t, std::uint32_t)>& progress) {
-        struct stat st {};
-        if (::stat(archive_.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            return Fail("数据包路径错误!");
-        FileDescriptor in(::open(archive_.c_str(), O_RDONLY | O_CLOEXEC));
+        FileStatus st;
+        if (!StatPath(archive_, st) || !st.regular) return Fail("数据包路径错误!");
+        // Held like an open archive, so no other instance opens it while it is rebuilt.
+        FileDescriptor in(OpenFile(archive_, FileAccess::ReadWriteHeld));
         if (!in.valid()) return Fail(ErrnoMessage("cannot open", archive_));
-        ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-        auto table =
-            ReadOldTable(in.get(), static_cast<std::uint64_t>(st.st_size), archive_, error_);
+        AdviseSequential(in.get());
+        auto table = ReadOldTable(in.get(), st.size, archive_, error_);
         if (!table) return false;
-        if (!CreateNewFile(st.st_mode)) return false;
+        if (!CreateNewFile(st.mode)) return false;
         ArchiveCopier copier(LargestBlock(*table));
         if (!copier.Copy(in.get(), 0, table->header_length, out_.get())) {
             return Fail(copier.Message("cannot copy the header of", archive_));
@@ -149,6 +145,9 @@ private:
         if (!WriteAllAt(out_.get(), new_table.data(), new_table.size(), table->table_offset)) {
             return Fail(ErrnoMessage("cannot write", new_path_));
         }
+        // Windows refuses to rename over a file that is still open: the old archive is read
+        // to the end and closed before the new one takes its name.
+        in.Close();
         return Commit();
     }
 
@@ -158,12 +157,11 @@ private:
 
     // A stale .new from an earlier attempt is removed first; the new file is created afresh
     // (never written through whatever else sits at that name) with the archive's mode.
-    bool CreateNewFile(mode_t mode) {
-        if (::unlink(new_path_.c_str()) != 0 && errno != ENOENT) {
+    bool CreateNewFile(unsigned mode) {
+        if (!RemoveFile(new_path_)) {
             return Fail(ErrnoMessage("cannot remove the stale", new_path_));
         }
-        out_ = FileDescriptor(::open(new_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                     (mode & 07777) | S_IWUSR));
+        out_ = FileDescriptor(OpenFile(new_path_, FileAccess::CreateNew, (mode & 07777) | 0200));
         if (!out_.valid()) return Fail(ErrnoMessage("cannot create", new_path_));
         created_ = true;
         return true;
@@ -173,8 +171,8 @@ private:
     bool CopyBlock(std::uint32_t i, const OldTable& table, int in, ArchiveCopier& copier,
                    std::uint64_t& size) {
         const fs::path temp = temp_dir_ / TempCopyName(i);
-        struct stat st {};
-        if (::stat(temp.c_str(), &st) != 0) {
+        FileStatus st;
+        if (!StatPath(temp, st)) {
             if (errno != ENOENT) return Fail(ErrnoMessage("cannot look at the copy", temp));
             size = table.sizes[i];
             if (!copier.Copy(in, table.offsets[i], size, out_.get())) {
@@ -182,22 +180,22 @@ private:
             }
             return true;
         }
-        // O_NONBLOCK: a FIFO in the copy's place must not hang the open; it is refused below.
-        FileDescriptor copy(::open(temp.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        if (!copy.valid() || ::fstat(copy.get(), &st) != 0)
+        // A FIFO in the copy's place does not hang the open; it is refused below.
+        FileDescriptor copy(OpenFile(temp, FileAccess::Read));
+        if (!copy.valid() || !StatFile(copy.get(), st))
             return Fail(ErrnoMessage("cannot open", temp));
-        if (!S_ISREG(st.st_mode)) return Fail("not a file: " + temp.string());
-        size = static_cast<std::uint64_t>(st.st_size);
-        if (size > kMaxOffset) return Fail("a block copy larger than 4 GiB: " + temp.string());
+        if (!st.regular) return Fail("not a file: " + PathToUtf8(temp));
+        size = st.size;
+        if (size > kMaxOffset) return Fail("a block copy larger than 4 GiB: " + PathToUtf8(temp));
         if (!copier.Copy(copy.get(), 0, size, out_.get()))
             return Fail(copier.Message("cannot copy", temp));
         return true;
     }
 
     bool Commit() {
-        if (::fsync(out_.get()) != 0 || !out_.Close())
+        if (!SyncFile(out_.get()) || !out_.Close())
             return Fail(ErrnoMessage("cannot write", new_path_));
-        if (::rename(new_path_.c_str(), archive_.c_str()) != 0) {
+        if (!RenameOver(new_path_, archive_)) {
             return Fail(ErrnoMessage("cannot replace the archive by", new_path_));
         }
         created_ = false;

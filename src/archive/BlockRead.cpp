@@ -1,7 +1,3 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -19,30 +15,30 @@ std::string ErrnoText(int error) { return std::strerror(error); }
 
 // The whole temporary copy, or the reason it could not be read.
 std::optional<Bytes> ReadTempCopy(const std::filesystem::path& path, std::string& error) {
-    // O_NONBLOCK: something other than a file in the copy's place (a FIFO) must not hang
-    // the open; it is refused below.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Something other than a file in the copy's place (a FIFO) does not hang the open; it is
+    // refused below.
+    const int fd = OpenFile(path, FileAccess::Read);
     if (fd < 0) {
         error = ErrnoText(errno);
         return std::nullopt;
     }
     std::optional<Bytes> bytes;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    FileStatus st;
+    if (!StatFile(fd, st)) {
         error = ErrnoText(errno);
-    } else if (!S_ISREG(st.st_mode)) {
+    } else if (!st.regular) {
         error = "not a regular file";
-    } else if (static_cast<std::uint64_t>(st.st_size) > std::numeric_limits<std::uint32_t>::max()) {
+    } else if (st.size > std::numeric_limits<std::uint32_t>::max()) {
         error = "larger than a block can be";
     } else {
-        Bytes data(static_cast<std::size_t>(st.st_size));
+        Bytes data(static_cast<std::size_t>(st.size));
         if (ReadExactAt(fd, data.data(), data.size(), 0)) {
             bytes = std::move(data);
         } else {
             error = "read failed";
         }
     }
-    ::close(fd);
+    CloseFile(fd);
     return bytes;
 }
 

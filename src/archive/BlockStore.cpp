@@ -5,7 +5,9 @@
 #include <string>
 #include <system_error>
 
+#include "DurableFile.h"
 #include "archive/ArchiveIndex.h"
+#include "format/Utf8Path.h"
 
 // Where the temporary copies of modified blocks live: temppacks/<archive file name>/ under
 // the program directory, one "%.5d.data" file per block.
@@ -30,15 +32,15 @@ std::string OwnerKey(const ArchiveIndex& index) {
     auto key =
         std::filesystem::weakly_canonical(std::filesystem::absolute(index.archive_path, ec), ec);
     if (ec) key = std::filesystem::absolute(index.archive_path, ec).lexically_normal();
-    return key.string();
+    return PathIdentity(key);
 }
 
 std::string FolderName(const ArchiveIndex& index) {
-    return index.archive_name.empty() ? index.archive_path.filename().string() : index.archive_name;
+    return index.archive_name.empty() ? PathToUtf8(index.archive_path.filename()) : index.archive_name;
 }
 
 std::filesystem::path Candidate(const std::filesystem::path& root, const std::string& name, int k) {
-    return root / (k == 1 ? name : name + "~" + std::to_string(k));
+    return root / PathFromUtf8(k == 1 ? name : name + "~" + std::to_string(k));
 }
 
 // The owner recorded in `dir`, nullopt when there is none. Anything other than a readable

@@ -1,10 +1,10 @@
-#include <dlfcn.h>
-
 #include <cstring>
 
+#include "DynamicLibrary.h"
 #include "archive/LwCodec.h"
 
-// The "LWC" codec of a plug-in library, Plugins/VESKLW.so under the program directory.
+// The "LWC" codec of a plug-in library, Plugins/VESKLW.dll (VESKLW.so on POSIX systems) under
+// the program directory.
 //
 // Its three entries (looked up by plain or decorated name):
 //   int  LW_MemoryDecode(const void* input, uint32 input_length, void** output,
@@ -26,16 +26,16 @@ using FreeFn = void (*)(void*);
 constexpr std::uint32_t kEncodeStep = 256;
 constexpr int kMaxEncodeRetries = 16;
 
-void* FindEntry(void* library, const char* plain, const char* decorated) {
-    if (void* entry = ::dlsym(library, plain)) return entry;
-    return ::dlsym(library, decorated);
+void* FindEntry(const DynamicLibrary& library, const char* plain, const char* decorated) {
+    if (void* entry = library.Find(plain)) return entry;
+    return library.Find(decorated);
 }
 
 class PluginLwCodec final : public LwCodec {
 public:
-    PluginLwCodec(void* library, CodeFn decode, CodeFn encode, FreeFn release)
-        : library_(library), decode_(decode), encode_(encode), free_(release) {}
-    ~PluginLwCodec() override { ::dlclose(library_); }
+    PluginLwCodec(std::unique_ptr<DynamicLibrary> library, CodeFn decode, CodeFn encode,
+                  FreeFn release)
+        : library_(std::move(library)), decode_(decode), encode_(encode), free_(release) {}
 
     std::optional<Bytes> Decode(ByteView stream, std::uint32_t expected_length) override {
         if (stream.size() < kLwcHeaderSize || !StartsWithLwc(stream)) return std::nullopt;
@@ -91,7 +91,7 @@ private:
                LoadU32(stream.data() + 8) <= stream.size() - kLwcHeaderSize;
     }
 
-    void* library_;
+    std::unique_ptr<DynamicLibrary> library_;
     CodeFn decode_;
     CodeFn encode_;
     FreeFn free_;
@@ -100,19 +100,15 @@ private:
 }  // namespace
 
 std::unique_ptr<LwCodec> LoadLwCodec(const std::filesystem::path& program_dir) {
-    const auto library_path = program_dir / "Plugins" / "VESKLW.so";
-    void* library = ::dlopen(library_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto library = DynamicLibrary::Open(program_dir / "Plugins" / kLwPluginFileName);
     if (!library) return MakeBuiltinLwCodec();
     auto decode =
-        reinterpret_cast<CodeFn>(FindEntry(library, "LW_MemoryDecode", "_LW_MemoryDecode@24"));
+        reinterpret_cast<CodeFn>(FindEntry(*library, "LW_MemoryDecode", "_LW_MemoryDecode@24"));
     auto encode =
-        reinterpret_cast<CodeFn>(FindEntry(library, "LW_MemoryEncode", "_LW_MemoryEncode@24"));
-    auto release = reinterpret_cast<FreeFn>(FindEntry(library, "LW_Free", "_LW_Free@4"));
-    if (!decode || !encode || !release) {
-        ::dlclose(library);
-        return MakeBuiltinLwCodec();
-    }
-    return std::make_unique<PluginLwCodec>(library, decode, encode, release);
+        reinterpret_cast<CodeFn>(FindEntry(*library, "LW_MemoryEncode", "_LW_MemoryEncode@24"));
+    auto release = reinterpret_cast<FreeFn>(FindEntry(*library, "LW_Free", "_LW_Free@4"));
+    if (!decode || !encode || !release) return MakeBuiltinLwCodec();
+    return std::make_unique<PluginLwCodec>(std::move(library), decode, encode, release);
 }
 
 }  // namespace tavrel

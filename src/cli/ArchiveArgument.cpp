@@ -4,10 +4,12 @@
 #include <system_error>
 
 #include "CliCommand.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel::cli {
 
-int OpenArchiveArgument(ArchiveIndex& index, const std::string& path) {
+int OpenArchiveArgument(ArchiveIndex& index, const std::string& text) {
+    const std::filesystem::path path = PathFromUtf8(text);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         std::fprintf(stderr, "%s\n", kArchivePathText);
@@ -18,7 +20,7 @@ int OpenArchiveArgument(ArchiveIndex& index, const std::string& path) {
         return kFatal;
     }
     if (index.entry_count == 0) {
-        std::fprintf(stderr, "no entry table could be read from %s\n", path.c_str());
+        std::fprintf(stderr, "no entry table could be read from %s\n", text.c_str());
         CloseArchive(index);
         return kFatal;
     }
@@ -35,7 +37,7 @@ std::uint32_t DeleteTempCopies(const ArchiveIndex& index, const std::filesystem:
         if (std::filesystem::remove(copy, ec)) {
             ++deleted;
         } else if (failed.empty()) {
-            failed = copy.string() + (ec ? ": " + ec.message() : "");
+            failed = PathToUtf8(copy) + (ec ? ": " + ec.message() : "");
         }
     }
     return deleted;

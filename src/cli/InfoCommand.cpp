@@ -4,6 +4,7 @@
 #include "CliCommand.h"
 #include "Json.h"
 #include "archive/ArchiveIndex.h"
+#include "format/Utf8Path.h"
 
 // tavrel-cli info ARCHIVE [--json]: the archive's entry table, whether the tool browses it,
 // and which blocks have a temporary copy under the program directory.
@@ -23,7 +24,7 @@ void PrintJson(const ArchiveIndex& index, const std::filesystem::path& program_d
     std::printf(
         "{\"archive\": %s, \"entry_count\": %u, \"recognised\": %s, \"table_truncated\": %s, "
         "\"blocks\": [",
-        JsonString(index.archive_path.string()).c_str(), index.entry_count,
+        JsonString(PathToUtf8(index.archive_path)).c_str(), index.entry_count,
         JsonBool(IsRecognisedCount(index.entry_count)), JsonBool(index.table_truncated));
     for (std::uint32_t n = 1; n <= index.entry_count; ++n) {
         std::printf("%s{\"block\": %u, \"offset\": %u, \"size\": %u, \"temp\": %s}",
@@ -34,7 +35,7 @@ void PrintJson(const ArchiveIndex& index, const std::filesystem::path& program_d
 }
 
 void PrintText(const ArchiveIndex& index, const std::filesystem::path& program_dir) {
-    std::printf("archive: %s\nentries: %u\nrecognised: %s\n", index.archive_path.string().c_str(),
+    std::printf("archive: %s\nentries: %u\nrecognised: %s\n", PathToUtf8(index.archive_path).c_str(),
                 index.entry_count, IsRecognisedCount(index.entry_count) ? "yes" : "no");
     if (index.table_truncated) std::printf("entry table: runs past the end of the file\n");
     for (std::uint32_t n = 1; n <= index.entry_count; ++n) {
@@ -50,7 +51,7 @@ int RunInfo(const Args& args) {
         return kUsage;
     }
     ArchiveIndex index;
-    if (OpenArchive(index, args.positional[0]) != OpenOutcome::Opened) {
+    if (OpenArchive(index, PathFromUtf8(args.positional[0])) != OpenOutcome::Opened) {
         std::fputs(kOpenFailedText, stderr);
         std::fputs("\n", stderr);
         return kFatal;

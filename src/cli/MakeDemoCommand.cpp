@@ -5,6 +5,7 @@
 
 #include "CliCommand.h"
 #include "demo/DemoGame.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel::cli {
 namespace {
@@ -14,7 +15,7 @@ int RunMakeDemo(const Args& args) {
         std::fputs("usage: tavrel-cli make-demo DIR [--small]\n", stderr);
         return kUsage;
     }
-    const std::filesystem::path dir = args.positional[0];
+    const std::filesystem::path dir = PathFromUtf8(args.positional[0]);
     const auto size = args.Has("small") ? demo::DemoSize::Fixture : demo::DemoSize::Full;
     const auto start = std::chrono::steady_clock::now();
     const demo::DemoResult result = demo::WriteDemoGame(dir, size);
@@ -25,7 +26,7 @@ int RunMakeDemo(const Args& args) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("wrote %zu files (%ju bytes, %zu pictures) below %s in %.2f s\n", result.files,
-                result.bytes, result.frames, (dir / "RES").string().c_str(), seconds);
+                result.bytes, result.frames, PathToUtf8(dir / "RES").c_str(), seconds);
     return kOk;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ArchiveArgument.h"
 #include "CliCommand.h"
+#include "format/Utf8Path.h"
 #include "CliUi.h"
 #include "archive/ArchiveRebuild.h"
 
@@ -24,7 +25,7 @@ int RunSave(const Args& args) {
     // The rebuild replaces the file, so it must not be held open meanwhile.
     CloseArchive(index);
     if (!has_copies) {
-        std::printf("no temporary copies: %s is unchanged\n", index.archive_path.c_str());
+        std::printf("no temporary copies: %s is unchanged\n", PathToUtf8(index.archive_path).c_str());
         return kOk;
     }
     CliProgress progress;
@@ -46,7 +47,7 @@ int RunSave(const Args& args) {
                      failed.c_str());
         return kFatal;
     }
-    std::printf("saved %s (%u blocks taken from temporary copies)\n", index.archive_path.c_str(),
+    std::printf("saved %s (%u blocks taken from temporary copies)\n", PathToUtf8(index.archive_path).c_str(),
                 deleted);
     return kOk;
 }

@@ -1,10 +1,9 @@
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <system_error>
 
 #include "ChildProcess.h"
+#include "format/Utf8Path.h"
 #include "picture/BitmapFile.h"
 #include "picture/TextureEncoder.h"
 
@@ -14,11 +13,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kDdsHeaderBytes = 128;  // magic and the plain DDS header
-
-bool IsExecutableFile(const fs::path& path) {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec) && access(path.c_str(), X_OK) == 0;
-}
 
 EncodeResult Failure(EncodeOutcome outcome) {
     EncodeResult r;
@@ -66,7 +60,7 @@ EncodeResult RunConverter(const fs::path& program_dir, const fs::path& converter
         return Failure(EncodeOutcome::BitmapWriteFailed);
     }
     const std::vector<std::string> arguments = {"-f", c == PixelClass::Dxt1 ? "DXT1" : "DXT5",
-                                                bmp.string(), "-o", program_dir.string()};
+                                                PathToUtf8(bmp), "-o", PathToUtf8(program_dir)};
     const detail::ChildResult run =
         detail::RunChild(converter, arguments, program_dir, options.converter_timeout);
     EncodeResult result;
@@ -124,8 +118,9 @@ std::int64_t ConverterByteCount(std::int32_t width, std::int32_t height, int lev
 
 EncodeResult EncodeWithTexconv(const fs::path& program_dir, const Picture& picture, int levels,
                                PixelClass c, std::int64_t n, const EncodeOptions& options) {
-    const fs::path converter = program_dir / "Plugins" / "texconv";
-    if (c == PixelClass::Bgra32 || n <= 0 || !IsExecutableFile(converter)) {
+    const fs::path converter =
+        program_dir / "Plugins" / PathFromUtf8(std::string("texconv") + detail::kProgramSuffix);
+    if (c == PixelClass::Bgra32 || n <= 0 || !detail::IsExecutableFile(converter)) {
         return Success(EncodeLevelChain(picture, c, n, options));
     }
     return RunConverter(program_dir, converter, picture, levels, c, n, options);

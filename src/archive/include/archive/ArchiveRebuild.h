@@ -20,6 +20,8 @@ struct RebuildResult {
 // A missing archive gives the error "数据包路径错误!". Every offset and size of the old table
 // is checked against the file, and every block must be read in full. The temporary copies
 // are not deleted: that is the caller's, after success.
+// The old archive is held against other openers while it is read (see OpenArchive) and closed
+// just before the rename, so the caller must have closed its own hold on it first.
 // `progress` (optional) is called with (blocks done, block count).
 RebuildResult RebuildArchive(const std::filesystem::path& archive_path,
                              const std::filesystem::path& temp_dir,
