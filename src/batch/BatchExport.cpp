@@ -3,6 +3,7 @@
 
 #include "UiThread.h"
 #include "batch/BatchState.h"
+#include "format/Utf8Path.h"
 #include "browse/FrameAccess.h"
 #include "browse/Messages.h"
 #include "picture/BitmapFile.h"
@@ -27,7 +28,8 @@ void ExportBatchFrame(Session& s, BatchState& batch, BatchProgress& progress) {
         }
         s.decoded_bytes += bytes;
         if (const auto picture = DecodeLeaf(*leaf, info)) {
-            const auto path = BatchFileName(batch.picture_dir, st.current_block, st.current_frame);
+            const auto path =
+                PathFromUtf8(BatchFileName(batch.picture_dir, st.current_block, st.current_frame));
             written = WriteBitmapFile(path, *picture);
         }
     }

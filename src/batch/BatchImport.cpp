@@ -5,6 +5,7 @@
 
 #include "UiThread.h"
 #include "batch/BatchState.h"
+#include "format/Utf8Path.h"
 #include "browse/Browsing.h"
 #include "browse/FrameAccess.h"
 #include "browse/ImportIntoFrame.h"
@@ -41,7 +42,7 @@ void Position(Session& s, BatchProgress& progress, std::int32_t position) {
     OnUi(s, [&] { progress.SetPosition(position); });
 }
 
-bool FileExists(const std::string& path) {
+bool FileExists(const std::filesystem::path& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec);
 }
@@ -61,7 +62,7 @@ bool ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::ui
     });
     for (std::uint32_t f = 1; f <= frames; ++f) {
         st.current_frame = f;
-        const std::string path = BatchFileName(batch.picture_dir, b, f);
+        const auto path = PathFromUtf8(BatchFileName(batch.picture_dir, b, f));
         if (FileExists(path)) {
             if (ImportBatchFrame(s, batch, b, f, path)) {
                 ++replaced;

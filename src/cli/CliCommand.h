@@ -35,4 +35,11 @@ struct Registrar {
 
 const std::vector<Command>& Commands();
 
+// Parses the arguments (UTF-8) and runs the command; the system's entry point, in
+// ConsolePosix.cpp or ConsoleWin32.cpp, calls it.
+int RunMain(int argc, char** argv);
+
+// True when standard error is a terminal that can draw the progress bar in place.
+bool StderrIsTerminal();
+
 }  // namespace tavrel::cli

@@ -7,6 +7,7 @@
 #include "CliCommand.h"
 #include "CliUi.h"
 #include "batch/BatchState.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel::cli {
 
@@ -23,7 +24,7 @@ int RunExport(const Args& args) {
     Session& s = cli.session;
     s.read_only = true;  // exporting changes nothing beside the pictures written
     // Any archive with an entry table can be exported, recognised or not.
-    if (!cli.Open(args.positional[0], /*any_entry_count=*/true)) return kFatal;
+    if (!cli.Open(PathFromUtf8(args.positional[0]), /*any_entry_count=*/true)) return kFatal;
     BatchState batch;
     const std::string refusal = CheckExportParameters(
         batch, args.Get("first", "1"), args.Get("last", std::to_string(s.state.block_count)),

@@ -6,6 +6,7 @@
 #include "CliCommand.h"
 #include "CliUi.h"
 #include "batch/BatchState.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel::cli {
 
@@ -18,7 +19,7 @@ int Run(const Args& args) {
     }
     CliSession cli(args.program_dir);
     Session& s = cli.session;
-    if (!cli.Open(args.positional[0])) return kFatal;
+    if (!cli.Open(PathFromUtf8(args.positional[0]))) return kFatal;
     BatchState batch;
     if (const std::string refusal = CheckImportParameters(batch, args.Get("from"));
         !refusal.empty()) {

@@ -7,6 +7,7 @@
 #include "archive/DurableFile.h"
 #include "archive/ArchiveIndex.h"
 #include "browse/Messages.h"
+#include "format/Utf8Path.h"
 
 // tavrel-cli info ARCHIVE [--json]: the archive's entry table, whether the tool browses it,
 // and which blocks have a temporary copy under the program directory.
@@ -33,7 +34,7 @@ void PrintJson(const ArchiveIndex& index, const std::filesystem::path& program_d
     std::printf(
         "{\"archive\": %s, \"entry_count\": %u, \"recognised\": %s, \"table_truncated\": %s, "
         "\"blocks\": [",
-        JsonString(index.archive_path.string()).c_str(), index.entry_count,
+        JsonString(PathToUtf8(index.archive_path)).c_str(), index.entry_count,
         JsonBool(IsRecognisedCount(index.entry_count)), JsonBool(index.table_truncated));
     for (std::uint32_t n = 1; n <= index.entry_count; ++n) {
         std::printf("%s{\"block\": %u, \"offset\": %u, \"size\": %u, \"temp\": %s}",
@@ -45,7 +46,7 @@ void PrintJson(const ArchiveIndex& index, const std::filesystem::path& program_d
 
 void PrintText(const ArchiveIndex& index, const std::filesystem::path& program_dir) {
     const CopySet copies(index, program_dir);
-    std::printf("archive: %s\nentries: %u\nrecognised: %s\n", index.archive_path.string().c_str(),
+    std::printf("archive: %s\nentries: %u\nrecognised: %s\n", PathToUtf8(index.archive_path).c_str(),
                 index.entry_count, IsRecognisedCount(index.entry_count) ? "yes" : "no");
     if (index.table_truncated) std::printf("entry table: runs past the end of the file\n");
     for (std::uint32_t n = 1; n <= index.entry_count; ++n) {
@@ -62,9 +63,10 @@ int RunInfo(const Args& args) {
     }
     ArchiveIndex index;
     // Reading only: the archive's mode and the program folder stay as they are.
-    if (!OpenArchive(index, args.positional[0], OpenMode::ReadOnly)) {
+    const std::filesystem::path archive = PathFromUtf8(args.positional[0]);
+    if (!OpenArchive(index, archive, OpenMode::ReadOnly)) {
         std::fprintf(stderr, "%s\n", text::kOpenFailed);
-        if (index.in_use) std::fprintf(stderr, "%s\n", InUseMessage(args.positional[0]).c_str());
+        if (index.in_use) std::fprintf(stderr, "%s\n", InUseMessage(archive).c_str());
         return kFatal;
     }
     if (args.Has("json")) {

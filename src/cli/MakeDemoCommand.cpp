@@ -6,6 +6,7 @@
 
 #include "CliCommand.h"
 #include "demo/DemoGame.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel::cli {
 namespace {
@@ -15,14 +16,14 @@ int RunMakeDemo(const Args& args) {
         std::fputs("usage: tavrel-cli make-demo DIR [--small]\n", stderr);
         return kUsage;
     }
-    const std::filesystem::path dir = args.positional[0];
+    const std::filesystem::path dir = PathFromUtf8(args.positional[0]);
     // The demo never writes over a game folder, real or an earlier demo.
     std::error_code ec;
     const std::filesystem::path res = dir / "RES";
     if (std::filesystem::exists(res, ec) &&
         !(std::filesystem::is_directory(res, ec) && std::filesystem::is_empty(res, ec))) {
         std::fprintf(stderr, "make-demo: %s is not empty; choose a new folder\n",
-                     res.string().c_str());
+                     PathToUtf8(res).c_str());
         return kFatal;
     }
     const auto size = args.Has("small") ? demo::DemoSize::Fixture : demo::DemoSize::Full;
@@ -35,7 +36,7 @@ int RunMakeDemo(const Args& args) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("wrote %zu files (%ju bytes, %zu pictures) below %s in %.2f s\n", result.files,
-                result.bytes, result.frames, (dir / "RES").string().c_str(), seconds);
+                result.bytes, result.frames, PathToUtf8(dir / "RES").c_str(), seconds);
     return kOk;
 }
 

@@ -7,6 +7,7 @@
 #include "CliUi.h"
 #include "batch/BatchState.h"
 #include "browse/Browsing.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel::cli {
 
@@ -26,7 +27,7 @@ int Run(const Args& args) {
     CliSession cli(args.program_dir);
     Session& s = cli.session;
     BrowseState& st = s.state;
-    if (!cli.Open(args.positional[0])) return kFatal;
+    if (!cli.Open(PathFromUtf8(args.positional[0]))) return kFatal;
     if (*block < 1 || *block > st.block_count) {
         std::fprintf(stderr, "block %u is outside 1..%u\n", *block, st.block_count);
         return kUsage;
@@ -40,7 +41,7 @@ int Run(const Args& args) {
     }
     st.current_frame = *frame;
     ShowCurrentFrame(s);
-    cli.ui.open_path = args.positional[3];
+    cli.ui.open_path = PathFromUtf8(args.positional[3]);
     if (args.Has("force")) {
         if (!st.portrait_import_enabled) {
             std::fprintf(stderr, "--force applies to blocks 33..37 of a 49-block archive only\n");
@@ -53,7 +54,7 @@ int Run(const Args& args) {
     if (!st.tree.root.modified) return kRefused;  // the system's message is on stderr
     if (!FlushModifiedBlock(s)) return kFatal;
     std::printf("block %u frame %u replaced; block copy %s\n", *block, *frame,
-                BlockTempPath(st.archive, s.program_dir, *block).string().c_str());
+                PathToUtf8(BlockTempPath(st.archive, s.program_dir, *block)).c_str());
     return kOk;
 }
 

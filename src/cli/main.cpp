@@ -4,6 +4,7 @@
 
 #include "CliCommand.h"
 #include "browse/SettingsFile.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel::cli {
 
@@ -56,7 +57,8 @@ bool TakesValue(const Command* command, const std::string& name) {
 }  // namespace
 }  // namespace tavrel::cli
 
-int main(int argc, char** argv) {
+// Arguments are UTF-8 (on Windows, Console*.cpp converts the wide command line).
+int tavrel::cli::RunMain(int argc, char** argv) {
     using namespace tavrel::cli;
     Args args;
     const Command* command = nullptr;
@@ -98,7 +100,7 @@ int main(int argc, char** argv) {
         std::printf("usage: tavrel-cli [--program-dir DIR] %s\n", command->usage);
         return kOk;
     }
-    args.program_dir = args.Has("program-dir") ? std::filesystem::path(args.Get("program-dir"))
+    args.program_dir = args.Has("program-dir") ? tavrel::PathFromUtf8(args.Get("program-dir"))
                                                : tavrel::ExecutableDirectory();
     try {
         return command->run(args);

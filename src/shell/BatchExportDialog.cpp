@@ -10,6 +10,7 @@
 #include "DialogProvider.h"
 #include "ShellContext.h"
 #include "ShellText.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel::shell {
 namespace {
@@ -96,7 +97,7 @@ void BatchExportDialog::BrowseFolder() {
 void BatchExportDialog::accept() {
     std::string message =
         CheckExportParameters(ctx_.batch, ToUtf8(first_->text()), ToUtf8(last_->text()),
-                              PathFromQt(folder_->text()).native());
+                              PathToUtf8(PathFromQt(folder_->text())));
     if (!message.empty()) {
         ctx_.dialogs.Message(this, ToQt(message), ToQt(kDefaultCaption));
         return;

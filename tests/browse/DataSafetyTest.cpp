@@ -4,6 +4,7 @@
 
 #include "browse/Browsing.h"
 #include "browse/Messages.h"
+#include "support/Platform.h"
 #include "support/Harness.h"
 
 namespace tavrel::test {
@@ -81,6 +82,7 @@ TEST(DataSafety, FailedCopyKeepsTheChangeAndCancelsTheMove) {
 }
 
 TEST(DataSafety, SaveThatCannotRebuildReopensAndKeepsTheCopies) {
+    if (test::kWindows) GTEST_SKIP() << "Windows refuses to delete an archive this process holds";
     Harness h;
     const auto archive = h.AddArchive("abc.bin", StandardBlocks());
     h.Select(archive);
@@ -148,6 +150,7 @@ TEST(DataSafety, ArchiveThatCouldNeverBeSavedIsBrowsedButNotChanged) {
 }
 
 TEST(DataSafety, SaveIntoAnArchiveNoLongerRecognisedLoadsNothing) {
+    if (test::kWindows) GTEST_SKIP() << "Windows refuses to rewrite an archive this process holds";
     Harness h;
     const auto archive = h.AddArchive("abc.bin", StandardBlocks());
     h.Select(archive);
