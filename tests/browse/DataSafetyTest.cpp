@@ -202,6 +202,7 @@ TEST(DataSafety, UnreadableCopyShowsTheArchiveBlockAndStays) {
 }
 
 
+#ifndef _WIN32  // Windows has no FIFOs to stand in for an unreadable copy
 // A copy that exists but cannot be read may hold an earlier change: a new change of that
 // block is refused instead of written over it, and stays in memory.
 TEST(DataSafety, UnreadableCopyIsNeverWrittenOver) {
@@ -223,6 +224,8 @@ TEST(DataSafety, UnreadableCopyIsNeverWrittenOver) {
     ASSERT_EQ(lstat(h.TempCopy(3).c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
+
+#endif
 
 }  // namespace
 }  // namespace tavrel::test
