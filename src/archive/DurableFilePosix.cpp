@@ -143,6 +143,8 @@ bool SyncDirectory(const std::filesystem::path& dir) {
     return fd.valid() && ::fsync(fd.get()) == 0;
 }
 
+const bool kHeldFileCanBeReplaced = true;
+
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }

@@ -100,14 +100,16 @@ int OpenFile(const std::filesystem::path& path, FileAccess access, unsigned) {
                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
                               _O_RDONLY);
         case FileAccess::ReadWriteHeld:
-            // Others may read, but nobody else may open it for writing while it is held.
+            // Others may read, but nobody else may open it for writing while it is held. A
+            // save may still rename a new file over it (FILE_SHARE_DELETE), as on POSIX.
             return Descriptor(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                            FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                             FILE_ATTRIBUTE_NORMAL, nullptr),
                               _O_RDWR);
         case FileAccess::ReadShared:
             // Other readers may stand beside it; nobody may open it for writing.
-            return Descriptor(::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+            return Descriptor(::CreateFileW(name.c_str(), GENERIC_READ,
+                                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
                               _O_RDONLY);
         case FileAccess::CreateNew:
@@ -211,6 +213,8 @@ std::int64_t CopyFileRange(int, std::uint64_t, int, std::size_t) {
 bool SyncFile(int fd) { return ::FlushFileBuffers(HandleOf(fd)) ? true : Failed(); }
 
 bool SyncDirectory(const std::filesystem::path&) { return true; }
+
+const bool kHeldFileCanBeReplaced = false;
 
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
     return ::MoveFileExW(from.wstring().c_str(), to.wstring().c_str(),

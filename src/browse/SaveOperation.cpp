@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "archive/DurableFile.h"
 #include "browse/Browsing.h"
 #include "browse/Messages.h"
 
@@ -29,6 +30,9 @@ Result<std::uint32_t, SaveError> SaveArchiveFiles(ArchiveIndex& archive,
         return Fail(SaveError{SaveFailure::TempDirMissing, {},
                               "cannot create " + BlockTempDir(archive, program_dir).string()});
     }
+    // Where a held file cannot be renamed over (Windows), the hold ends just before the
+    // rebuild; the new archive is held from the moment it takes the name.
+    if (!kHeldFileCanBeReplaced) archive.file = FileDescriptor();
     auto rebuilt = RebuildArchive(archive.archive_path, BlockTempDir(archive, program_dir), progress);
     if (!rebuilt) {
         return Fail(SaveError{SaveFailure::Rebuild, rebuilt.error(), rebuilt.error().detail});

@@ -77,6 +77,9 @@ bool SyncFile(int fd);
 // fsync of a directory, so that a rename inside it is on disk (nothing to do on Windows).
 bool SyncDirectory(const std::filesystem::path& dir);
 
+// True where a file held open (ReadWriteHeld, ReadShared) can be renamed over, as on POSIX.
+// On Windows the holder has to let go of it first.
+extern const bool kHeldFileCanBeReplaced;
 // Renames `from` over `to` in one step: `to` is the old file or the new one, never missing.
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
 // Renames `from` to `to` only when nothing is at `to` yet; false with errno EEXIST when
