@@ -250,11 +250,23 @@ bool MakeOwnerWritable(const std::filesystem::path& path) {
 void CopyOwnerAndMode(const std::filesystem::path&, int) {}
 
 int CreateUniqueFile(const std::filesystem::path& base, std::filesystem::path& created) {
-    static std::atomic<unsigned> counter{0};
-    const std::wstring prefix = base.wstring() + L"." + std::to_wstring(::GetCurrentProcessId()) +
-                                L"-" + std::to_wstring(::GetTickCount()) + L"-";
+    // "<base>." and six letters or digits, as mkstemp names them on POSIX, so that the
+    // clean-up of left-overs recognises them on both systems.
+    static const wchar_t kLetters[] =
+        L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<unsigned long long> state{0};
+    LARGE_INTEGER now{};
+    ::QueryPerformanceCounter(&now);
+    unsigned long long x = state.fetch_add(0x9E3779B97F4A7C15ull) ^
+                           static_cast<unsigned long long>(now.QuadPart) ^
+                           (static_cast<unsigned long long>(::GetCurrentProcessId()) << 40);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::filesystem::path name = prefix + std::to_wstring(counter++);
+        std::wstring suffix = L".";
+        for (int i = 0; i < 6; ++i) {
+            x = x * 6364136223846793005ull + 1442695040888963407ull;
+            suffix.push_back(kLetters[(x >> 33) % 62]);
+        }
+        const std::filesystem::path name = base.wstring() + suffix;
         const int fd = OpenFile(name, FileAccess::CreateNew);
         if (fd >= 0) {
             created = name;

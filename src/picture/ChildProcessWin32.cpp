@@ -1,6 +1,8 @@
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "format/Utf8Path.h"
@@ -98,13 +100,30 @@ ChildResult RunChild(const std::filesystem::path& program,
     startup.hStdInput = input.get();
     startup.hStdOutput = output.get();
     startup.hStdError = output.get();
+    // Only the two null-device handles are inherited: files that other threads of this
+    // process have open at this moment (their inheritable C run-time handles) stay out of
+    // the child, which could otherwise keep them open past its parent's clean-up.
+    HANDLE inherited[2] = {input.get(), output.get()};
+    SIZE_T list_size = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &list_size);
+    std::vector<std::uint8_t> list_bytes(list_size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_bytes.data());
+    if (!::InitializeProcThreadAttributeList(list, 1, 0, &list_size)) return {};
+    STARTUPINFOEXW startup_ex{};
+    startup_ex.StartupInfo = startup;
+    startup_ex.StartupInfo.cb = sizeof startup_ex;
+    startup_ex.lpAttributeList = list;
+    const bool listed = ::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                                    inherited, sizeof inherited, nullptr, nullptr);
     PROCESS_INFORMATION process{};
     const std::wstring directory = working_dir.wstring();
-    if (!::CreateProcessW(program_name.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                          CREATE_NO_WINDOW, nullptr, directory.empty() ? nullptr : directory.c_str(),
-                          &startup, &process)) {
-        return {};
-    }
+    const bool started =
+        listed && ::CreateProcessW(program_name.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                                   CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                                   directory.empty() ? nullptr : directory.c_str(),
+                                   &startup_ex.StartupInfo, &process);
+    ::DeleteProcThreadAttributeList(list);
+    if (!started) return {};
     ::CloseHandle(process.hThread);
     const auto milliseconds = timeout.count() < 0 ? 0 : timeout.count();
     const DWORD wait = ::WaitForSingleObject(
