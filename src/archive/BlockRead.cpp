@@ -4,6 +4,7 @@
 
 #include "archive/DurableFile.h"
 #include "archive/ArchiveIndex.h"
+#include "format/Utf8Path.h"
 
 // Reading one block: its temporary copy when one exists, otherwise the archive's entry.
 namespace tavrel {
@@ -43,7 +44,7 @@ Result<BlockBytes> ReadBlock(const ArchiveIndex& index, const std::filesystem::p
             result.from_temp = true;
             return result;
         }
-        result.temp_copy_problem = "the temporary copy " + temp_path.string() + " of block " +
+        result.temp_copy_problem = "the temporary copy " + PathToUtf8(temp_path) + " of block " +
                                    std::to_string(block) + " cannot be read (" +
                                    ErrorText(copy) + "); the archive's own block is used instead";
     }

@@ -5,6 +5,7 @@
 #include "archive/DurableFile.h"
 #include "browse/Browsing.h"
 #include "browse/Messages.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel {
 
@@ -28,7 +29,7 @@ Result<std::uint32_t, SaveError> SaveArchiveFiles(ArchiveIndex& archive,
     } close_at_end{archive};
     if (!EnsureBlockTempDir(archive, program_dir)) {
         return Fail(SaveError{SaveFailure::TempDirMissing, {},
-                              "cannot create " + BlockTempDir(archive, program_dir).string()});
+                              "cannot create " + PathToUtf8(BlockTempDir(archive, program_dir))});
     }
     // Where a held file cannot be renamed over (Windows), the hold ends just before the
     // rebuild; the new archive is held from the moment it takes the name.

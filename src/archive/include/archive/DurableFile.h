@@ -131,7 +131,8 @@ std::optional<Bytes> ReadSmallFile(const std::filesystem::path& path, std::size_
 enum class PathKind { Missing, Directory, File, Other };  // Other: a link, a FIFO, ...
 PathKind KindOf(const std::filesystem::path& path);
 
-// An exclusive lock on a file (flock on POSIX, LockFileEx on Windows), held until the object goes. `path` is created when missing.
+// An exclusive lock on a file (flock on POSIX, LockFileEx on Windows), held until the object
+// goes. `path` is created when missing.
 // Waits for another holder; held only for short operations.
 class FileLock {
 public:
