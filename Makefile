@@ -1,6 +1,7 @@
 # Tavrel: the two commands of the README are `make run` and `make test`.
 .PHONY: deps configure build test test-asan run bench fuzz fuzz-build fuzz-smoke install \
-	format-check clean
+	format-check clean \
+	deps-windows build-windows test-windows dist-windows
 
 # Seconds each fuzz target runs: `make fuzz` for a real session, `make test` for a short pass.
 FUZZ_SECONDS ?= 600
@@ -18,7 +19,8 @@ build: configure
 	cmake --build --preset default
 
 # Every test on the normal build, again on the core and command line built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then a short pass of every fuzz target.
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a short pass of every fuzz target.
+# The Windows pass is its own target (`make test-windows`).
 test: build
 	ctest --preset default
 	$(MAKE) test-asan
@@ -57,5 +59,22 @@ install: build
 format-check:
 	scripts/format-check.sh
 
+# Windows: cross-built with MinGW-w64 and tested under Wine (docs/windows.md). The first
+# run on a machine also builds zstd and Qt for MinGW from Debian's sources (about 18 minutes
+# on two cores) into /var/cache/tavrel-mingw; later runs reuse them.
+deps-windows:
+	@scripts/install-deps.sh windows
+
+build-windows: deps-windows
+	scripts/windows-build.sh build
+
+# Core tests under Wine, the README's command-line workflow compared with the Linux build's
+# output, and the window started on the demo game.
+test-windows: build build-windows
+	scripts/windows-build.sh test
+
+dist-windows: build-windows
+	scripts/windows-build.sh dist
+
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-windows

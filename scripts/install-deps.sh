@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Tavrel needs to build, test and run, when any is missing.
+# `install-deps.sh windows`: the packages of the Windows pass (cross compilers, Wine, what
+# builds zstd and Qt from Debian's source packages) instead.
 set -euo pipefail
 
+if [ "${1:-}" = windows ]; then
+  packages=(
+    g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
+    dpkg-dev qt6-base-dev-tools libsimpleini-dev libgtest-dev
+    xvfb xauth zip python3
+  )
+else
 packages=(
   cmake ninja-build g++ clang clang-format pkg-config make
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -13,6 +22,7 @@ packages=(
   libclang-rt-14-dev llvm
   xvfb xauth
 )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

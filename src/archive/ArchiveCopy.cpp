@@ -1,12 +1,11 @@
 #include "ArchiveCopy.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "archive/DurableFile.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel {
 
@@ -25,10 +24,9 @@ bool ArchiveCopier::Copy(int in, std::uint64_t offset, std::uint64_t length, int
 // kernel cannot copy between these files it switches to the buffer for good.
 bool ArchiveCopier::CopyInKernel(int in, std::uint64_t& offset, std::uint64_t& length, int out) {
     while (length > 0) {
-        loff_t in_offset = static_cast<loff_t>(offset);
         const std::size_t step =
             static_cast<std::size_t>(std::min<std::uint64_t>(length, 1u << 30));
-        const ssize_t n = ::copy_file_range(in, &in_offset, out, nullptr, step, 0);
+        const std::int64_t n = CopyFileRange(in, offset, out, step);
         if (n > 0) {
             offset += static_cast<std::uint64_t>(n);
             length -= static_cast<std::uint64_t>(n);
@@ -74,7 +72,7 @@ std::string ArchiveCopier::Message(const std::string& what,
                                    const std::filesystem::path& path) const {
     const std::string reason =
         ended_early_ ? "the file ends before the bytes its table names" : std::strerror(error_);
-    return what + " " + path.string() + ": " + reason;
+    return what + " " + PathToUtf8(path) + ": " + reason;
 }
 
 }  // namespace tavrel

@@ -1,13 +1,9 @@
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "LinkTable.h"
 #include "archive/DurableFile.h"
 #include "archive/ArchiveIndex.h"
+#include "format/Utf8Path.h"
 
 // Opening the archive file and reading its header and entry table.
 //
@@ -22,38 +18,27 @@ namespace {
 
 constexpr std::uint64_t kShortestArchive = 32;  // a file of this length or less has no entries
 
-// Makes the file writable for its owner, as opening it read/write needs.
-bool MakeWritable(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    if ((st.st_mode & S_IWUSR) == 0) ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR);
-    return true;
-}
-
-// Opens read/write with an exclusive lock on this open file description, so a second opener
-// (another instance, or this one through a fresh descriptor) is refused; read-only with a
-// shared lock, so readers may meet but never a writer. `in_use` tells a refused lock.
-// A save renames a new file over the archive while holding the locks of both; a lock won on
-// the old file after that is a lock on a file no longer at `path`, so the open is repeated.
+// Opens read/write held against every other opener (another instance, or this one through a
+// fresh descriptor); read-only held alongside other readers but never a writer. `in_use`
+// tells a refused hold.
+// A save renames a new file over the archive while holding both; a hold won on the old file
+// after that is a hold on a file no longer at `path`, so the open is repeated.
 Result<FileDescriptor> OpenLocked(const std::filesystem::path& path, OpenMode mode, bool& in_use) {
-    const bool read_only = mode == OpenMode::ReadOnly;
+    const FileAccess access =
+        mode == OpenMode::ReadOnly ? FileAccess::ReadShared : FileAccess::ReadWriteHeld;
     for (int attempt = 0; attempt < 8; ++attempt) {
-        FileDescriptor fd(::open(path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC));
-        if (!fd.valid()) return MakeError(ErrnoMessage("cannot open", path));
-        if (::flock(fd.get(), (read_only ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+        FileDescriptor fd(OpenFile(path, access));
+        if (!fd.valid()) {
             in_use = errno == EWOULDBLOCK;
-            if (in_use) return MakeError(path.string() + ": " + InUseMessage(path));
-            return MakeError(ErrnoMessage("cannot lock", path));
+            if (in_use) return MakeError(PathToUtf8(path) + ": " + InUseMessage(path));
+            return MakeError(ErrnoMessage("cannot open", path));
         }
-        struct stat held {};
-        struct stat named {};
-        if (::fstat(fd.get(), &held) != 0) return MakeError(ErrnoMessage("cannot open", path));
-        if (!S_ISREG(held.st_mode)) return MakeError("not a file: " + path.string());
-        if (::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-            held.st_ino == named.st_ino)
-            return fd;
+        FileStatus held;
+        if (!StatFile(fd.get(), held)) return MakeError(ErrnoMessage("cannot open", path));
+        if (!held.regular) return MakeError("not a file: " + PathToUtf8(path));
+        if (IsFileAt(fd.get(), path)) return fd;
     }
-    return MakeError(path.string() + " keeps being replaced by another program");
+    return MakeError(PathToUtf8(path) + " keeps being replaced by another program");
 }
 
 void MarkUnrecognised(ArchiveIndex& index) {
@@ -85,16 +70,16 @@ Result<void> OpenArchive(ArchiveIndex& index, const std::filesystem::path& path,
     index.file_length = 0;
     index.in_use = false;
     index.archive_path = path;
-    index.archive_name = path.filename().string();
+    index.archive_name = PathToUtf8(path.filename());
 
     // Reading changes nothing, not even the file's mode.
-    if (mode == OpenMode::ReadWrite && !MakeWritable(path))
+    if (mode == OpenMode::ReadWrite && !MakeOwnerWritable(path))
         return MakeError(ErrnoMessage("cannot open", path));
     auto file = OpenLocked(path, mode, index.in_use);
     if (!file) return Fail(file.error());
-    struct stat st {};
-    if (::fstat(file->get(), &st) != 0) return MakeError(ErrnoMessage("cannot open", path));
-    index.file_length = static_cast<std::uint64_t>(st.st_size);
+    FileStatus st;
+    if (!StatFile(file->get(), st)) return MakeError(ErrnoMessage("cannot open", path));
+    index.file_length = st.size;
     if (index.file_length <= kShortestArchive) return {};  // closed again: nothing to browse
     index.file = std::move(*file);
 
@@ -118,7 +103,7 @@ void CloseArchive(ArchiveIndex& index) {
     index.entry_count = 0;
     index.entry_offsets.clear();
     index.entry_sizes.clear();
-    index.file = FileDescriptor();  // closing drops the lock
+    index.file = FileDescriptor();  // closing ends the hold
 }
 
 }  // namespace tavrel

@@ -1,12 +1,5 @@
 #include "archive/ArchiveRebuild.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <dirent.h>
-#include <sys/file.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <limits>
@@ -17,6 +10,7 @@
 #include "archive/DurableFile.h"
 #include "format/Bytes.h"
 #include "format/LinkHeader.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel {
 namespace {
@@ -46,13 +40,12 @@ bool IsStaleNewFile(const std::string& name, const std::string& archive_name) {
 
 void RemoveStaleNewFiles(const fs::path& archive) {
     const fs::path folder = archive.parent_path().empty() ? fs::path(".") : archive.parent_path();
-    const std::string name = archive.filename().string();
-    DIR* listing = ::opendir(folder.c_str());
-    if (!listing) return;
-    while (const dirent* entry = ::readdir(listing)) {
-        if (IsStaleNewFile(entry->d_name, name)) ::unlinkat(::dirfd(listing), entry->d_name, 0);
+    const std::string name = PathToUtf8(archive.filename());
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& entry = it->path();
+        if (IsStaleNewFile(PathToUtf8(entry.filename()), name)) RemoveFile(entry);
     }
-    ::closedir(listing);
 }
 
 class Rebuilder {
@@ -63,7 +56,7 @@ public:
     Result<FileDescriptor, RebuildError> Run(const ProgressCallback& progress) {
         if (Build(progress)) return std::move(out_);
         out_.Close();
-        if (created_) ::unlink(new_path_.c_str());  // only the file this call created
+        if (created_) RemoveFile(new_path_);  // only the file this call created
         return tavrel::Fail(std::move(error_));
     }
 
@@ -74,24 +67,24 @@ private:
     }
 
     bool Build(const ProgressCallback& progress) {
-        struct stat st {};
-        if (::stat(archive_.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            return Stop("no archive at " + archive_.string(), RebuildFailure::ArchiveMissing);
-        FileDescriptor in(::open(archive_.c_str(), O_RDONLY | O_CLOEXEC));
+        FileStatus st;
+        if (!StatPath(archive_, st) || !st.regular)
+            return Stop("no archive at " + PathToUtf8(archive_), RebuildFailure::ArchiveMissing);
+        FileDescriptor in(OpenFile(archive_, FileAccess::Read));
         if (!in.valid()) return Stop(ErrnoMessage("cannot open", archive_));
-        ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-        auto table = ReadLinkTable(in.get(), static_cast<std::uint64_t>(st.st_size));
-        if (!table) return Stop(ErrorText(table) + ": " + archive_.string(), RebuildFailure::NotRewritable);
+        AdviseSequential(in.get());
+        auto table = ReadLinkTable(in.get(), st.size);
+        if (!table) return Stop(ErrorText(table) + ": " + PathToUtf8(archive_), RebuildFailure::NotRewritable);
         if (!table->Rewritable()) {
-            return Stop("block 1 begins inside the entry table of " + archive_.string(),
+            return Stop("block 1 begins inside the entry table of " + PathToUtf8(archive_),
                         RebuildFailure::NotRewritable);
         }
         std::uint8_t tflag[4] = {0, 0, 0, 0};
-        if (!ReadTflag(in.get(), *table, static_cast<std::uint64_t>(st.st_size), tflag)) {
+        if (!ReadTflag(in.get(), *table, st.size, tflag)) {
             return Stop(ErrnoMessage("cannot read", archive_));
         }
         RemoveStaleNewFiles(archive_);
-        if (!CreateNewFile(st)) return false;
+        if (!CreateNewFile()) return false;
         ArchiveCopier copier(LargestBlock(*table));
         if (!copier.Copy(in.get(), 0, table->header_length(), out_.get())) {
             return Stop(copier.Message("cannot copy the header of", archive_));
@@ -114,6 +107,9 @@ private:
         if (!WriteAllAt(out_.get(), new_table.data(), new_table.size(), table->table_offset)) {
             return Stop(ErrnoMessage("cannot write", new_path_));
         }
+        // Windows refuses to rename over a file that is still open: the old archive is read
+        // to the end and closed before the new one takes its name.
+        in.Close();
         return Commit();
     }
 
@@ -132,16 +128,12 @@ private:
 
     // A name of its own (two rebuilds never share one), created afresh, with the old file's
     // owner and mode where this process may set them.
-    bool CreateNewFile(const struct stat& old) {
-        std::string name = archive_.string() + ".new.XXXXXX";
-        out_ = FileDescriptor(::mkostemp(name.data(), O_CLOEXEC));
-        if (!out_.valid()) return Stop(ErrnoMessage("cannot create", name));
-        new_path_ = name;
+    bool CreateNewFile() {
+        const fs::path base = PathFromUtf8(PathToUtf8(archive_) + ".new");
+        out_ = FileDescriptor(CreateUniqueFile(base, new_path_));
+        if (!out_.valid()) return Stop(ErrnoMessage("cannot create a new file next to", archive_));
         created_ = true;
-        if (::fchown(out_.get(), old.st_uid, old.st_gid) != 0) {
-            // Only root may give a file away; the caller's own file stays the caller's.
-        }
-        ::fchmod(out_.get(), old.st_mode & 07777);
+        CopyOwnerAndMode(archive_, out_.get());
         return true;
     }
 
@@ -149,8 +141,8 @@ private:
     bool CopyBlock(std::uint32_t i, const LinkTable& table, int in, ArchiveCopier& copier,
                    std::uint64_t& size) {
         const fs::path temp = temp_dir_ / DataFileName(i + 1);
-        struct stat st {};
-        if (::stat(temp.c_str(), &st) != 0) {
+        FileStatus st;
+        if (!StatPath(temp, st)) {
             if (errno != ENOENT) return Stop(ErrnoMessage("cannot look at the copy", temp));
             size = table.sizes[i];
             if (!copier.Copy(in, table.offsets[i], size, out_.get())) {
@@ -158,26 +150,25 @@ private:
             }
             return true;
         }
-        // O_NONBLOCK: a FIFO in the copy's place must not hang the open; it is refused below.
-        FileDescriptor copy(::open(temp.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        if (!copy.valid() || ::fstat(copy.get(), &st) != 0)
+        // A FIFO in the copy's place does not hang the open; it is refused below.
+        FileDescriptor copy(OpenFile(temp, FileAccess::Read));
+        if (!copy.valid() || !StatFile(copy.get(), st))
             return Stop(ErrnoMessage("cannot open", temp));
-        if (!S_ISREG(st.st_mode)) return Stop("not a file: " + temp.string());
-        size = static_cast<std::uint64_t>(st.st_size);
-        if (size > kMaxOffset) return Stop("a block copy larger than 4 GiB: " + temp.string());
+        if (!st.regular) return Stop("not a file: " + PathToUtf8(temp));
+        size = st.size;
+        if (size > kMaxOffset) return Stop("a block copy larger than 4 GiB: " + PathToUtf8(temp));
         if (!copier.Copy(copy.get(), 0, size, out_.get()))
             return Stop(copier.Message("cannot copy", temp));
         return true;
     }
 
     bool Commit() {
-        if (::fsync(out_.get()) != 0) return Stop(ErrnoMessage("cannot write", new_path_));
-        // Locked before it takes the archive's name: from the rename on, another process
-        // opening the archive meets this lock until the caller is done.
-        if (::flock(out_.get(), LOCK_EX | LOCK_NB) != 0)
-            return Stop(ErrnoMessage("cannot lock", new_path_));
+        if (!SyncFile(out_.get())) return Stop(ErrnoMessage("cannot write", new_path_));
+        // Held before it takes the archive's name: from the rename on, another process
+        // opening the archive meets this hold until the caller is done.
+        if (!HoldOpenFile(out_.get())) return Stop(ErrnoMessage("cannot lock", new_path_));
         Pause("rebuild-written", new_path_);
-        if (::rename(new_path_.c_str(), archive_.c_str()) != 0) {
+        if (!RenameOver(new_path_, archive_)) {
             return Stop(ErrnoMessage("cannot replace the archive by", new_path_));
         }
         created_ = false;

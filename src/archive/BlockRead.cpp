@@ -1,13 +1,10 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
 #include "archive/DurableFile.h"
 #include "archive/ArchiveIndex.h"
+#include "format/Utf8Path.h"
 
 // Reading one block: its temporary copy when one exists, otherwise the archive's entry.
 namespace tavrel {
@@ -18,18 +15,15 @@ std::string ErrnoText(int error) { return std::strerror(error); }
 
 // The whole temporary copy, or the reason it could not be read.
 Result<Bytes> ReadTempCopy(const std::filesystem::path& path) {
-    // O_NONBLOCK: something other than a file in the copy's place (a FIFO) must not hang
-    // the open; it is refused below.
-    // O_NOFOLLOW: a link in a copy's place is never followed out of the program directory.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    // Something other than a file in the copy's place (a FIFO) does not hang the open; it is
+    // refused below. A link in a copy's place is never followed out of the program directory.
+    FileDescriptor fd(OpenFile(path, FileAccess::ReadNotLink));
     if (!fd.valid()) return MakeError(ErrnoText(errno));
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return MakeError(ErrnoText(errno));
-    if (!S_ISREG(st.st_mode)) return MakeError("not a regular file");
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxBlockBytes) {
-        return MakeError("larger than a block can be");
-    }
-    Bytes data(static_cast<std::size_t>(st.st_size));
+    FileStatus st;
+    if (!StatFile(fd.get(), st)) return MakeError(ErrnoText(errno));
+    if (!st.regular) return MakeError("not a regular file");
+    if (st.size > kMaxBlockBytes) return MakeError("larger than a block can be");
+    Bytes data(static_cast<std::size_t>(st.size));
     if (!ReadExactAt(fd.get(), data.data(), data.size(), 0)) return MakeError("read failed");
     return data;
 }
@@ -50,7 +44,7 @@ Result<BlockBytes> ReadBlock(const ArchiveIndex& index, const std::filesystem::p
             result.from_temp = true;
             return result;
         }
-        result.temp_copy_problem = "the temporary copy " + temp_path.string() + " of block " +
+        result.temp_copy_problem = "the temporary copy " + PathToUtf8(temp_path) + " of block " +
                                    std::to_string(block) + " cannot be read (" +
                                    ErrorText(copy) + "); the archive's own block is used instead";
     }

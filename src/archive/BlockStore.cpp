@@ -1,8 +1,3 @@
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +9,7 @@
 #include "archive/ArchiveIndex.h"
 #include "archive/DurableFile.h"
 #include "format/LinkHeader.h"
+#include "format/Utf8Path.h"
 
 // Where the temporary copies of modified blocks live: temppacks/<archive file name>/ under
 // the program directory, one "%.5d.data" file per block.
@@ -47,15 +43,15 @@ std::string OwnerKey(const fs::path& archive_path) {
     std::error_code ec;
     auto key = fs::weakly_canonical(fs::absolute(archive_path, ec), ec);
     if (ec) key = fs::absolute(archive_path, ec).lexically_normal();
-    return key.string();
+    return PathIdentity(key);
 }
 
 std::string FolderName(const ArchiveIndex& index) {
-    return index.archive_name.empty() ? index.archive_path.filename().string() : index.archive_name;
+    return index.archive_name.empty() ? PathToUtf8(index.archive_path.filename()) : index.archive_name;
 }
 
 fs::path Candidate(const fs::path& root, const std::string& name, int k) {
-    return root / (k == 1 ? name : name + "~" + std::to_string(k));
+    return root / PathFromUtf8(k == 1 ? name : name + "~" + std::to_string(k));
 }
 
 // The block number of a copy's file name ("%.5d.data"), 0 for any other name.
@@ -74,25 +70,15 @@ bool IsStaleTempFile(const std::string& name) {
            CopyBlock(name.substr(0, dot + 5).c_str()) != 0;
 }
 
-// Calls `visit(name)` for every entry of the real folder `dir` (not through a link).
+// Calls `visit(folder, name)` for every entry of the real folder `dir` (not through a link).
 template <typename Visit>
 void ForEachEntry(const fs::path& dir, Visit visit) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return;
-    DIR* listing = ::fdopendir(fd);
-    if (!listing) {
-        ::close(fd);
-        return;
-    }
-    while (const dirent* entry = ::readdir(listing)) {
-        if (!visit(::dirfd(listing), entry->d_name)) break;
-    }
-    ::closedir(listing);
+    VisitFolder(dir, [&](const FolderEntry& entry) { return visit(entry, entry.name.c_str()); });
 }
 
 bool HoldsCopies(const fs::path& dir) {
     bool found = false;
-    ForEachEntry(dir, [&](int, const char* name) {
+    ForEachEntry(dir, [&](const FolderEntry&, const char* name) {
         found = CopyBlock(name) != 0;
         return !found;
     });
@@ -158,9 +144,9 @@ Choice Choose(const fs::path& root, const std::string& name, const std::string& 
     if (adoptable_with_copies.size() > 1) {
         choice.notice = "several folders hold temporary copies that may belong to this archive (";
         for (std::size_t i = 0; i < adoptable_with_copies.size(); ++i)
-            choice.notice += (i ? ", " : "") + adoptable_with_copies[i].string();
+            choice.notice += (i ? ", " : "") + PathToUtf8(adoptable_with_copies[i]);
         choice.notice += "); none of them is taken. Move the right one to " +
-                         Candidate(root, name, 1).string() + " or delete the others.";
+                         PathToUtf8(Candidate(root, name, 1)) + " or delete the others.";
     }
     if (adoptable_empty) {
         choice.dir = *adoptable_empty;
@@ -193,7 +179,7 @@ bool WriteOwner(const fs::path& dir, const std::string& key, bool replace) {
     if (replace) {
         // A folder in the record's place cannot be renamed over: it is moved aside.
         if (KindOf(record) == PathKind::Directory)
-            ::rename(record.c_str(), (dir / ".owner.damaged").c_str());
+            RenameOver(record, dir / ".owner.damaged");
         return WriteFileAtomically(record, bytes).ok();
     }
     return CreateFileExclusively(record, bytes).ok();
@@ -204,7 +190,8 @@ bool TakeFolder(const Choice& choice, const std::string& key) {
     if (choice.mine) return true;
     const fs::path& dir = choice.dir;
     if (KindOf(dir) == PathKind::Missing) {
-        if (::mkdir(dir.c_str(), 0755) != 0) return false;
+        std::error_code ec;
+        if (!fs::create_directory(dir, ec)) return false;  // also when something came meanwhile
         return WriteOwner(dir, key, false);
     }
     return KindOf(dir) == PathKind::Directory && WriteOwner(dir, key, true);
@@ -264,7 +251,7 @@ std::string TempFolderNotice(const ArchiveIndex& index, const std::filesystem::p
 bool HasTempCopies(const ArchiveIndex& index, const std::filesystem::path& program_dir,
                    std::uint32_t block_count) {
     bool found = false;
-    ForEachEntry(BlockTempDir(index, program_dir), [&](int, const char* name) {
+    ForEachEntry(BlockTempDir(index, program_dir), [&](const FolderEntry&, const char* name) {
         const std::uint32_t block = CopyBlock(name);
         found = block != 0 && block <= block_count;
         return !found;
@@ -276,7 +263,7 @@ std::vector<std::uint32_t> ListTempCopies(const ArchiveIndex& index,
                                           const std::filesystem::path& program_dir,
                                           std::uint32_t block_count) {
     std::vector<std::uint32_t> blocks;
-    ForEachEntry(BlockTempDir(index, program_dir), [&](int, const char* name) {
+    ForEachEntry(BlockTempDir(index, program_dir), [&](const FolderEntry&, const char* name) {
         const std::uint32_t block = CopyBlock(name);
         if (block != 0 && block <= block_count) blocks.push_back(block);
         return true;
@@ -291,15 +278,15 @@ Result<std::uint32_t> DeleteTempCopies(const ArchiveIndex& index,
     const fs::path dir = BlockTempDir(index, program_dir);
     std::uint32_t removed = 0;
     std::string failed;
-    ForEachEntry(dir, [&](int dir_fd, const char* name) {
+    ForEachEntry(dir, [&](const FolderEntry& entry, const char* name) {
         const std::uint32_t block = CopyBlock(name);
         const bool copy = block != 0 && block <= block_count;
         if (!copy && !IsStaleTempFile(name)) return true;
-        // unlinkat removes the entry itself: a link in a copy's place is removed, not followed.
-        if (::unlinkat(dir_fd, name, 0) == 0) {
+        // The entry itself goes: a link in a copy's place is removed, not followed.
+        if (RemoveFolderEntry(entry)) {
             if (copy) ++removed;
         } else if (copy && failed.empty()) {
-            failed = ErrnoMessage("cannot delete", dir / name);
+            failed = ErrnoMessage("cannot delete", dir / PathFromUtf8(name));
         }
         return true;
     });
@@ -308,8 +295,8 @@ Result<std::uint32_t> DeleteTempCopies(const ArchiveIndex& index,
 }
 
 void RemoveStaleTempFiles(const ArchiveIndex& index, const std::filesystem::path& program_dir) {
-    ForEachEntry(BlockTempDir(index, program_dir), [&](int dir_fd, const char* name) {
-        if (IsStaleTempFile(name)) ::unlinkat(dir_fd, name, 0);
+    ForEachEntry(BlockTempDir(index, program_dir), [&](const FolderEntry& entry, const char* name) {
+        if (IsStaleTempFile(name)) RemoveFolderEntry(entry);
         return true;
     });
 }

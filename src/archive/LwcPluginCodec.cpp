@@ -1,13 +1,11 @@
-#include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <mutex>
 
+#include "DynamicLibrary.h"
 #include "archive/LwCodec.h"
 
-// The "LWC" codec of a plug-in library, Plugins/VESKLW.so under the program directory.
+// The "LWC" codec of a plug-in library, Plugins/VESKLW.dll (VESKLW.so on POSIX systems) under
+// the program directory.
 //
 // Its three entries (looked up by plain or decorated name):
 //   int  LW_MemoryDecode(const void* input, uint32 input_length, void** output,
@@ -29,16 +27,16 @@ using FreeFn = void (*)(void*);
 constexpr std::uint32_t kEncodeStep = 256;
 constexpr int kMaxEncodeRetries = 16;
 
-void* FindEntry(void* library, const char* plain, const char* decorated) {
-    if (void* entry = ::dlsym(library, plain)) return entry;
-    return ::dlsym(library, decorated);
+void* FindEntry(const DynamicLibrary& library, const char* plain, const char* decorated) {
+    if (void* entry = library.Find(plain)) return entry;
+    return library.Find(decorated);
 }
 
 class PluginLwCodec final : public LwCodec {
 public:
-    PluginLwCodec(void* library, CodeFn decode, CodeFn encode, FreeFn release)
-        : library_(library), decode_(decode), encode_(encode), free_(release) {}
-    ~PluginLwCodec() override { ::dlclose(library_); }
+    PluginLwCodec(std::unique_ptr<DynamicLibrary> library, CodeFn decode, CodeFn encode,
+                  FreeFn release)
+        : library_(std::move(library)), decode_(decode), encode_(encode), free_(release) {}
 
     std::optional<Bytes> Decode(ByteView stream, std::uint32_t expected_length) override {
         if (stream.size() < kLwcHeaderSize || !StartsWithLwc(stream)) return std::nullopt;
@@ -94,39 +92,25 @@ private:
                LoadU32(stream.data() + 8) <= stream.size() - kLwcHeaderSize;
     }
 
-    void* library_;
+    std::unique_ptr<DynamicLibrary> library_;
     CodeFn decode_;
     CodeFn encode_;
     FreeFn free_;
 };
 
-// Code that anyone but its owner (or root) can change must not run inside this process: the
-// library and the folder holding it must be writable by their owner only.
-bool SafeToLoad(const std::filesystem::path& library) {
-    for (const auto& path : {library, library.parent_path()}) {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) return false;
-        if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return false;
-        if (st.st_uid != 0 && st.st_uid != ::geteuid()) return false;
-    }
-    return true;
-}
-
 std::unique_ptr<LwCodec> LoadNow(const std::filesystem::path& program_dir) {
-    const auto library_path = program_dir / "Plugins" / "VESKLW.so";
-    if (!SafeToLoad(library_path)) return MakeBuiltinLwCodec();
-    void* library = ::dlopen(library_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const auto library_path = program_dir / "Plugins" / kLwPluginFileName;
+    // Code that anyone but its owner can change must not run inside this process.
+    if (!OnlyOwnerCanChange(library_path)) return MakeBuiltinLwCodec();
+    auto library = DynamicLibrary::Open(library_path);
     if (!library) return MakeBuiltinLwCodec();
     auto decode =
-        reinterpret_cast<CodeFn>(FindEntry(library, "LW_MemoryDecode", "_LW_MemoryDecode@24"));
+        reinterpret_cast<CodeFn>(FindEntry(*library, "LW_MemoryDecode", "_LW_MemoryDecode@24"));
     auto encode =
-        reinterpret_cast<CodeFn>(FindEntry(library, "LW_MemoryEncode", "_LW_MemoryEncode@24"));
-    auto release = reinterpret_cast<FreeFn>(FindEntry(library, "LW_Free", "_LW_Free@4"));
-    if (!decode || !encode || !release) {
-        ::dlclose(library);
-        return MakeBuiltinLwCodec();
-    }
-    return std::make_unique<PluginLwCodec>(library, decode, encode, release);
+        reinterpret_cast<CodeFn>(FindEntry(*library, "LW_MemoryEncode", "_LW_MemoryEncode@24"));
+    auto release = reinterpret_cast<FreeFn>(FindEntry(*library, "LW_Free", "_LW_Free@4"));
+    if (!decode || !encode || !release) return MakeBuiltinLwCodec();
+    return std::make_unique<PluginLwCodec>(std::move(library), decode, encode, release);
 }
 
 // Loads the plug-in when the first "LWC" stream is met, not before: reading an archive

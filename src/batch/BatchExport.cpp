@@ -3,6 +3,7 @@
 
 #include "UiThread.h"
 #include "batch/BatchState.h"
+#include "format/Utf8Path.h"
 #include "browse/FrameAccess.h"
 #include "browse/Messages.h"
 #include "picture/PictureFile.h"
@@ -27,8 +28,8 @@ void ExportBatchFrame(Session& s, BatchState& batch, BatchProgress& progress) {
         }
         s.decoded_bytes += bytes;
         if (const auto picture = DecodeLeaf(*leaf, info)) {
-            const auto path = BatchFileName(batch.picture_dir, st.current_block, st.current_frame,
-                                            batch.export_format);
+            const auto path = PathFromUtf8(BatchFileName(batch.picture_dir, st.current_block,
+                                                         st.current_frame, batch.export_format));
             written = WritePictureFile(path, batch.export_format, *picture, info.pixel_class,
                                        LeafTopLevel(*leaf, info));
         }

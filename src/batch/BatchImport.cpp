@@ -8,6 +8,7 @@
 
 #include "UiThread.h"
 #include "batch/BatchState.h"
+#include "format/Utf8Path.h"
 #include "browse/Browsing.h"
 #include "browse/FrameAccess.h"
 #include "browse/ImportIntoFrame.h"
@@ -46,7 +47,7 @@ void Position(Session& s, BatchProgress& progress, std::int32_t position) {
     OnUi(s, [&] { progress.SetPosition(position); });
 }
 
-bool FileExists(const std::string& path) {
+bool FileExists(const std::filesystem::path& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec);
 }
@@ -56,14 +57,14 @@ std::vector<std::string> FramePictureFiles(const std::string& dir, std::uint32_t
     std::vector<std::string> found;
     for (const auto format : {PictureFileFormat::Bmp, PictureFileFormat::Png, PictureFileFormat::Dds}) {
         std::string path = BatchFileName(dir, b, f, format);
-        if (FileExists(path)) found.push_back(std::move(path));
+        if (FileExists(PathFromUtf8(path))) found.push_back(std::move(path));
     }
     return found;
 }
 
 std::string TwoFilesMessage(const std::string& first, const std::string& second) {
-    const std::string a = std::filesystem::path(first).filename().string();
-    const std::string b = std::filesystem::path(second).filename().string();
+    const std::string a = PathToUtf8(PathFromUtf8(first).filename());
+    const std::string b = PathToUtf8(PathFromUtf8(second).filename());
     std::vector<char> text(std::strlen(text::kTwoFilesForOneFrameFormat) + a.size() + b.size() + 1);
     std::snprintf(text.data(), text.size(), text::kTwoFilesForOneFrameFormat, a.c_str(), b.c_str());
     return text.data();
@@ -89,7 +90,7 @@ bool ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::ui
             ShowMessageOnUi(s, TwoFilesMessage(found[0], found[1]));
             ++batch.frames_refused;
         } else if (found.size() == 1) {
-            switch (ImportBatchFrame(s, batch, b, f, found[0])) {
+            switch (ImportBatchFrame(s, batch, b, f, PathFromUtf8(found[0]))) {
                 case ImportOutcome::Replaced:
                     ++replaced;
                     break;

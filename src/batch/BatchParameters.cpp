@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "batch/BatchState.h"
+#include "format/Utf8Path.h"
 #include "browse/Browsing.h"
 #include "browse/Messages.h"
 
@@ -18,7 +19,7 @@ std::uint32_t RangeValue(const std::string& text) {
 
 bool Exists(const std::string& path) {
     std::error_code ec;
-    return !path.empty() && std::filesystem::exists(path, ec);
+    return !path.empty() && std::filesystem::exists(PathFromUtf8(path), ec);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "archive/DurableFile.h"
 #include "browse/Browsing.h"
 #include "browse/Messages.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel {
 
@@ -20,11 +21,11 @@ Result<void> WriteModifiedBlock(Session& s) {
     }
     const ArchiveIndex& owner = same ? st.archive : other;
     if (!EnsureBlockTempDir(owner, s.program_dir))
-        return MakeError("cannot create " + BlockTempDir(owner, s.program_dir).string());
+        return MakeError("cannot create " + PathToUtf8(BlockTempDir(owner, s.program_dir)));
     const auto copy = BlockTempPath(owner, s.program_dir, st.tree_block);
     if (!st.tree_from_temp && KindOf(copy) != PathKind::Missing) {
         // The earlier change held in that copy would be lost.
-        return MakeError(std::string(text::kTempCopyNotOverwritten) + copy.string());
+        return MakeError(std::string(text::kTempCopyNotOverwritten) + PathToUtf8(copy));
     }
     // Writing a copy keeps the user's tree intact (and still modified) when the write fails.
     auto written = WriteBlockTemp(st.tree, copy, s.codec.get());

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "archive/DurableFile.h"
 #include "browse/Browsing.h"
 #include "browse/Messages.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel {
 
@@ -27,8 +29,11 @@ Result<std::uint32_t, SaveError> SaveArchiveFiles(ArchiveIndex& archive,
     } close_at_end{archive};
     if (!EnsureBlockTempDir(archive, program_dir)) {
         return Fail(SaveError{SaveFailure::TempDirMissing, {},
-                              "cannot create " + BlockTempDir(archive, program_dir).string()});
+                              "cannot create " + PathToUtf8(BlockTempDir(archive, program_dir))});
     }
+    // Where a held file cannot be renamed over (Windows), the hold ends just before the
+    // rebuild; the new archive is held from the moment it takes the name.
+    if (!kHeldFileCanBeReplaced) archive.file = FileDescriptor();
     auto rebuilt = RebuildArchive(archive.archive_path, BlockTempDir(archive, program_dir), progress);
     if (!rebuilt) {
         return Fail(SaveError{SaveFailure::Rebuild, rebuilt.error(), rebuilt.error().detail});

@@ -1,6 +1,4 @@
-#ifndef SI_CONVERT_ICU
-#define SI_CONVERT_ICU
-#endif
+// SimpleIni's conversion (ICU on Linux, Win32 on Windows) is chosen by the build.
 #include "browse/SettingsFile.h"
 
 #include <SimpleIni.h>
@@ -10,7 +8,10 @@
 #include <sstream>
 #include <system_error>
 
-// "Tavrel.ini": an INI file kept as UTF-8. Section and key names are looked up without
+#include "TextEncoding.h"
+
+// "Tavrel.ini": an INI file kept as UTF-8 (a hand-edited UTF-16 or ANSI file is read as well,
+// and written back as UTF-8). Section and key names are looked up without
 // regard to letter case, blanks around a value are ignored and values have no length limit.
 namespace tavrel {
 
@@ -32,7 +33,7 @@ bool ReadText(const std::filesystem::path& path, std::string& text) {
     if (!in) return false;
     std::ostringstream buffer;
     buffer << in.rdbuf();
-    text = std::move(buffer).str();
+    text = SettingsTextAsUtf8(std::move(buffer).str());
     return !in.bad();
 }
 

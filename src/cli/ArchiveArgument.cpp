@@ -6,10 +6,12 @@
 #include "CliCommand.h"
 #include "browse/Messages.h"
 #include "archive/DurableFile.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel::cli {
 
-int OpenArchiveArgument(ArchiveIndex& index, const std::string& path, OpenMode mode) {
+int OpenArchiveArgument(ArchiveIndex& index, const std::string& argument, OpenMode mode) {
+    const std::filesystem::path path = PathFromUtf8(argument);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         std::fprintf(stderr, "%s\n", text::kArchivePathWrong);
@@ -21,7 +23,7 @@ int OpenArchiveArgument(ArchiveIndex& index, const std::string& path, OpenMode m
         return kFatal;
     }
     if (index.entry_count == 0) {
-        std::fprintf(stderr, "no entry table could be read from %s\n", path.c_str());
+        std::fprintf(stderr, "no entry table could be read from %s\n", argument.c_str());
         CloseArchive(index);
         return kFatal;
     }

@@ -85,4 +85,11 @@ struct MakeDemoArgs : Args {
 };
 int RunMakeDemo(const MakeDemoArgs& args);
 
+// Parses the arguments (UTF-8) and runs the command; the system's entry point, in
+// ConsolePosix.cpp or ConsoleWin32.cpp, calls it.
+int RunMain(int argc, char** argv);
+
+// True when standard error is a terminal that can draw the progress bar in place.
+bool StderrIsTerminal();
+
 }  // namespace tavrel::cli

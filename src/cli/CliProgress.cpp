@@ -1,13 +1,12 @@
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 
+#include "CliCommand.h"
 #include "CliUi.h"
 
 namespace tavrel::cli {
 
-CliProgress::CliProgress() : enabled_(isatty(STDERR_FILENO) == 1) {}
+CliProgress::CliProgress() : enabled_(StderrIsTerminal()) {}
 
 void CliProgress::SetProgressText(const std::string& text) {
     text_ = text;

@@ -5,6 +5,7 @@
 #include "archive/LwCodec.h"
 #include "browse/Browsing.h"
 #include "browse/SettingsFile.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel::cli {
 
@@ -27,7 +28,7 @@ CliSession::CliSession(const std::filesystem::path& program_dir) {
 bool CliSession::Open(const std::filesystem::path& archive, bool any_entry_count) {
     BrowseState& st = session.state;
     st.archive.archive_path = archive;
-    st.archive.archive_name = archive.filename().string();
+    st.archive.archive_name = PathToUtf8(archive.filename());
     const int messages = ui.message_count;
     OpenSelectedArchive(session);
     if (st.archive_open && st.block_count != 0) return true;
@@ -39,7 +40,7 @@ bool CliSession::Open(const std::filesystem::path& archive, bool any_entry_count
         return true;
     }
     if (ui.message_count == messages) {
-        std::fprintf(stderr, "%s: not a recognised archive\n", archive.string().c_str());
+        std::fprintf(stderr, "%s: not a recognised archive\n", PathToUtf8(archive).c_str());
     }
     return false;
 }

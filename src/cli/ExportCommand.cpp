@@ -9,6 +9,7 @@
 #include "CliCommand.h"
 #include "CliUi.h"
 #include "batch/BatchState.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel::cli {
 
@@ -17,7 +18,7 @@ int RunExport(const ExportArgs& args) {
     Session& s = cli.session;
     s.read_only = true;  // exporting changes nothing beside the pictures written
     // Any archive with an entry table can be exported, recognised or not.
-    if (!cli.Open(args.archive, /*any_entry_count=*/true)) return kFatal;
+    if (!cli.Open(PathFromUtf8(args.archive), /*any_entry_count=*/true)) return kFatal;
     BatchState batch;
     const std::string refusal = CheckExportParameters(
         batch, args.first, args.last.value_or(std::to_string(s.state.block_count)), args.out);

@@ -8,13 +8,14 @@
 #include "CliCommand.h"
 #include "CliUi.h"
 #include "batch/BatchState.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel::cli {
 
 int RunImport(const ImportArgs& args) {
     CliSession cli(args.program_dir);
     Session& s = cli.session;
-    if (!cli.Open(args.archive)) return kFatal;
+    if (!cli.Open(PathFromUtf8(args.archive))) return kFatal;
     BatchState batch;
     if (const std::string refusal = CheckImportParameters(batch, args.from); !refusal.empty()) {
         cli.ui.ShowMessage(refusal, kDefaultCaption);

@@ -8,6 +8,7 @@
 #include "archive/DurableFile.h"
 #include "archive/ArchiveIndex.h"
 #include "browse/Messages.h"
+#include "format/Utf8Path.h"
 
 // tavrel-cli info ARCHIVE [--json]: the archive's entry table, whether the tool browses it,
 // and which blocks have a temporary copy under the program directory.
@@ -38,7 +39,7 @@ void PrintInfoJson(const ArchiveIndex& index, const std::filesystem::path& progr
                           {"size", index.entry_sizes[n - 1]},
                           {"temp", copies.Has(n)}});
     }
-    PrintJson({{"archive", index.archive_path.string()},
+    PrintJson({{"archive", PathToUtf8(index.archive_path)},
                {"entry_count", index.entry_count},
                {"recognised", IsRecognisedCount(index.entry_count)},
                {"table_truncated", index.table_truncated},
@@ -47,7 +48,7 @@ void PrintInfoJson(const ArchiveIndex& index, const std::filesystem::path& progr
 
 void PrintText(const ArchiveIndex& index, const std::filesystem::path& program_dir) {
     const CopySet copies(index, program_dir);
-    std::printf("archive: %s\nentries: %u\nrecognised: %s\n", index.archive_path.string().c_str(),
+    std::printf("archive: %s\nentries: %u\nrecognised: %s\n", PathToUtf8(index.archive_path).c_str(),
                 index.entry_count, IsRecognisedCount(index.entry_count) ? "yes" : "no");
     if (index.table_truncated) std::printf("entry table: runs past the end of the file\n");
     for (std::uint32_t n = 1; n <= index.entry_count; ++n) {
@@ -62,9 +63,10 @@ void PrintText(const ArchiveIndex& index, const std::filesystem::path& program_d
 int RunInfo(const InfoArgs& args) {
     ArchiveIndex index;
     // Reading only: the archive's mode and the program folder stay as they are.
-    if (!OpenArchive(index, args.archive, OpenMode::ReadOnly)) {
+    const std::filesystem::path archive = PathFromUtf8(args.archive);
+    if (!OpenArchive(index, archive, OpenMode::ReadOnly)) {
         std::fprintf(stderr, "%s\n", text::kOpenFailed);
-        if (index.in_use) std::fprintf(stderr, "%s\n", InUseMessage(args.archive).c_str());
+        if (index.in_use) std::fprintf(stderr, "%s\n", InUseMessage(archive).c_str());
         return kFatal;
     }
     if (args.json) {

@@ -6,18 +6,19 @@
 
 #include "CliCommand.h"
 #include "demo/DemoGame.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel::cli {
 
 int RunMakeDemo(const MakeDemoArgs& args) {
-    const std::filesystem::path dir = args.dir;
+    const std::filesystem::path dir = PathFromUtf8(args.dir);
     // The demo never writes over a game folder, real or an earlier demo.
     std::error_code ec;
     const std::filesystem::path res = dir / "RES";
     if (std::filesystem::exists(res, ec) &&
         !(std::filesystem::is_directory(res, ec) && std::filesystem::is_empty(res, ec))) {
         std::fprintf(stderr, "make-demo: %s is not empty; choose a new folder\n",
-                     res.string().c_str());
+                     PathToUtf8(res).c_str());
         return kFatal;
     }
     const auto size = args.small ? demo::DemoSize::Fixture : demo::DemoSize::Full;
@@ -30,7 +31,7 @@ int RunMakeDemo(const MakeDemoArgs& args) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("wrote %zu files (%ju bytes, %zu pictures) below %s in %.2f s\n", result.files,
-                result.bytes, result.frames, (dir / "RES").string().c_str(), seconds);
+                result.bytes, result.frames, PathToUtf8(dir / "RES").c_str(), seconds);
     return kOk;
 }
 

@@ -8,6 +8,7 @@
 #include "CliUi.h"
 #include "batch/BatchState.h"
 #include "browse/Browsing.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel::cli {
 
@@ -17,7 +18,7 @@ int RunReplace(const ReplaceArgs& args) {
     CliSession cli(args.program_dir);
     Session& s = cli.session;
     BrowseState& st = s.state;
-    if (!cli.Open(args.archive)) return kFatal;
+    if (!cli.Open(PathFromUtf8(args.archive))) return kFatal;
     if (block < 1 || block > st.block_count) {
         std::fprintf(stderr, "block %u is outside 1..%u\n", block, st.block_count);
         return kUsage;
@@ -31,7 +32,7 @@ int RunReplace(const ReplaceArgs& args) {
     }
     st.current_frame = frame;
     ShowCurrentFrame(s);
-    cli.ui.open_path = args.bitmap;
+    cli.ui.open_path = PathFromUtf8(args.bitmap);
     ImportOutcome outcome = ImportOutcome::Refused;
     if (args.force) {
         if (!st.portrait_import_enabled) {
@@ -49,7 +50,7 @@ int RunReplace(const ReplaceArgs& args) {
     }
     if (!FlushModifiedBlock(s)) return kFatal;
     std::printf("block %u frame %u replaced; block copy %s\n", block, frame,
-                BlockTempPath(st.archive, s.program_dir, block).string().c_str());
+                PathToUtf8(BlockTempPath(st.archive, s.program_dir, block)).c_str());
     return kOk;
 }
 

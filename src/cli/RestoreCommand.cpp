@@ -2,6 +2,7 @@
 
 #include "ArchiveArgument.h"
 #include "CliCommand.h"
+#include "format/Utf8Path.h"
 
 // tavrel-cli restore ARCHIVE: drops every temporary block copy of the archive, so its blocks
 // read from the archive again. The archive itself is not touched.
@@ -19,7 +20,7 @@ int RunRestore(const RestoreArgs& args) {
                      ErrorText(deleted).c_str());
         return kFatal;
     }
-    std::printf("restored %s (%u temporary copies deleted)\n", index.archive_path.c_str(),
+    std::printf("restored %s (%u temporary copies deleted)\n", PathToUtf8(index.archive_path).c_str(),
                 *deleted);
     return kOk;
 }

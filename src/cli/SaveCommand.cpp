@@ -2,6 +2,7 @@
 
 #include "ArchiveArgument.h"
 #include "CliCommand.h"
+#include "format/Utf8Path.h"
 #include "CliUi.h"
 #include "browse/Messages.h"
 #include "browse/SaveOperation.h"
@@ -22,7 +23,7 @@ int RunSave(const SaveArgs& args) {
         std::fprintf(stderr, "%s\n", notice.c_str());
     RemoveStaleTempFiles(index, args.program_dir);
     if (!HasTempCopies(index, args.program_dir, index.entry_count)) {
-        std::printf("no temporary copies: %s is unchanged\n", index.archive_path.c_str());
+        std::printf("no temporary copies: %s is unchanged\n", PathToUtf8(index.archive_path).c_str());
         CloseArchive(index);
         return kOk;
     }
@@ -35,7 +36,7 @@ int RunSave(const SaveArgs& args) {
     progress.Close();
     if (saved) {
         std::printf("saved %s (%u blocks taken from temporary copies)\n",
-                    index.archive_path.c_str(), *saved);
+                    PathToUtf8(index.archive_path).c_str(), *saved);
         return kOk;
     }
     const SaveError& error = saved.error();

@@ -11,6 +11,7 @@
 
 #include "CliCommand.h"
 #include "browse/SettingsFile.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel::cli {
 namespace {
@@ -110,7 +111,10 @@ void AddArchive(CLI::App& command, std::string& archive) {
         ->required();
 }
 
-int Main(int argc, char** argv) {
+}  // namespace
+
+// Arguments are UTF-8 (on Windows, ConsoleWin32.cpp converts the wide command line).
+int RunMain(int argc, char** argv) {
     CLI::App app("Tavrel without a window: the same operations on the game's archive files.",
                  "tavrel-cli");
     app.footer(
@@ -201,7 +205,7 @@ int Main(int argc, char** argv) {
         return app.exit(e) == 0 ? kOk : kUsage;
     }
     try {
-        return run(program_dir ? std::filesystem::path(*program_dir) : ExecutableDirectory());
+        return run(program_dir ? PathFromUtf8(*program_dir) : ExecutableDirectory());
     } catch (const std::bad_alloc&) {
         // Whatever was written so far went through temporary names: the user's files are as
         // they were, or complete.
@@ -213,7 +217,5 @@ int Main(int argc, char** argv) {
     }
 }
 
-}  // namespace
 }  // namespace tavrel::cli
 
-int main(int argc, char** argv) { return tavrel::cli::Main(argc, argv); }

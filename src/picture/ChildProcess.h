@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-// Running an outside program and waiting for it with a time-out (POSIX).
+// Running an outside program and waiting for it with a time-out: posix_spawn on POSIX
+// (ChildProcessPosix.cpp), CreateProcessW on Windows (ChildProcessWin32.cpp).
 namespace tavrel::detail {
 
 enum class ChildOutcome { Exited, NotStarted, TimedOut };
@@ -15,14 +16,21 @@ struct ChildResult {
     int exit_code = -1;  // when it exited normally; -1 after a signal
 };
 
-// Starts `program` with `arguments` (argv[1..], handed over as they are, no shell) in
-// `working_dir`, standard input and output on /dev/null, and waits until it ends. When it
-// has not ended after `timeout` it is killed and TimedOut is returned.
 // A new folder "<parent>/<prefix>XXXXXX" of this process's own; empty on failure.
 std::filesystem::path MakeWorkFolder(const std::filesystem::path& parent, const std::string& prefix);
 
+// Starts `program` with `arguments` (argv[1..], UTF-8, handed over as they are, no shell; on
+// Windows quoted so that the child's CommandLineToArgvW gives them back) in `working_dir`,
+// standard input and output on the null device, and waits until it ends. When it has not
+// ended after `timeout` it is killed and TimedOut is returned.
 ChildResult RunChild(const std::filesystem::path& program,
                      const std::vector<std::string>& arguments,
                      const std::filesystem::path& working_dir, std::chrono::milliseconds timeout);
+
+// A file this process may run as a program (on Windows: any regular file, the suffix decides).
+bool IsExecutableFile(const std::filesystem::path& path);
+
+// The suffix of program files: ".exe" on Windows, "" elsewhere.
+extern const char* const kProgramSuffix;
 
 }  // namespace tavrel::detail

@@ -1,10 +1,9 @@
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <system_error>
 
 #include "ChildProcess.h"
+#include "format/Utf8Path.h"
 #include "picture/BitmapFile.h"
 #include "picture/TextureEncoder.h"
 
@@ -14,11 +13,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kDdsHeaderBytes = 128;  // magic and the plain DDS header
-
-bool IsExecutableFile(const fs::path& path) {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec) && access(path.c_str(), X_OK) == 0;
-}
 
 using EncodeResult = Result<Bytes, EncodeError>;
 
@@ -50,7 +44,7 @@ EncodeResult RunConverterIn(const fs::path& work, const fs::path& program_dir,
     const fs::path dds = work / "temp.dds";
     if (!WriteBitmapFile(bmp, picture)) return Refuse(EncodeError::BitmapWriteFailed);
     const std::vector<std::string> arguments = {"-f", Traits(c).converter_format,
-                                                bmp.string(), "-o", work.string()};
+                                                PathToUtf8(bmp), "-o", PathToUtf8(work)};
     const detail::ChildResult run =
         detail::RunChild(converter, arguments, program_dir, options.converter_timeout);
     EncodeResult result = Refuse(EncodeError::ConverterNotStarted);
@@ -103,13 +97,15 @@ std::int64_t ConverterByteCount(std::int32_t width, std::int32_t height, int lev
 }
 
 bool HasExternalConverter(const fs::path& program_dir) {
-    return IsExecutableFile(program_dir / "Plugins" / "texconv");
+    return detail::IsExecutableFile(program_dir / "Plugins" /
+                                    PathFromUtf8(std::string("texconv") + detail::kProgramSuffix));
 }
 
 Result<Bytes, EncodeError> EncodeWithTexconv(const fs::path& program_dir, const Picture& picture, int levels,
                                PixelClass c, std::int64_t n, const EncodeOptions& options) {
-    const fs::path converter = program_dir / "Plugins" / "texconv";
-    if (!Traits(c).block_compressed || n <= 0 || !IsExecutableFile(converter)) {
+    const fs::path converter =
+        program_dir / "Plugins" / PathFromUtf8(std::string("texconv") + detail::kProgramSuffix);
+    if (!Traits(c).block_compressed || n <= 0 || !detail::IsExecutableFile(converter)) {
         return EncodeLevelChain(picture, c, n, options);
     }
     return RunConverter(program_dir, converter, picture, levels, c, n, options);

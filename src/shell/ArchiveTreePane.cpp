@@ -18,6 +18,7 @@
 #include "browse/Browsing.h"
 #include "browse/Messages.h"
 #include "browse/SettingsFile.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel::shell {
 namespace fs = std::filesystem;
@@ -64,7 +65,7 @@ std::vector<Entry> ListDirectory(const fs::path& dir) {
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code type_ec;
         bool directory = it->is_directory(type_ec);
-        entries.push_back({it->path(), it->path().filename().string(), directory});
+        entries.push_back({it->path(), PathToUtf8(it->path().filename()), directory});
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         if (a.directory != b.directory) return a.directory;
@@ -75,9 +76,8 @@ std::vector<Entry> ListDirectory(const fs::path& dir) {
 
 QTreeWidgetItem* AddItem(QTreeWidgetItem* parent, const fs::path& path) {
     auto* item = new QTreeWidgetItem(parent, QStringList{PathToQt(path.filename())});
-    const std::string& native = path.native();
-    item->setData(0, Qt::UserRole,
-                  QByteArray(native.data(), static_cast<qsizetype>(native.size())));
+    const std::string text = PathToUtf8(path);
+    item->setData(0, Qt::UserRole, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
     parent->setExpanded(true);
     return item;
 }
@@ -122,7 +122,7 @@ void ArchiveTreePane::HandleMessage(PrivateMessage message) {
 fs::path ArchiveTreePane::ItemPath(const QTreeWidgetItem* item) {
     if (item == nullptr) return {};
     QByteArray bytes = item->data(0, Qt::UserRole).toByteArray();
-    return fs::path(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return PathFromUtf8(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 QTreeWidgetItem* ArchiveTreePane::FindItem(const fs::path& path) const {
@@ -175,10 +175,9 @@ std::optional<std::string> ArchiveTreePane::ChooseGameDirectory(std::string cand
             std::optional<QString> picked =
                 ctx_.dialogs.Folder(window(), BrowseTitle(), PathToQt(game_path_));
             if (!picked) return std::nullopt;
-            QByteArray bytes = QFile::encodeName(*picked);
-            candidate.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+            candidate = PathToUtf8(PathFromQt(*picked));
         }
-        if (IsDirectory(fs::path(candidate))) return candidate;
+        if (IsDirectory(PathFromUtf8(candidate))) return candidate;
         ctx_.dialogs.Message(window(), tr("无法访问指定目录，请重新选择游戏目录！"), tr("出错啦"));
         ask = true;
     }
@@ -190,7 +189,7 @@ void ArchiveTreePane::AcceptGameDirectory(const std::string& candidate) {
         ctx_.dialogs.Message(window(), TranslateCoreText(text::kGamePathNotStored),
                              TranslateCoreText(kDefaultCaption));
     }
-    game_path_ = fs::path(WithoutTrailingSeparators(candidate));
+    game_path_ = PathFromUtf8(WithoutTrailingSeparators(candidate));
     FillTree();
     ctx_.session.state.archive_open = false;
     ctx_.session.state.frames_available = false;
@@ -330,7 +329,7 @@ void ArchiveTreePane::OnSelectionChanged(QTreeWidgetItem* previous) {
         refuse();
         return;
     }
-    state.archive.archive_name = full.filename().string();
+    state.archive.archive_name = PathToUtf8(full.filename());
     state.archive.archive_path = full;
     SendPrivateMessage(ctx_, kMsgOpenSelectedArchive);
     FollowOpenArchive();

@@ -13,6 +13,7 @@
 #include "DialogProvider.h"
 #include "ShellContext.h"
 #include "ShellText.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel::shell {
 namespace {
@@ -124,7 +125,7 @@ void BatchExportDialog::accept() {
     ctx_.batch.export_format = static_cast<PictureFileFormat>(format_->currentData().toInt());
     std::string message =
         CheckExportParameters(ctx_.batch, ToUtf8(first_->text()), ToUtf8(last_->text()),
-                              PathFromQt(folder_->text()).native());
+                              PathToUtf8(PathFromQt(folder_->text())));
     if (!message.empty()) {
         ctx_.dialogs.Message(this, TranslateCoreText(message), TranslateCoreText(kDefaultCaption));
         return;

@@ -10,6 +10,7 @@
 #include "DialogProvider.h"
 #include "ShellContext.h"
 #include "ShellText.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel::shell {
 
@@ -58,7 +59,7 @@ void BatchImportDialog::BrowseFolder() {
 }
 
 void BatchImportDialog::accept() {
-    std::string message = CheckImportParameters(ctx_.batch, PathFromQt(folder_->text()).native());
+    std::string message = CheckImportParameters(ctx_.batch, PathToUtf8(PathFromQt(folder_->text())));
     if (!message.empty()) {
         ctx_.dialogs.Message(this, TranslateCoreText(message), TranslateCoreText(kDefaultCaption));
         return;

@@ -11,6 +11,7 @@
 #include "ShellText.h"
 #include "StartPicture.h"
 #include "browse/SettingsFile.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel::shell {
 
@@ -54,7 +55,7 @@ void TavrelApplication::OpenArchiveAtStart(const std::filesystem::path& archive)
     std::error_code ec;
     Settings settings = ReadSettings(session_.program_dir);
     ArchiveTreePane* tree = frame_->Tree();
-    if (settings.file_exists && std::filesystem::is_directory(settings.game_path, ec)) {
+    if (settings.file_exists && std::filesystem::is_directory(PathFromUtf8(settings.game_path), ec)) {
         tree->OpenGameDirectory();
         if (QTreeWidgetItem* item = tree->FindItem(archive)) {
             tree->setCurrentItem(item);
@@ -62,7 +63,7 @@ void TavrelApplication::OpenArchiveAtStart(const std::filesystem::path& archive)
             return;
         }
     }
-    session_.state.archive.archive_name = archive.filename().string();
+    session_.state.archive.archive_name = PathToUtf8(archive.filename());
     session_.state.archive.archive_path = std::filesystem::absolute(archive, ec);
     SendPrivateMessage(*ctx_, kMsgOpenSelectedArchive);
     frame_->RefreshCommandStates();

@@ -46,7 +46,8 @@ TEST(BatchRange, ParameterChecksAndProgressText) {
     const std::string missing = (dir / "nowhere").string();
     EXPECT_EQ(CheckExportParameters(batch, "", "", missing), "该路径文件夹不存在，请手动创建！\n ");
     EXPECT_EQ(CheckExportParameters(batch, "", "3", dir.path().string()), "序号不能为空！\n ");
-    EXPECT_EQ(CheckExportParameters(batch, "1", "3", dir.path().string() + "///"), "");
+    const std::string separators(3, static_cast<char>(std::filesystem::path::preferred_separator));
+    EXPECT_EQ(CheckExportParameters(batch, "1", "3", dir.path().string() + separators), "");
     EXPECT_EQ(batch.picture_dir, dir.path().string());
     EXPECT_EQ(CheckImportParameters(batch, ""), "非法路径！\n ");
     EXPECT_EQ(CheckImportParameters(batch, missing), "非法路径！\n ");

@@ -7,6 +7,7 @@
 #include "format/TextureInfo.h"
 #include "picture/TextureEncoder.h"
 #include "support/Harness.h"
+#include "support/Platform.h"
 
 namespace tavrel::test {
 namespace {
@@ -125,6 +126,7 @@ TEST_F(Portrait, FailedDumpLeavesTheReplacementWhole) {
 
 // Links inside facetemp/ are never followed out of the program directory.
 TEST_F(Portrait, DumpNeverWritesThroughALink) {
+    if (test::kWindows) GTEST_SKIP() << "links to folders need rights a test does not have on Windows";
     h.s.logout = true;
     const auto outside = h.dir / "outside";
     std::filesystem::create_directories(outside);

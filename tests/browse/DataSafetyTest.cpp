@@ -4,6 +4,7 @@
 
 #include "browse/Browsing.h"
 #include "browse/Messages.h"
+#include "support/Platform.h"
 #include "support/Harness.h"
 
 namespace tavrel::test {
@@ -81,6 +82,7 @@ TEST(DataSafety, FailedCopyKeepsTheChangeAndCancelsTheMove) {
 }
 
 TEST(DataSafety, SaveThatCannotRebuildReopensAndKeepsTheCopies) {
+    if (test::kWindows) GTEST_SKIP() << "Windows refuses to delete an archive this process holds";
     Harness h;
     const auto archive = h.AddArchive("abc.bin", StandardBlocks());
     h.Select(archive);
@@ -148,6 +150,7 @@ TEST(DataSafety, ArchiveThatCouldNeverBeSavedIsBrowsedButNotChanged) {
 }
 
 TEST(DataSafety, SaveIntoAnArchiveNoLongerRecognisedLoadsNothing) {
+    if (test::kWindows) GTEST_SKIP() << "Windows refuses to rewrite an archive this process holds";
     Harness h;
     const auto archive = h.AddArchive("abc.bin", StandardBlocks());
     h.Select(archive);
@@ -199,6 +202,7 @@ TEST(DataSafety, UnreadableCopyShowsTheArchiveBlockAndStays) {
 }
 
 
+#ifndef _WIN32  // Windows has no FIFOs to stand in for an unreadable copy
 // A copy that exists but cannot be read may hold an earlier change: a new change of that
 // block is refused instead of written over it, and stays in memory.
 TEST(DataSafety, UnreadableCopyIsNeverWrittenOver) {
@@ -220,6 +224,8 @@ TEST(DataSafety, UnreadableCopyIsNeverWrittenOver) {
     ASSERT_EQ(lstat(h.TempCopy(3).c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
+
+#endif
 
 }  // namespace
 }  // namespace tavrel::test

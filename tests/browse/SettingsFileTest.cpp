@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "browse/SettingsFile.h"
+#include "support/Platform.h"
 #include "support/TestDir.h"
 
 namespace tavrel {
@@ -33,6 +34,46 @@ TEST(SettingsFile, MissingFileGivesDefaultsAndWritingCreatesIt) {
     EXPECT_TRUE(s.file_exists);
     EXPECT_EQ(s.game_path, "/games/Ostrim/RES/");  // a trailing separator stays as written
     EXPECT_EQ(s.logout, "0");
+}
+
+// "[GamePath]\nPATH_Ostrim=D:\游戏\n" as UTF-16 with its byte-order mark.
+std::string Utf16Settings(bool big_endian) {
+    const std::u16string text = u"[GamePath]\nPATH_Ostrim=D:\\\u6E38\u620F\n";
+    std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t c : text) {
+        const char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+        bytes += big_endian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+// A hand-edited file in another encoding is read, not refused; the value comes back as UTF-8.
+TEST(SettingsFile, HandEditedEncodingsAreRead) {
+    const std::string utf8_value = "D:\\\xE6\xB8\xB8\xE6\x88\x8F";  // D:\游戏
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"UTF-8 with byte-order mark", "\xEF\xBB\xBF[GamePath]\nPATH_Ostrim=" + utf8_value + "\n"},
+        {"UTF-16 little endian", Utf16Settings(false)},
+        {"UTF-16 big endian", Utf16Settings(true)},
+    };
+    for (const auto& c : cases) {
+        TestDir dir;
+        WriteAll(dir / kSettingsFileName, c.bytes);
+        const Settings s = ReadSettings(dir.path());
+        EXPECT_TRUE(s.file_exists) << c.name;
+        EXPECT_EQ(s.game_path, utf8_value) << c.name;
+    }
+    // GBK bytes of 游戏: not UTF-8. Linux keeps file-name bytes as they are; Windows converts
+    // from its ANSI code page. Either way the value is read and written back as UTF-8 text.
+    TestDir dir;
+    WriteAll(dir / kSettingsFileName, "[GamePath]\nPATH_Ostrim=D:\\\xD3\xCE\xCF\xB7\n");
+    const Settings s = ReadSettings(dir.path());
+    EXPECT_TRUE(s.file_exists);
+    if (!test::kWindows) EXPECT_EQ(s.game_path, "D:\\\xD3\xCE\xCF\xB7");
+    EXPECT_FALSE(s.game_path.empty());
+    EXPECT_TRUE(WriteGamePath(dir.path(), s.game_path));
 }
 
 TEST(SettingsFile, PathsComeBackByteForByte) {

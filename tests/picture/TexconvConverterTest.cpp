@@ -9,6 +9,7 @@
 
 #include "EncoderTestSupport.h"
 #include "picture/TextureEncoder.h"
+#include "support/Platform.h"
 #include "support/TestDir.h"
 
 namespace tavrel {
@@ -26,7 +27,9 @@ protected:
         fs::copy_file(TAVREL_STAND_IN_TEXCONV, converter());
         fs::permissions(converter(), fs::perms::owner_all);
     }
-    fs::path converter() const { return program_dir_ / "Plugins" / "texconv"; }
+    fs::path converter() const {
+        return program_dir_ / "Plugins" / (std::string("texconv") + test::kProgramSuffix);
+    }
     void SetMode(const std::string& mode) { std::ofstream(program_dir_ / "stand-in-mode") << mode; }
     std::string Arguments() const {
         std::ifstream in(program_dir_ / "stand-in-args");
@@ -171,13 +174,15 @@ TEST_F(Converter, AConverterThatHangsIsStoppedAfterTheTimeOut) {
 
 TEST_F(Converter, WithoutAnExecutableConverterTheBuiltInEncoderRuns) {
     const Bytes built_in = EncodeLevelChain(picture_, PixelClass::Dxt5, n_, Options());
-    fs::permissions(converter(), fs::perms::owner_read | fs::perms::owner_write);
     SetMode("ok 400");
-    auto r = EncodeWithTexconv(program_dir_, picture_, 3, PixelClass::Dxt5, n_, Options());
-    ASSERT_TRUE(r.ok());
-    EXPECT_EQ(*r, built_in);
+    if (!test::kWindows) {  // Windows has no execute permission: the file's suffix decides
+        fs::permissions(converter(), fs::perms::owner_read | fs::perms::owner_write);
+        const auto r = EncodeWithTexconv(program_dir_, picture_, 3, PixelClass::Dxt5, n_, Options());
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(*r, built_in);
+    }
     fs::remove(converter());
-    r = EncodeWithTexconv(program_dir_, picture_, 3, PixelClass::Dxt5, n_, Options());
+    const auto r = EncodeWithTexconv(program_dir_, picture_, 3, PixelClass::Dxt5, n_, Options());
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(*r, built_in);
     EXPECT_FALSE(fs::exists(program_dir_ / "stand-in-args"));

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "archive/LwCodec.h"
+#include "format/Utf8Path.h"
 #include "picture/TextureEncoder.h"
 
 namespace tavrel::demo {
@@ -45,7 +46,7 @@ bool WriteFile(const fs::path& path, ByteView bytes, DemoResult& result) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     if (ec) {
-        result.error = "cannot create folder " + path.parent_path().string() + ": " + ec.message();
+        result.error = "cannot create folder " + PathToUtf8(path.parent_path()) + ": " + ec.message();
         return false;
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -53,7 +54,7 @@ bool WriteFile(const fs::path& path, ByteView bytes, DemoResult& result) {
               static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
-        result.error = "cannot write " + path.string();
+        result.error = "cannot write " + PathToUtf8(path);
         return false;
     }
     ++result.files;

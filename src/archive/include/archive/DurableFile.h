@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -9,27 +10,116 @@
 #include "format/Bytes.h"
 #include "format/Result.h"
 
-// Small POSIX file layer for writes that must reach the disk whole or not at all.
+// The one layer that talks to the operating system about files: opening, locking, positional
+// reads and writes, flushing, atomic replacement. DurableFilePosix.cpp and
+// DurableFileWin32.cpp implement it; the build picks one. A file is an int descriptor on both
+// systems (on Windows a C run-time descriptor over the Win32 handle), and every failure
+// leaves errno set, so ErrnoMessage describes it.
 namespace tavrel {
 
-// "<what> <path>: <strerror(errno)>".
+enum class FileAccess {
+    // Reading. Something other than a file in the path's place (a FIFO) never blocks the open.
+    Read,
+    // Reading, like Read, but a link in the path's last place is refused (errno ELOOP).
+    ReadNotLink,
+    // Reading and writing, held against every other opener asking for this access, in this
+    // process or another (flock on POSIX, a share mode that denies writers on Windows). The
+    // hold ends when the descriptor is closed. A file held this way cannot be replaced on
+    // Windows: close it before RenameOver.
+    ReadWriteHeld,
+    // Reading, held alongside other ReadShared openers against every ReadWriteHeld opener (a
+    // shared flock on POSIX, a share mode that denies writers on Windows).
+    ReadShared,
+    // Writing a new file; fails when anything exists at the path.
+    CreateNew,
+};
+
+// Opens `path`; -1 on failure with errno set (EWOULDBLOCK when another opener holds it).
+// `mode` is the permission bits of a CreateNew file on POSIX.
+int OpenFile(const std::filesystem::path& path, FileAccess access, unsigned mode = 0644);
+// Closes a descriptor from OpenFile; false when the close reports an error.
+bool CloseFile(int fd);
+// Holds an open file as ReadWriteHeld does (a flock that fails at once when another holds
+// it); on Windows the share mode a file was created with already holds it.
+bool HoldOpenFile(int fd);
+
+struct FileStatus {
+    bool regular = false;     // a plain file (not a folder, FIFO or device)
+    std::uint64_t size = 0;
+    unsigned mode = 0644;     // permission bits (POSIX)
+};
+// Status of an open file, or of the file at `path` (links followed). False with errno set;
+// ENOENT when nothing is there.
+bool StatFile(int fd, FileStatus& status);
+bool StatPath(const std::filesystem::path& path, FileStatus& status);
+// True when the open file is the one now named `path` (not one renamed over since it was
+// opened). Always true on Windows, where a held file cannot be renamed over.
+bool IsFileAt(int fd, const std::filesystem::path& path);
+
+// "<what> <path>: <strerror(errno)>", the path as UTF-8.
 std::string ErrnoMessage(const std::string& what, const std::filesystem::path& path);
 
 // Writes all of `bytes` at the file position, retrying short writes and interruptions.
 [[nodiscard]] bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t length);
 [[nodiscard]] bool WriteAllAt(int fd, const std::uint8_t* bytes, std::size_t length, std::uint64_t offset);
-// Reads exactly `length` bytes at `offset`; false on an error or when the file ends first.
+// Reads exactly `length` bytes at `offset`; false on an error or when the file ends first
+// (errno ENODATA).
 [[nodiscard]] bool ReadExactAt(int fd, std::uint8_t* bytes, std::size_t length, std::uint64_t offset);
+// Hints that the file is read from start to end.
+void AdviseSequential(int fd);
+// Copies up to `length` bytes from `in` at `offset` to the position of `out` without
+// passing them through this process; returns the count copied (0 at the end of `in`),
+// or -1 with errno (ENOSYS, EXDEV, EINVAL... when the system cannot copy between these files).
+std::int64_t CopyFileRange(int in, std::uint64_t offset, int out, std::size_t length);
 
-// fsync of a directory, so that a rename inside it is on disk.
+// Everything written to the file reaches the disk (fsync, FlushFileBuffers).
+bool SyncFile(int fd);
+// fsync of a directory, so that a rename inside it is on disk (nothing to do on Windows).
 bool SyncDirectory(const std::filesystem::path& dir);
 
-// Writes `bytes` to "<path>.XXXXXX" in the same directory, fsyncs it and renames it over
-// `path`, then syncs the directory. On failure the temporary file is removed and an existing
+// True where a file held open (ReadWriteHeld, ReadShared) can be renamed over, as on POSIX.
+// On Windows the holder has to let go of it first.
+extern const bool kHeldFileCanBeReplaced;
+// Renames `from` over `to` in one step: `to` is the old file or the new one, never missing.
+bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
+// Renames `from` to `to` only when nothing is at `to` yet; false with errno EEXIST when
+// something is (a hard link on POSIX, a move without replacing on Windows).
+bool RenameNew(const std::filesystem::path& from, const std::filesystem::path& to);
+// Deletes a file; true when it is gone (also when it was not there).
+bool RemoveFile(const std::filesystem::path& path);
+// Makes the file writable for its owner (clears the read-only attribute on Windows).
+bool MakeOwnerWritable(const std::filesystem::path& path);
+// Gives the file open as `fd` the owner and permission bits of the file at `like`, as far as
+// this process may (only root gives a file away; nothing to do on Windows).
+void CopyOwnerAndMode(const std::filesystem::path& like, int fd);
+// Creates a new file "<base>.<unique>" in base's folder for writing, private to this process
+// and run; returns its descriptor and sets `created`, or -1 with errno set.
+int CreateUniqueFile(const std::filesystem::path& base, std::filesystem::path& created);
+
+// One entry met by VisitFolder: its name (UTF-8) and the folder it was met in.
+struct FolderEntry {
+    std::string name;
+    int folder = -1;                  // the open folder on POSIX
+    std::filesystem::path folder_path;
+};
+// Calls `visit(entry)` for every entry of the real folder `dir` (a link in its place is not
+// followed; nothing is visited then) until visit returns false.
+void VisitFolder(const std::filesystem::path& dir,
+                 const std::function<bool(const FolderEntry&)>& visit);
+// Removes the entry itself (a link is removed, not followed), relative to the folder as it
+// was opened for the visit. False with errno set.
+bool RemoveFolderEntry(const FolderEntry& entry);
+
+// A text that is equal for two paths exactly when they name the same file by name: the
+// absolute path as UTF-8, on Windows with letter case folded (its file names ignore case).
+std::string PathIdentity(const std::filesystem::path& absolute);
+
+// Writes `bytes` to a unique "<path>.<unique>" in the same directory, flushes it and renames
+// it over `path`, then syncs the directory. On failure the temporary file is removed and an existing
 // file at `path` is left as it was.
 Result<void> WriteFileAtomically(const std::filesystem::path& path, ByteView bytes);
 
-// Like WriteFileAtomically, but the file is put in place with link(), so it appears only
+// Like WriteFileAtomically, but the file is put in place with RenameNew, so it appears only
 // when nothing is at `path` yet: fails with errno EEXIST when something already is.
 Result<void> CreateFileExclusively(const std::filesystem::path& path, ByteView bytes);
 
@@ -37,11 +127,12 @@ Result<void> CreateFileExclusively(const std::filesystem::path& path, ByteView b
 // waiting on a FIFO. nullopt when it cannot be opened or read, or is not a regular file.
 std::optional<Bytes> ReadSmallFile(const std::filesystem::path& path, std::size_t limit);
 
-// What lstat says is at `path`.
+// What is at `path`, a link not followed.
 enum class PathKind { Missing, Directory, File, Other };  // Other: a link, a FIFO, ...
 PathKind KindOf(const std::filesystem::path& path);
 
-// An exclusive flock on a file, held until the object goes. `path` is created when missing.
+// An exclusive lock on a file (flock on POSIX, LockFileEx on Windows), held until the object
+// goes. `path` is created when missing.
 // Waits for another holder; held only for short operations.
 class FileLock {
 public:
@@ -53,7 +144,8 @@ private:
 };
 
 // "the file is in use by <program> (process <pid>)" for the process holding a lock on the
-// file at `path`, or "the file is in use by another process" when that cannot be found out.
+// file at `path`, or "the file is in use by another process" when that cannot be found out
+// (always on Windows).
 std::string InUseMessage(const std::filesystem::path& path);
 
 // Test hook: called with a short event name ("claim", "rebuild-written", ...) at the points

@@ -20,6 +20,13 @@ std::filesystem::path MakeWorkFolder(const std::filesystem::path& parent, const 
     return name;
 }
 
+const char* const kProgramSuffix = "";
+
+bool IsExecutableFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
+}
+
 namespace {
 
 class SpawnActions {
@@ -67,7 +74,7 @@ ChildResult RunChild(const std::filesystem::path& program,
                      const std::filesystem::path& working_dir, std::chrono::milliseconds timeout) {
     SpawnActions actions;
     if (!actions.Prepare(working_dir)) return {};
-    std::string program_text = program.string();
+    std::string program_text = program.string();  // the bytes as they are
     std::vector<char*> argv;
     argv.push_back(program_text.data());
     std::vector<std::string> args = arguments;

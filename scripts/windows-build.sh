@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# windows-build.sh build|test|dist
+# The Windows pass of `make test` and the release zip, all from this Debian machine:
+#   build  cross-builds tavrel-cli.exe, the core tests and (with Qt) tavrel.exe into
+#          build-windows/ with MinGW-w64; zstd and Qt come from Debian's source packages,
+#          built once into a cache outside the clone (scripts/build-mingw-deps.sh);
+#   test   runs the core tests under Wine, the README's command-line workflow against the
+#          Linux build (build/bin/tavrel-cli) and starts tavrel.exe on the demo game under
+#          Wine and Xvfb, checking the picture it saves;
+#   dist   writes build/dist/Tavrel-win64.zip.
+# TAVREL_WINDOWS_SHELL=0 leaves the window program (and the Qt build it needs) out.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=$root/build-windows
+shell=${TAVREL_WINDOWS_SHELL:-1}
+host_cmake=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-gnu)/cmake
+
+elapsed() { echo "windows-build: $1 took $((SECONDS - $2)) s"; }
+
+prefixes() {
+  if [ "$shell" = 1 ]; then
+    nice -n 19 scripts/build-mingw-deps.sh all
+  else
+    scripts/build-mingw-deps.sh zstd
+  fi
+}
+
+build() {
+  local start=$SECONDS
+  mapfile -t roots < <(prefixes)
+  elapsed "zstd and Qt for MinGW (cached after the first run)" "$start"
+  start=$SECONDS
+  export TAVREL_MINGW_ROOTS
+  TAVREL_MINGW_ROOTS=$(IFS=';'; echo "${roots[*]}")
+  local args=()
+  command -v ccache >/dev/null && args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  if [ "$shell" = 1 ]; then
+    local qt=${roots[-1]}
+    # Qt's toolchain file chain-loads ours; without QT_CHAINLOAD_TOOLCHAIN_FILE it silently
+    # falls back to the build machine's own compiler.
+    args+=(-DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake"
+           -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
+           -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake"
+           -DTAVREL_BUILD_SHELL=ON)
+  else
+    args+=(-DTAVREL_BUILD_SHELL=OFF)
+  fi
+  with_wine cmake --preset windows "${args[@]}"
+  CCACHE_BASEDIR=$root with_wine nice -n 10 cmake --build --preset windows
+  elapsed "the cross build" "$start"
+}
+
+# A Wine prefix of its own in a temporary folder, made on first use, removed at exit.
+with_wine() {
+  if [ -z "${WINEPREFIX:-}" ]; then
+    WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/tavrel-wine.XXXXXX")
+    export WINEPREFIX WINEDEBUG=-all
+    trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
+    wineboot -i >/dev/null 2>&1
+  fi
+  "$@"
+}
+
+test_windows() {
+  local start=$SECONDS
+  with_wine ctest --preset windows
+  elapsed "the core tests under Wine" "$start"
+  start=$SECONDS
+  with_wine scripts/windows-cli-workflow.sh "$root/build/bin/tavrel-cli" "$out/bin/tavrel-cli.exe"
+  elapsed "the command-line workflow" "$start"
+  if [ -f "$out/bin/tavrel.exe" ]; then
+    start=$SECONDS
+    with_wine scripts/windows-window-check.sh "$out/bin/tavrel-cli.exe" "$out/bin/tavrel.exe"
+    elapsed "the window under Wine" "$start"
+  fi
+}
+
+dist() {
+  local stage=$root/build/dist/Tavrel-win64
+  rm -rf "$stage" "$stage.zip"
+  mkdir -p "$stage/Plugins"
+  for exe in tavrel-cli.exe tavrel.exe; do
+    [ -f "$out/bin/$exe" ] && x86_64-w64-mingw32-strip -o "$stage/$exe" "$out/bin/$exe"
+  done
+  cp README.md "$stage/README.md"
+  scripts/windows-notices.sh "$root" "$stage"
+  (cd "$root/build/dist" && zip -q -r -X Tavrel-win64.zip Tavrel-win64)
+  echo "windows-build: wrote build/dist/Tavrel-win64.zip"
+}
+
+case ${1:-} in
+  build) build ;;
+  test) test_windows ;;
+  dist) dist ;;
+  *) echo "usage: $0 build|test|dist" >&2; exit 2 ;;
+esac

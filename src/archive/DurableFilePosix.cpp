@@ -1,0 +1,282 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "archive/DurableFile.h"
+#include "format/Utf8Path.h"
+
+// The file layer on POSIX systems.
+namespace tavrel {
+
+namespace {
+
+// Writes all `length` bytes through `write_some(bytes, length, done)`, which returns what one
+// system call wrote; retries on EINTR, and reports a zero-length write as EIO.
+template <typename WriteSome>
+bool WriteLoop(const std::uint8_t* bytes, std::size_t length, WriteSome write_some) {
+    std::uint64_t done = 0;
+    while (length > 0) {
+        const ssize_t n = write_some(bytes, length, done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        bytes += n;
+        length -= static_cast<std::size_t>(n);
+        done += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+void ToStatus(const struct stat& st, FileStatus& status) {
+    status.regular = S_ISREG(st.st_mode);
+    status.size = static_cast<std::uint64_t>(st.st_size);
+    status.mode = st.st_mode & 07777;
+}
+
+}  // namespace
+
+int OpenFile(const std::filesystem::path& path, FileAccess access, unsigned mode) {
+    switch (access) {
+        case FileAccess::Read:
+            // O_NONBLOCK: a FIFO in the file's place must not hang the open.
+            return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        case FileAccess::ReadNotLink:
+            return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        case FileAccess::ReadWriteHeld:
+        case FileAccess::ReadShared: {
+            // The lock belongs to this open file description: a second opener, in another
+            // process or this one through a fresh descriptor, is refused.
+            const bool shared = access == FileAccess::ReadShared;
+            const int fd = ::open(path.c_str(), (shared ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+            if (fd < 0) return -1;
+            if (::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+                const int saved = errno;
+                ::close(fd);
+                errno = saved;
+                return -1;
+            }
+            return fd;
+        }
+        case FileAccess::CreateNew:
+            return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          static_cast<mode_t>(mode));
+    }
+    errno = EINVAL;
+    return -1;
+}
+
+bool CloseFile(int fd) { return ::close(fd) == 0; }
+
+bool HoldOpenFile(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+
+bool StatFile(int fd, FileStatus& status) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    ToStatus(st, status);
+    return true;
+}
+
+bool StatPath(const std::filesystem::path& path, FileStatus& status) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    ToStatus(st, status);
+    return true;
+}
+
+bool IsFileAt(int fd, const std::filesystem::path& path) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t length) {
+    return WriteLoop(bytes, length, [fd](const std::uint8_t* p, std::size_t n, std::uint64_t) {
+        return ::write(fd, p, n);
+    });
+}
+
+bool WriteAllAt(int fd, const std::uint8_t* bytes, std::size_t length, std::uint64_t offset) {
+    return WriteLoop(bytes, length, [fd, offset](const std::uint8_t* p, std::size_t n, std::uint64_t done) {
+        return ::pwrite(fd, p, n, static_cast<off_t>(offset + done));
+    });
+}
+
+bool ReadExactAt(int fd, std::uint8_t* bytes, std::size_t length, std::uint64_t offset) {
+    while (length > 0) {
+        const ssize_t n = ::pread(fd, bytes, length, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENODATA;  // the file ends before the bytes asked for
+            return false;
+        }
+        bytes += n;
+        length -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+void AdviseSequential(int fd) { ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); }
+
+std::int64_t CopyFileRange(int in, std::uint64_t offset, int out, std::size_t length) {
+    loff_t in_offset = static_cast<loff_t>(offset);
+    return ::copy_file_range(in, &in_offset, out, nullptr, length, 0);
+}
+
+bool SyncFile(int fd) { return ::fsync(fd) == 0; }
+
+bool SyncDirectory(const std::filesystem::path& dir) {
+    FileDescriptor fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.valid() && ::fsync(fd.get()) == 0;
+}
+
+const bool kHeldFileCanBeReplaced = true;
+
+bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool RenameNew(const std::filesystem::path& from, const std::filesystem::path& to) {
+    // link() fails with EEXIST when something is at `to`; rename() would replace it.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+bool RemoveFile(const std::filesystem::path& path) {
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool MakeOwnerWritable(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    if ((st.st_mode & S_IWUSR) == 0) ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR);
+    return true;
+}
+
+void CopyOwnerAndMode(const std::filesystem::path& like, int fd) {
+    struct stat st {};
+    if (::stat(like.c_str(), &st) != 0) return;
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        // Only root may give a file away; the caller's own file stays the caller's.
+    }
+    ::fchmod(fd, st.st_mode & 07777);
+}
+
+int CreateUniqueFile(const std::filesystem::path& base, std::filesystem::path& created) {
+    std::string name = base.string() + ".XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    // mkstemp makes the file private to its owner; a block copy is as readable as a new file.
+    ::fchmod(fd, 0644);
+    created = name;
+    return fd;
+}
+
+void VisitFolder(const std::filesystem::path& dir,
+                 const std::function<bool(const FolderEntry&)>& visit) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return;
+    }
+    FolderEntry entry;
+    entry.folder = ::dirfd(listing);
+    entry.folder_path = dir;
+    while (const dirent* found = ::readdir(listing)) {
+        entry.name = found->d_name;
+        if (!visit(entry)) break;
+    }
+    ::closedir(listing);
+}
+
+bool RemoveFolderEntry(const FolderEntry& entry) {
+    // unlinkat, relative to the folder opened for the visit: a link put in the folder's place
+    // meanwhile does not redirect the removal.
+    return ::unlinkat(entry.folder, entry.name.c_str(), 0) == 0;
+}
+
+std::string PathIdentity(const std::filesystem::path& absolute) { return PathToUtf8(absolute); }
+
+std::optional<Bytes> ReadSmallFile(const std::filesystem::path& path, std::size_t limit) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    Bytes bytes(static_cast<std::size_t>(std::min<std::uint64_t>(st.st_size, limit)));
+    if (!ReadExactAt(fd.get(), bytes.data(), bytes.size(), 0)) return std::nullopt;
+    return bytes;
+}
+
+PathKind KindOf(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::Other;
+    if (S_ISDIR(st.st_mode)) return PathKind::Directory;
+    if (S_ISREG(st.st_mode)) return PathKind::File;
+    return PathKind::Other;
+}
+
+FileLock::FileLock(const std::filesystem::path& path)
+    : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644)) {
+    if (!fd_.valid()) return;
+    while (::flock(fd_.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            fd_.Close();
+            return;
+        }
+    }
+}
+
+namespace {
+
+// The process holding a flock on the file with this device and inode, from /proc/locks.
+long LockHolderPid(dev_t device, ino_t inode) {
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream in(line);
+        std::string number, kind, mode, access, where;
+        long pid = 0;
+        in >> number >> kind;
+        if (kind == "->") in >> kind;  // a waiter, listed under the holder
+        in >> mode >> access >> pid >> where;
+        if (kind != "FLOCK" || pid <= 0) continue;
+        unsigned major = 0, minor = 0;
+        unsigned long long node = 0;
+        if (std::sscanf(where.c_str(), "%x:%x:%llu", &major, &minor, &node) != 3) continue;
+        if (node == inode && major == ::major(device) && minor == ::minor(device) &&
+            pid != ::getpid())
+            return pid;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string InUseMessage(const std::filesystem::path& path) {
+    struct stat st {};
+    const long pid = ::stat(path.c_str(), &st) == 0 ? LockHolderPid(st.st_dev, st.st_ino) : 0;
+    if (pid == 0) return "the file is in use by another process";
+    std::string program;
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::getline(comm, program);
+    if (program.empty()) program = "another program";
+    return "the file is in use by " + program + " (process " + std::to_string(pid) + ")";
+}
+
+}  // namespace tavrel
