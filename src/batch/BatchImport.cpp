@@ -133,7 +133,7 @@ void Save(Session& s, BatchState& batch) {
 
 void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress) {
     BrowseState& st = s.state;
-    st.busy = true;
+    HoldForImport(s, batch);
     const std::uint32_t block = st.current_block;
     const std::uint32_t frame = st.current_frame;
     Status(s, batch, progress, text::kStatusInit);
@@ -160,7 +160,8 @@ void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress) {
         Position(s, progress, ++batch.progress_done);
         Status(s, batch, progress, text::kStatusCleanup);
     }
-    st.busy = false;
+    // Released before the reopening, which then asks about any copies left behind.
+    ReleaseImportHold(batch);
     OnUi(s, [&] { ReopenAt(s, block, frame); });
 }
 

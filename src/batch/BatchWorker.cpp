@@ -63,9 +63,8 @@ void BatchWorker(Session& s, BatchState& batch, BatchProgress& progress) {
         } else {
             RunBatchExport(s, batch, progress);
         }
-    } else if (batch.mode == BatchMode::Import) {
-        s.state.busy = false;  // set when the import's parameter dialog opened
     }
+    ReleaseImportHold(batch);  // an import that did not start lets go here
     OnUi(s, [&] { progress.Close(); });
     s.state.batch_running = false;
     batch.running = false;

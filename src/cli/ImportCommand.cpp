@@ -20,7 +20,7 @@ int RunImport(const ImportArgs& args) {
         cli.ui.ShowMessage(refusal, kDefaultCaption);
         return kFatal;
     }
-    s.state.busy = true;  // as from the opening of the import's parameter dialog
+    HoldForImport(s, batch);  // as from the opening of the import's parameter dialog
     OpenBatch(s, batch, BatchMode::Import);
     CliProgress progress;
     BatchWorker(s, batch, progress);

@@ -76,7 +76,7 @@ struct BatchHarness : Harness {
         RunWorker();
     }
     void Import(const std::filesystem::path& folder) {
-        s.state.busy = true;  // the import's parameter dialog sets it
+        HoldForImport(s, batch);  // as the import's parameter dialog does
         ASSERT_EQ(CheckImportParameters(batch, folder.string()), "");
         OnUi([&] { OpenBatch(s, batch, BatchMode::Import); });
         RunWorker();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "browse/Browsing.h"
@@ -57,6 +58,9 @@ struct BatchState {
     // Batch import: a block's copy could not be written, so the import stopped before the
     // rebuild (the archive keeps its old bytes, the copies written so far stay).
     bool stopped = false;
+    // Batch import: holds `busy` from the opening of the parameter dialog until the rebuild
+    // is over (HoldForImport / ReleaseImportHold); the one place a batch sets it.
+    std::optional<BusyScope> import_hold;
 };
 
 // picture_dir + separator + "%.5d_%.5d.bmp" of block and frame; another format puts its own
@@ -73,6 +77,12 @@ std::string ProgressText(const BatchState& batch);  // RefreshProgressText's tex
 std::string CheckExportParameters(BatchState& batch, const std::string& first,
                                   const std::string& last, const std::string& folder);
 std::string CheckImportParameters(BatchState& batch, const std::string& folder);
+
+// The batch import holds the browsing state (`busy`: no other archive, no Save or Restore)
+// from the opening of its parameter dialog until its rebuild is over. Holding twice or
+// releasing what is not held does nothing.
+void HoldForImport(Session& s, BatchState& batch);
+void ReleaseImportHold(BatchState& batch);
 
 // Called when the progress dialog opens (clears abort, computes the range).
 void OpenBatch(Session& s, BatchState& batch, BatchMode mode);
