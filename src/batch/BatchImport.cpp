@@ -122,8 +122,8 @@ bool ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::ui
 }
 
 // Rebuilds the archive and deletes the temporary copies under one lock; a failure is shown.
-void Save(Session& s, BatchState& batch) {
-    auto saved = SaveArchiveFiles(s.state.archive, s.program_dir, s.state.block_count);
+void Save(Session& s, BatchState& batch, const ProgressCallback& report) {
+    auto saved = SaveArchiveFiles(s.state.archive, s.program_dir, s.state.block_count, report);
     // The archive is rebuilt even when a copy could not be deleted afterwards.
     batch.rebuild_ok = saved || saved.error().kind == SaveFailure::CopiesLeft;
     if (!saved) ShowMessageOnUi(s, SaveErrorText(saved.error()));
@@ -131,7 +131,8 @@ void Save(Session& s, BatchState& batch) {
 
 }  // namespace
 
-void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress) {
+void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress,
+                    const ProgressCallback& report) {
     BrowseState& st = s.state;
     HoldForImport(s, batch);
     const std::uint32_t block = st.current_block;
@@ -156,7 +157,7 @@ void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress) {
     if (written) {
         Status(s, batch, progress, text::kStatusRebuild);
         Position(s, progress, ++batch.progress_done);
-        Save(s, batch);
+        Save(s, batch, report);
         Position(s, progress, ++batch.progress_done);
         Status(s, batch, progress, text::kStatusCleanup);
     }

@@ -76,7 +76,6 @@ void ReleaseImportHold(BatchState& batch) { batch.import_hold.reset(); }
 
 void OpenBatch(Session& s, BatchState& batch, BatchMode mode) {
     batch.mode = mode;
-    batch.abort_requested = false;
     batch.status_text.clear();
     batch.frames_done = 0;
     batch.frames_unchanged = 0;

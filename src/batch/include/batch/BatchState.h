@@ -9,6 +9,7 @@
 
 #include "browse/Browsing.h"
 #include "browse/Session.h"
+#include "format/Progress.h"
 #include "picture/PictureFile.h"
 
 // Batch import and export on a worker thread behind the progress dialog.
@@ -41,7 +42,6 @@ struct BatchState {
     std::int32_t progress_total = 0;
     std::int32_t progress_done = 0;
     std::string status_text;
-    std::atomic<bool> abort_requested{false};
     std::atomic<bool> running{false};
     // Outcome counters for the command line (frames written / replaced / refused).
     // A batch import counts its frames as done (changed), unchanged or refused.
@@ -84,11 +84,16 @@ std::string CheckImportParameters(BatchState& batch, const std::string& folder);
 void HoldForImport(Session& s, BatchState& batch);
 void ReleaseImportHold(BatchState& batch);
 
-// Called when the progress dialog opens (clears abort, computes the range).
+// Called when the progress dialog opens (clears the outcome, computes the range).
 void OpenBatch(Session& s, BatchState& batch, BatchMode mode);
 // The worker procedure; runs on the calling thread (the worker), talking to the
 // user-interface thread through s.ui->RunOnUiThread and to the dialog through `progress`.
-void BatchWorker(Session& s, BatchState& batch, BatchProgress& progress);
+// `report` is progress and cancel in one, called on the worker: the export calls it with
+// (blocks done, blocks in the range) before every frame and exports no further frame once it
+// has returned false (every remaining block is still loaded); the import hands it to the
+// archive rebuild, which stops when it returns false (the archive keeps its old bytes).
+void BatchWorker(Session& s, BatchState& batch, BatchProgress& progress,
+                 const ProgressCallback& report = {});
 
 // Sets the progress text (RefreshProgressText); call on the user-interface thread.
 void RefreshProgressText(const BatchState& batch, BatchProgress& progress);
@@ -101,7 +106,8 @@ void ExportBatchFrame(Session& s, BatchState& batch, BatchProgress& progress);
 // ("%.5d_%.5d" with .bmp, .png or .dds) replaces its frame (two such files for one frame: the
 // frame is refused with a message naming both), changed blocks go to their temporary copies, the archive is rebuilt and reopened at
 // the block and frame that were current before.
-void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress);
+void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress,
+                    const ProgressCallback& report = {});
 // Replaces frame `frame` of the loaded block `block` from `path`: Refused (message shown) when
 // the file was refused, Unchanged when it gave back the frame's entry (the frame and the
 // block's modified flag stay as they were).
