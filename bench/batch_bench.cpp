@@ -267,7 +267,7 @@ double TimeImports(benchmark::State& state, const fs::path& folder, EncodeQualit
                 state.SkipWithError("fixture archive or folder refused");
                 break;
             }
-            open.s.state.busy = true;  // as the import's parameter dialog does
+            HoldForImport(open.s, batch);  // as the import's parameter dialog does
             OpenBatch(open.s, batch, BatchMode::Import);
             state.ResumeTiming();
             const auto start = std::chrono::steady_clock::now();
@@ -314,7 +314,7 @@ void BM_BatchImport(benchmark::State& state, EncodeQuality quality, int threads)
                 state.SkipWithError("fixture archive or folder refused");
                 break;
             }
-            open.s.state.busy = true;  // as the import's parameter dialog does
+            HoldForImport(open.s, batch);  // as the import's parameter dialog does
             OpenBatch(open.s, batch, BatchMode::Import);
             state.ResumeTiming();
             const auto start = std::chrono::steady_clock::now();

@@ -19,7 +19,6 @@ void ExportBatchFrame(Session& s, BatchState& batch, BatchProgress& progress) {
                                     static_cast<std::uint64_t>(std::max(info.height, 0)) * 4;
         if (s.decoded_bytes + bytes > batch.decode_limit) {
             batch.limit_reached = true;
-            batch.abort_requested = true;
             char text[256];
             std::snprintf(text, sizeof text, text::kDecodeLimitFormat,
                           static_cast<unsigned long long>(batch.decode_limit));

@@ -123,8 +123,8 @@ bool ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::ui
 }
 
 // Rebuilds the archive and deletes the temporary copies under one lock; a failure is shown.
-void Save(Session& s, BatchState& batch) {
-    auto saved = SaveArchiveFiles(s.state.archive, s.program_dir, s.state.block_count);
+void Save(Session& s, BatchState& batch, const ProgressCallback& report) {
+    auto saved = SaveArchiveFiles(s.state.archive, s.program_dir, s.state.block_count, report);
     // The archive is rebuilt even when a copy could not be deleted afterwards.
     batch.rebuild_ok = saved || saved.error().kind == SaveFailure::CopiesLeft;
     if (!saved) ShowMessageOnUi(s, SaveErrorText(saved.error()));
@@ -132,9 +132,10 @@ void Save(Session& s, BatchState& batch) {
 
 }  // namespace
 
-void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress) {
+void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress,
+                    const ProgressCallback& report) {
     BrowseState& st = s.state;
-    st.busy = true;
+    HoldForImport(s, batch);
     const std::uint32_t block = st.current_block;
     const std::uint32_t frame = st.current_frame;
     Status(s, batch, progress, text::kStatusInit);
@@ -157,11 +158,12 @@ void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress) {
     if (written) {
         Status(s, batch, progress, text::kStatusRebuild);
         Position(s, progress, ++batch.progress_done);
-        Save(s, batch);
+        Save(s, batch, report);
         Position(s, progress, ++batch.progress_done);
         Status(s, batch, progress, text::kStatusCleanup);
     }
-    st.busy = false;
+    // Released before the reopening, which then asks about any copies left behind.
+    ReleaseImportHold(batch);
     OnUi(s, [&] { ReopenAt(s, block, frame); });
 }
 

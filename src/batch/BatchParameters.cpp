@@ -69,9 +69,14 @@ std::string CheckImportParameters(BatchState& batch, const std::string& folder) 
     return "";
 }
 
+void HoldForImport(Session& s, BatchState& batch) {
+    if (!batch.import_hold) batch.import_hold.emplace(s.state);
+}
+
+void ReleaseImportHold(BatchState& batch) { batch.import_hold.reset(); }
+
 void OpenBatch(Session& s, BatchState& batch, BatchMode mode) {
     batch.mode = mode;
-    batch.abort_requested = false;
     batch.status_text.clear();
     batch.frames_done = 0;
     batch.frames_unchanged = 0;

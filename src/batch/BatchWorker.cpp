@@ -18,7 +18,8 @@ void SetPosition(Session& s, BatchProgress& progress, std::int32_t position) {
     OnUi(s, [&] { progress.SetPosition(position); });
 }
 
-void RunBatchExport(Session& s, BatchState& batch, BatchProgress& progress) {
+void RunBatchExport(Session& s, BatchState& batch, BatchProgress& progress,
+                    const ProgressCallback& report) {
     BrowseState& st = s.state;
     if (st.block_count == 0 || batch.first_block == 0) return;
     batch.progress_total = static_cast<std::int32_t>(batch.last_block - batch.first_block + 1);
@@ -26,6 +27,8 @@ void RunBatchExport(Session& s, BatchState& batch, BatchProgress& progress) {
     SetRange(s, progress, batch.progress_total);
     SetPosition(s, progress, 0);
     s.decoded_bytes = 0;
+    const auto total = static_cast<std::uint32_t>(batch.progress_total);
+    bool go_on = true;
     for (std::uint32_t b = batch.first_block; b <= batch.last_block && !batch.limit_reached; ++b) {
         ++batch.progress_done;
         OnUi(s, [&] {
@@ -34,8 +37,11 @@ void RunBatchExport(Session& s, BatchState& batch, BatchProgress& progress) {
         });
         if (st.has_frames) {
             const std::uint32_t frames = st.frame_count;
-            // An abort stops the frames only: every remaining block is still loaded.
-            for (std::uint32_t f = 1; f <= frames && !batch.abort_requested; ++f) {
+            // A stop ends the frames only: every remaining block is still loaded.
+            for (std::uint32_t f = 1; f <= frames && go_on && !batch.limit_reached; ++f) {
+                const auto done = static_cast<std::uint32_t>(batch.progress_done - 1);
+                go_on = ReportProgress(report, done, total);
+                if (!go_on) break;
                 st.current_frame = f;
                 ExportBatchFrame(s, batch, progress);
             }
@@ -54,18 +60,18 @@ bool FlushBeforeBatch(Session& s) {
 
 }  // namespace
 
-void BatchWorker(Session& s, BatchState& batch, BatchProgress& progress) {
+void BatchWorker(Session& s, BatchState& batch, BatchProgress& progress,
+                 const ProgressCallback& report) {
     batch.running = true;
     s.state.batch_running = true;
     if (FlushBeforeBatch(s)) {
         if (batch.mode == BatchMode::Import) {
-            RunBatchImport(s, batch, progress);
+            RunBatchImport(s, batch, progress, report);
         } else {
-            RunBatchExport(s, batch, progress);
+            RunBatchExport(s, batch, progress, report);
         }
-    } else if (batch.mode == BatchMode::Import) {
-        s.state.busy = false;  // set when the import's parameter dialog opened
     }
+    ReleaseImportHold(batch);  // an import that did not start lets go here
     OnUi(s, [&] { progress.Close(); });
     s.state.batch_running = false;
     batch.running = false;

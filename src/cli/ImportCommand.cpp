@@ -8,6 +8,7 @@
 #include "CliCommand.h"
 #include "CliUi.h"
 #include "batch/BatchState.h"
+#include "browse/Messages.h"
 #include "format/Utf8Path.h"
 
 namespace tavrel::cli {
@@ -21,10 +22,14 @@ int RunImport(const ImportArgs& args) {
         cli.ui.ShowMessage(refusal, kDefaultCaption);
         return kFatal;
     }
-    s.state.busy = true;  // as from the opening of the import's parameter dialog
+    HoldForImport(s, batch);  // as from the opening of the import's parameter dialog
     OpenBatch(s, batch, BatchMode::Import);
     CliProgress progress;
-    BatchWorker(s, batch, progress);
+    // The rebuild reports block by block, as a Save does.
+    BatchWorker(s, batch, progress, [&](std::uint32_t done, std::uint32_t total) {
+        progress.Update(done, total, text::kStatusRebuild);
+        return true;
+    });
     std::printf("%u frames unchanged, %u changed, %u refused\n", batch.frames_unchanged,
                 batch.frames_done, batch.frames_refused);
     if (batch.reencoded_blocks > 0) {

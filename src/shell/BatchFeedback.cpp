@@ -92,7 +92,7 @@ QString BatchSummary(const ShellContext& ctx) {
         text = Text::tr("批量导出结束：导出 %1 帧，失败 %2 帧。")
                    .arg(batch.frames_done)
                    .arg(batch.frames_refused);
-        if (batch.abort_requested) text += Text::tr("\n导出已被中止。");
+        if (ctx.batch_abort || batch.limit_reached) text += Text::tr("\n导出已被中止。");
     } else {
         text = Text::tr("批量导入结束：替换 %1 帧，未变 %2 帧，拒绝 %3 帧。")
                    .arg(batch.frames_done)

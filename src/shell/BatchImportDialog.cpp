@@ -17,7 +17,7 @@ namespace tavrel::shell {
 BatchImportDialog::BatchImportDialog(ShellContext& ctx, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), ctx_(ctx) {
     setWindowTitle(tr("批量导入参数设定"));
-    ctx_.session.state.busy = true;
+    HoldForImport(ctx_.session, ctx_.batch);
 
     auto* rule_title = new QLabel(tr("导入图片规则："), this);
     auto* rule = new QLabel(tr("文件夹中的图片命名，前5个数是数据块的序号，加上“_"

@@ -396,8 +396,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (ctx_.batch_active) view_->CancelPendingBatch();  // a batch not started yet just goes
     if (ctx_.batch_active) {
         // The worker owns the block while it runs: ask an export to stop and leave once the
-        // batch has ended.
-        ctx_.batch.abort_requested = true;
+        // batch has ended (an import runs on to the end of its rebuild).
+        if (ctx_.batch.mode == BatchMode::Export) ctx_.batch_abort = true;
         close_after_batch_ = true;
         event->ignore();
         return;

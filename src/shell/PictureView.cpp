@@ -270,11 +270,11 @@ void PictureView::HandleMessage(PrivateMessage message) {
 
 void PictureView::RunBatchImportCommand() {
     if (!FlushPendingBlock(ctx_)) return;
-    BatchImportDialog dialog(ctx_, window());  // sets busy: the tree refuses other archives now
+    BatchImportDialog dialog(ctx_, window());  // holds busy: the tree refuses other archives now
     if (ctx_.dialogs.Exec(dialog) == QDialog::Accepted) {
         OpenProgressDialog(BatchMode::Import);
     } else {
-        ctx_.session.state.busy = false;
+        ReleaseImportHold(ctx_.batch);
     }
 }
 
@@ -309,7 +309,7 @@ void PictureView::OnWorkerFinished() { OnBatchFinished(); }
 bool PictureView::CancelPendingBatch() {
     if (!progress_) return true;
     if (progress_->WorkerStarted()) return false;
-    if (ctx_.batch.mode == BatchMode::Import) ctx_.session.state.busy = false;
+    ReleaseImportHold(ctx_.batch);
     OnBatchFinished();
     return true;
 }

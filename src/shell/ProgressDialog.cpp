@@ -43,13 +43,14 @@ ProgressDialog::ProgressDialog(ShellContext& ctx, QWidget* parent)
 ProgressDialog::~ProgressDialog() {
     if (!worker_.joinable()) return;
     // The worker may be waiting for the user-interface thread: keep serving it until it ends.
-    ctx_.batch.abort_requested = true;
+    ctx_.batch_abort = true;
     while (!worker_done_) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     worker_.join();
     ctx_.batch.running = false;
 }
 
 void ProgressDialog::Open(BatchMode mode) {
+    ctx_.batch_abort = false;
     OpenBatch(ctx_.session, ctx_.batch, mode);
     text_->clear();
     abort_->setEnabled(false);
@@ -67,14 +68,15 @@ void ProgressDialog::Start() {
     started_ = true;
     ctx_.batch.running = true;
     worker_ = std::thread([this] {
-        BatchWorker(ctx_.session, ctx_.batch, *this);
+        BatchWorker(ctx_.session, ctx_.batch, *this,
+                    [this](std::uint32_t, std::uint32_t) { return !ctx_.batch_abort; });
         worker_done_ = true;
         QMetaObject::invokeMethod(
             this, [this] { OnWorkerFinished(); }, Qt::QueuedConnection);
     });
 }
 
-void ProgressDialog::reject() { ctx_.batch.abort_requested = true; }
+void ProgressDialog::reject() { ctx_.batch_abort = true; }
 
 void ProgressDialog::SetProgressText(const std::string& text) {
     RunOnUiThreadBlocking(this, [&] {

@@ -17,8 +17,8 @@ namespace tavrel::shell {
 
 TavrelApplication::TavrelApplication(std::filesystem::path program_dir, DialogProvider* dialogs) {
     session_.program_dir = std::move(program_dir);
-    ctx_ = std::make_unique<ShellContext>(ShellContext{
-        session_, batch_, dialogs ? *dialogs : static_cast<DialogProvider&>(real_dialogs_)});
+    ctx_ = std::make_unique<ShellContext>(
+        session_, batch_, dialogs ? *dialogs : static_cast<DialogProvider&>(real_dialogs_));
 }
 
 // The archive's file and its lock go with the application object, so a later one in the

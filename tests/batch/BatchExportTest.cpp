@@ -130,7 +130,7 @@ TEST(BatchExport, AbortStopsTheFramesButEveryBlockIsStillLoaded) {
     std::filesystem::create_directories(out);
     // "中止" pressed while block 2 (three frames) is being exported.
     h.progress.on_text = [&](const std::string& text) {
-        if (text == "导出图片  2/10") h.batch.abort_requested = true;
+        if (text == "导出图片  2/10") h.abort = true;
     };
     h.Export("1", "10", out);
     EXPECT_TRUE(std::filesystem::exists(out / Name(1, 1)));
@@ -139,6 +139,9 @@ TEST(BatchExport, AbortStopsTheFramesButEveryBlockIsStillLoaded) {
     EXPECT_FALSE(std::filesystem::exists(out / Name(2, 2)));
     EXPECT_FALSE(std::filesystem::exists(out / Name(5, 1)));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 3);
+    // Asked before every frame with (blocks done, blocks in the range); the "no" came before
+    // the second frame of block 2 and was the last question.
+    EXPECT_EQ(h.reported.back(), std::make_pair(1u, 10u));
     const auto titles = h.ui.Titles();
     for (int b = 3; b <= 10; ++b) {
         const std::string loaded = "数据包 " + std::to_string(b) + "/24";
@@ -158,7 +161,7 @@ TEST(BatchExport, AbortBeforeStartExportsNothing) {
     std::filesystem::create_directories(out);
     ASSERT_EQ(CheckExportParameters(h.batch, "1", "24", out.string()), "");
     h.OnUi([&] { OpenBatch(h.s, h.batch, BatchMode::Export); });
-    h.batch.abort_requested = true;
+    h.abort = true;
     h.RunWorker();
     EXPECT_TRUE(std::filesystem::is_empty(out));
     EXPECT_EQ(h.progress.positions.back(), 24);

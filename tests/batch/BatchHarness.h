@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "batch/BatchState.h"
@@ -64,9 +66,17 @@ struct BatchHarness : Harness {
     void SelectOnUi(const std::filesystem::path& archive) {
         OnUi([&] { Select(archive); });
     }
+    // The batch's progress callback: records what it is told, false once `abort` is set
+    // (the "中止" button).
+    std::atomic<bool> abort{false};
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> reported;
+    ProgressCallback report = [this](std::uint32_t done, std::uint32_t total) {
+        reported.emplace_back(done, total);
+        return !abort;
+    };
     // The "开始" button: the worker runs the batch on its own thread.
     void RunWorker() {
-        std::thread worker([&] { BatchWorker(s, batch, progress); });
+        std::thread worker([&] { BatchWorker(s, batch, progress, report); });
         worker.join();
     }
     void Export(const std::string& first, const std::string& last,
@@ -76,7 +86,7 @@ struct BatchHarness : Harness {
         RunWorker();
     }
     void Import(const std::filesystem::path& folder) {
-        s.state.busy = true;  // the import's parameter dialog sets it
+        HoldForImport(s, batch);  // as the import's parameter dialog does
         ASSERT_EQ(CheckImportParameters(batch, folder.string()), "");
         OnUi([&] { OpenBatch(s, batch, BatchMode::Import); });
         RunWorker();

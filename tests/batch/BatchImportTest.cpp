@@ -117,6 +117,27 @@ TEST(BatchImport, TwoFilesForOneFrameAreRefusedNamingBoth) {
     EXPECT_NE(archive_after, ArchiveBytes(blocks));  // frame 2 was replaced
 }
 
+// The batch's progress callback goes on to the rebuild: it hears (blocks done, block count),
+// and a stop there keeps the archive's old bytes and the changed block's copy for a later Save.
+TEST(BatchImport, TheRebuildReportsThroughTheProgressCallbackAndStopsWhenItSaysSo) {
+    BatchHarness h;
+    const std::vector<Bytes> blocks = Bgra32Blocks();
+    const auto archive = h.AddArchive("bgra.bin", blocks);
+    h.SelectOnUi(archive);
+    const auto in = h.dir / "in";
+    std::filesystem::create_directories(in);
+    WriteFile(BatchFileName(in.string(), 1, 2), BmpBytes(PatternPicture(8, 4, 4, 128), 32, true));
+    h.abort = true;
+    h.Import(in);
+    EXPECT_EQ(h.batch.frames_done, 1u);
+    EXPECT_FALSE(h.batch.rebuild_ok);
+    EXPECT_EQ(ReadFile(archive), ArchiveBytes(blocks));
+    EXPECT_TRUE(std::filesystem::exists(h.TempCopy(1)));
+    ASSERT_FALSE(h.reported.empty());
+    EXPECT_EQ(h.reported.front(), std::make_pair(1u, 24u));
+    EXPECT_FALSE(h.s.state.busy);
+}
+
 TEST(BatchImport, RefusedFilesAreReportedAndTheRestIsImported) {
     BatchHarness h;
     h.s.logout = true;

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "browse/Browsing.h"
 #include "browse/Session.h"
+#include "format/Progress.h"
 #include "picture/PictureFile.h"
 
 // Batch import and export on a worker thread behind the progress dialog.
@@ -40,7 +42,6 @@ struct BatchState {
     std::int32_t progress_total = 0;
     std::int32_t progress_done = 0;
     std::string status_text;
-    std::atomic<bool> abort_requested{false};
     std::atomic<bool> running{false};
     // Outcome counters for the command line (frames written / replaced / refused).
     // A batch import counts its frames as done (changed), unchanged or refused.
@@ -57,6 +58,9 @@ struct BatchState {
     // Batch import: a block's copy could not be written, so the import stopped before the
     // rebuild (the archive keeps its old bytes, the copies written so far stay).
     bool stopped = false;
+    // Batch import: holds `busy` from the opening of the parameter dialog until the rebuild
+    // is over (HoldForImport / ReleaseImportHold); the one place a batch sets it.
+    std::optional<BusyScope> import_hold;
 };
 
 // picture_dir + separator + "%.5d_%.5d.bmp" of block and frame; another format puts its own
@@ -74,11 +78,22 @@ std::string CheckExportParameters(BatchState& batch, const std::string& first,
                                   const std::string& last, const std::string& folder);
 std::string CheckImportParameters(BatchState& batch, const std::string& folder);
 
-// Called when the progress dialog opens (clears abort, computes the range).
+// The batch import holds the browsing state (`busy`: no other archive, no Save or Restore)
+// from the opening of its parameter dialog until its rebuild is over. Holding twice or
+// releasing what is not held does nothing.
+void HoldForImport(Session& s, BatchState& batch);
+void ReleaseImportHold(BatchState& batch);
+
+// Called when the progress dialog opens (clears the outcome, computes the range).
 void OpenBatch(Session& s, BatchState& batch, BatchMode mode);
 // The worker procedure; runs on the calling thread (the worker), talking to the
 // user-interface thread through s.ui->RunOnUiThread and to the dialog through `progress`.
-void BatchWorker(Session& s, BatchState& batch, BatchProgress& progress);
+// `report` is progress and cancel in one, called on the worker: the export calls it with
+// (blocks done, blocks in the range) before every frame and exports no further frame once it
+// has returned false (every remaining block is still loaded); the import hands it to the
+// archive rebuild, which stops when it returns false (the archive keeps its old bytes).
+void BatchWorker(Session& s, BatchState& batch, BatchProgress& progress,
+                 const ProgressCallback& report = {});
 
 // Sets the progress text (RefreshProgressText); call on the user-interface thread.
 void RefreshProgressText(const BatchState& batch, BatchProgress& progress);
@@ -91,7 +106,8 @@ void ExportBatchFrame(Session& s, BatchState& batch, BatchProgress& progress);
 // ("%.5d_%.5d" with .bmp, .png or .dds) replaces its frame (two such files for one frame: the
 // frame is refused with a message naming both), changed blocks go to their temporary copies, the archive is rebuilt and reopened at
 // the block and frame that were current before.
-void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress);
+void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress,
+                    const ProgressCallback& report = {});
 // Replaces frame `frame` of the loaded block `block` from `path`: Refused (message shown) when
 // the file was refused, Unchanged when it gave back the frame's entry (the frame and the
 // block's modified flag stay as they were).
