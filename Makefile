@@ -18,10 +18,11 @@ configure: deps
 build: configure
 	cmake --build --preset default
 
-# Every test on the normal build, again on the core and command line built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a short pass of every fuzz target.
-# The Windows pass is its own target (`make test-windows`).
+# The formatting check, every test on the normal build, again on the core and command line
+# built with AddressSanitizer and UndefinedBehaviorSanitizer, and a short pass of every fuzz
+# target. The Windows pass is its own target (`make test-windows`).
 test: build
+	scripts/format-check.sh
 	ctest --preset default
 	$(MAKE) test-asan
 	$(MAKE) fuzz-smoke

@@ -1,6 +1,7 @@
 // Batch import and export of a recognised 131-block archive holding 1000 Dxt5 frames of
-// 256 x 256 (full level chains), photographs with real alpha, through the same path as the progress dialog: a Session,
-// OpenBatch and BatchWorker, with a window port whose RunOnUiThread runs the task at once.
+// 256 x 256 (full level chains), photographs with real alpha, through the same path as the progress
+// dialog: a Session, OpenBatch and BatchWorker, with a window port whose RunOnUiThread runs the
+// task at once.
 //
 //   build/bench/bench_batch_bench [--benchmark_filter=Import]
 //   TAVREL_BENCH_BATCH_FRAMES=200 build/bench/bench_batch_bench   (default 1000)
@@ -55,6 +56,7 @@
 #include <string>
 #include <vector>
 
+#include "PhotoPictures.h"
 #include "archive/ArchiveIndex.h"
 #include "archive/ContainerBuilder.h"
 #include "archive/LwCodec.h"
@@ -63,10 +65,9 @@
 #include "browse/Session.h"
 #include "demo/DemoPictures.h"
 #include "format/TextureInfo.h"
-#include "PhotoPictures.h"
 #include "picture/BitmapFile.h"
-#include "picture/TextureDecoder.h"
 #include "picture/PictureFile.h"
+#include "picture/TextureDecoder.h"
 #include "picture/TextureEncoder.h"
 
 namespace {
@@ -134,8 +135,8 @@ public:
     // Frame pictures differ by seed; the same seed gives the same picture.
     Picture Make(std::uint32_t seed) const {
         if (photos_.empty()) {
-            Picture p = demo::MakePicture(static_cast<demo::PictureKind>(seed % 5), kSide, kSide,
-                                          seed);
+            Picture p =
+                demo::MakePicture(static_cast<demo::PictureKind>(seed % 5), kSide, kSide, seed);
             bench::ApplyAlphaMask(p, static_cast<bench::AlphaMask>(seed % 3), kSide / 2.0,
                                   kSide / 2.0, kSide / 2.0);
             return p;
@@ -195,9 +196,9 @@ struct BatchFixture {
             const std::uint32_t n = FramesInBlock(b, frames);
             for (std::uint32_t f = 1; f <= n; ++f, ++frame) {
                 const Picture old = source.Make(frame + 5000);
-                entries.push_back(BuildTextureEntry(
-                    kLevels, kFormatDxt5, kSideExp, kSideExp,
-                    EncodeLevelChain(old, PixelClass::Dxt5, data_size, fast)));
+                entries.push_back(
+                    BuildTextureEntry(kLevels, kFormatDxt5, kSideExp, kSideExp,
+                                      EncodeLevelChain(old, PixelClass::Dxt5, data_size, fast)));
                 const Picture next = source.Make(frame);
                 if (!WriteBitmapFile(BatchFileName(pictures.string(), b, f), next)) std::abort();
                 const Bytes& entry = entries.back();
@@ -272,7 +273,8 @@ double TimeImports(benchmark::State& state, const fs::path& folder, EncodeQualit
             state.ResumeTiming();
             const auto start = std::chrono::steady_clock::now();
             BatchWorker(open.s, batch, progress);
-            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            seconds +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             state.PauseTiming();
             if (!batch.rebuild_ok || batch.frames_done != changed ||
                 batch.frames_unchanged != fx.frames - changed || batch.frames_refused != 0 ||
@@ -319,7 +321,8 @@ void BM_BatchImport(benchmark::State& state, EncodeQuality quality, int threads)
             state.ResumeTiming();
             const auto start = std::chrono::steady_clock::now();
             BatchWorker(open.s, batch, progress);
-            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            seconds +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             state.PauseTiming();
             if (!batch.rebuild_ok || batch.frames_done != fx.frames || batch.frames_refused != 0 ||
                 open.ui.messages != 0) {
@@ -431,17 +434,27 @@ void BM_BatchExport_Limit(benchmark::State& state) {
 }
 
 BENCHMARK_CAPTURE(BM_BatchImport, Fast, EncodeQuality::Fast, 0)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 // Frames of 256 x 256 are below the size at which the fast level starts a second thread, so
 // the thread count makes no difference here; shown to keep it that way.
 BENCHMARK_CAPTURE(BM_BatchImport, Fast_1thread, EncodeQuality::Fast, 1)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 BENCHMARK_CAPTURE(BM_BatchImport, Default, EncodeQuality::Default, 0)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_BatchReimport, Fast, EncodeQuality::Fast)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 BENCHMARK_CAPTURE(BM_BatchReimport_PeerAllEncoded, Fast, EncodeQuality::Fast)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 BENCHMARK(BM_BatchExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_BatchExport_Limit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_BatchExportPng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

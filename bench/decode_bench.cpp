@@ -105,9 +105,15 @@ void BM_DecodeTexture(benchmark::State& state, std::uint8_t format) {
 BENCHMARK(BM_Memcpy_Limit)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_DecodeBlocksDxt1)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_DecodeBlocksDxt5)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK_CAPTURE(BM_DecodeTexture, Bgra32, std::uint8_t{1})->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK_CAPTURE(BM_DecodeTexture, Dxt1, std::uint8_t{6})->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK_CAPTURE(BM_DecodeTexture, Dxt5, std::uint8_t{0})->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK_CAPTURE(BM_DecodeTexture, Bgra32, std::uint8_t{1})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5);
+BENCHMARK_CAPTURE(BM_DecodeTexture, Dxt1, std::uint8_t{6})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5);
+BENCHMARK_CAPTURE(BM_DecodeTexture, Dxt5, std::uint8_t{0})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5);
 
 }  // namespace
 

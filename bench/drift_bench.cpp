@@ -40,7 +40,8 @@ Drift Compare(const Picture& a, const Picture& b) {
 // The entry with its top level replaced by the first bytes of `chain`.
 Bytes WithTopLevel(const Bytes& entry, const TextureInfo& info, const Bytes& chain) {
     Bytes out(entry.begin(), entry.begin() + info.header_length);
-    const auto top = static_cast<std::size_t>(TopLevelDataSize(info.width, info.height, info.pixel_class));
+    const auto top =
+        static_cast<std::size_t>(TopLevelDataSize(info.width, info.height, info.pixel_class));
     out.insert(out.end(), chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(top));
     return out;
 }
@@ -51,7 +52,8 @@ Bytes Import(const Bytes& entry, const Picture& picture, bool keep_stored) {
     const int levels = LevelCount(entry);
     const std::int64_t n = LevelChainSize(info.width, info.height, levels, info.pixel_class);
     const EncodeOptions options;  // the single import's quality
-    if (!keep_stored) return WithTopLevel(entry, info, EncodeLevelChain(picture, info.pixel_class, n, options));
+    if (!keep_stored)
+        return WithTopLevel(entry, info, EncodeLevelChain(picture, info.pixel_class, n, options));
     const auto r = EncodeKeepingStoredBlocks("", entry, info, picture, levels, n, options);
     // The built-in encoder (no program folder, so no converter) cannot fail.
     return !r || r->unchanged ? entry : WithTopLevel(entry, info, r->data);
@@ -81,8 +83,8 @@ int main() {
             entry = Import(entry, exported, keep);
             const Picture again = DecodeTexture(entry, info);
             const Drift d = Compare(exported, again);
-            std::printf("| %s | %d | %.1f %% | %+.2f |\n", keep ? "keep stored" : "encode all", cycle,
-                        d.changed_percent, d.mean_change);
+            std::printf("| %s | %d | %.1f %% | %+.2f |\n", keep ? "keep stored" : "encode all",
+                        cycle, d.changed_percent, d.mean_change);
             exported = again;
         }
     }

@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <cstdio>
-
 #include <filesystem>
 #include <map>
 #include <string>
@@ -67,10 +66,12 @@ const Scale& Prepared(std::uint32_t entries) {
     s.archive = s.dir / "big.bin";
     s.program = s.dir / "prog";
     const Bytes block = BuildGt1g({BuildTextureEntry(1, 1, 2, 2, Bytes(64, 0x55))});
-    const Bytes archive = BuildLink(std::vector<Bytes>(entries, block), LinkHeader::Long32, Bytes(4, 0));
+    const Bytes archive =
+        BuildLink(std::vector<Bytes>(entries, block), LinkHeader::Long32, Bytes(4, 0));
     bool made_all = WriteFileAtomically(s.archive, archive).ok();
     ArchiveIndex index;
-    made_all = made_all && OpenArchive(index, s.archive).ok() && EnsureBlockTempDir(index, s.program);
+    made_all =
+        made_all && OpenArchive(index, s.archive).ok() && EnsureBlockTempDir(index, s.program);
     for (std::uint32_t b = 1; b <= entries && made_all; b += 100)
         made_all = WriteFileAtomically(BlockTempPath(index, s.program, b), block).ok();
     if (!made_all) std::fprintf(stderr, "cannot build the archive of %u entries\n", entries);
@@ -142,7 +143,8 @@ void BM_Export(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Info)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Export)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Export)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(
+    benchmark::kMillisecond);
 
 }  // namespace
 

@@ -73,19 +73,22 @@ struct Blocks {
 
     Blocks() {
         std::vector<Bytes> frames;
-        for (int f = 0; f < kDistinctFrames; ++f) frames.push_back(Frame(static_cast<std::uint32_t>(f)));
+        for (int f = 0; f < kDistinctFrames; ++f)
+            frames.push_back(Frame(static_cast<std::uint32_t>(f)));
         replacement = Frame(999);
         auto codec = MakeBuiltinLwCodec();
         std::vector<Bytes> streams;
         for (int p = 0; p < kPacks; ++p) {
             std::vector<Bytes> entries;
-            for (int t = 0; t < kFramesPerPack; ++t) entries.push_back(frames[(p + t) % kDistinctFrames]);
+            for (int t = 0; t < kFramesPerPack; ++t)
+                entries.push_back(frames[(p + t) % kDistinctFrames]);
             packs.push_back(BuildGt1g(entries));
             streams.push_back(*codec->Encode(packs.back()));
         }
         compressed = BuildLink(streams);
         plain = BuildLink(packs);
-        std::string pattern = (fs::temp_directory_path() / "tavrel-writeback-bench-XXXXXX").string();
+        std::string pattern =
+            (fs::temp_directory_path() / "tavrel-writeback-bench-XXXXXX").string();
         dir = mkdtemp(pattern.data());
         WriteAll(dir / "plain.data", plain);
     }
@@ -97,7 +100,8 @@ struct Blocks {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         std::size_t done = 0;
         while (fd >= 0 && done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.data() + done, std::min(kChunk, bytes.size() - done));
+            const ssize_t n =
+                ::write(fd, bytes.data() + done, std::min(kChunk, bytes.size() - done));
             if (n <= 0) break;
             done += static_cast<std::size_t>(n);
         }
@@ -169,8 +173,10 @@ void BM_FramesOfBlock(benchmark::State& state) {
         BlockTree tree;
         ParseBlock(tree, std::move(bytes), nullptr);
         std::int64_t total = 0;
-        for (const FramePath& f : tree.frames) total += ReadLeafTextureInfo(*FindFrameNode(tree, f)).width;
-        if (!read || tree.frames.size() != kPacks * kFramesPerPack) state.SkipWithError("bad block");
+        for (const FramePath& f : tree.frames)
+            total += ReadLeafTextureInfo(*FindFrameNode(tree, f)).width;
+        if (!read || tree.frames.size() != kPacks * kFramesPerPack)
+            state.SkipWithError("bad block");
         benchmark::DoNotOptimize(total);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.plain.size()));
@@ -184,7 +190,8 @@ void BM_FramesOfBlock_Limit(benchmark::State& state) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         std::size_t total = 0;
         ssize_t n = 0;
-        while (fd >= 0 && (n = ::read(fd, buffer.data(), buffer.size())) > 0) total += static_cast<std::size_t>(n);
+        while (fd >= 0 && (n = ::read(fd, buffer.data(), buffer.size())) > 0)
+            total += static_cast<std::size_t>(n);
         if (fd >= 0) ::close(fd);
         if (total != b.plain.size()) state.SkipWithError("read failed");
     }

@@ -2,7 +2,6 @@
 // refuses and the file is exactly as it was, or it succeeds and the new archive holds every
 // old block (block 2 from the copy) in table order, each followed by the old tflag.
 #include "archive/ArchiveRebuild.h"
-#include "format/LinkHeader.h"
 
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "format/Bytes.h"
+#include "format/LinkHeader.h"
 
 namespace {
 

@@ -130,15 +130,15 @@ void BitmapSeeds(SeedWriter& seeds) {
 void PngSeeds(SeedWriter& seeds) {
     using tavrel::test::AppendPackedRow;
     using tavrel::test::MakePng;
-    using tavrel::test::PngSpec;
     using tavrel::test::PatternPicture;
+    using tavrel::test::PngSpec;
     seeds.Add("PngRead", "rgba8", tavrel::EncodePng(PatternPicture(9, 5, 1), true, 6));
     seeds.Add("PngRead", "rgb8", tavrel::EncodePng(PatternPicture(6, 7, 2), false, 1));
     const struct {
         const char* name;
         std::uint8_t colour_type, depth, channels;
         bool interlaced;
-    } kinds[] = {{"grey1", 0, 1, 1, false},   {"grey16", 0, 16, 1, true},
+    } kinds[] = {{"grey1", 0, 1, 1, false},    {"grey16", 0, 16, 1, true},
                  {"palette4", 3, 4, 1, false}, {"grey_alpha8", 4, 8, 2, false},
                  {"rgb16", 2, 16, 3, true},    {"rgba16", 6, 16, 4, false}};
     for (const auto& k : kinds) {
@@ -149,7 +149,8 @@ void PngSeeds(SeedWriter& seeds) {
         spec.bit_depth = k.depth;
         spec.interlaced = k.interlaced;
         if (k.colour_type == 3) {
-            for (int i = 0; i < 16; ++i) spec.palette.push_back({std::uint8_t(i * 16), 0, std::uint8_t(255 - i)});
+            for (int i = 0; i < 16; ++i)
+                spec.palette.push_back({std::uint8_t(i * 16), 0, std::uint8_t(255 - i)});
             spec.palette_alpha = {0, 128};
         }
         const Bytes values = Pattern(spec.width * spec.height * k.channels, k.depth);
@@ -157,7 +158,8 @@ void PngSeeds(SeedWriter& seeds) {
             std::vector<std::uint16_t> row;
             for (std::uint32_t i = 0; i < spec.width * k.channels; ++i) {
                 const std::uint16_t v = values[y * spec.width * k.channels + i];
-                row.push_back(k.depth == 16 ? std::uint16_t(v * 257) : std::uint16_t(v % (1u << k.depth)));
+                row.push_back(k.depth == 16 ? std::uint16_t(v * 257)
+                                            : std::uint16_t(v % (1u << k.depth)));
             }
             AppendPackedRow(spec.samples, row, k.depth);
         }

@@ -1,8 +1,8 @@
 #include <cerrno>
 
 #include "LinkTable.h"
-#include "archive/DurableFile.h"
 #include "archive/ArchiveIndex.h"
+#include "archive/DurableFile.h"
 #include "format/Utf8Path.h"
 
 // Opening the archive file and reading its header and entry table.

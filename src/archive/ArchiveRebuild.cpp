@@ -74,7 +74,9 @@ private:
         if (!in.valid()) return Stop(ErrnoMessage("cannot open", archive_));
         AdviseSequential(in.get());
         auto table = ReadLinkTable(in.get(), st.size);
-        if (!table) return Stop(ErrorText(table) + ": " + PathToUtf8(archive_), RebuildFailure::NotRewritable);
+        if (!table)
+            return Stop(ErrorText(table) + ": " + PathToUtf8(archive_),
+                        RebuildFailure::NotRewritable);
         if (!table->Rewritable()) {
             return Stop("block 1 begins inside the entry table of " + PathToUtf8(archive_),
                         RebuildFailure::NotRewritable);
@@ -98,7 +100,8 @@ private:
             if (position + size > kMaxOffset) return Stop("the rebuilt archive would exceed 4 GiB");
             StoreU32(new_table.data() + 8 * i, static_cast<std::uint32_t>(position));
             StoreU32(new_table.data() + 8 * i + 4, static_cast<std::uint32_t>(size));
-            if (!WriteAll(out_.get(), tflag, 4)) return Stop(ErrnoMessage("cannot write", new_path_));
+            if (!WriteAll(out_.get(), tflag, 4))
+                return Stop(ErrnoMessage("cannot write", new_path_));
             position += size + 4;
             if (!ReportProgress(progress, i + 1, count)) {
                 return Stop("the rebuild was stopped", RebuildFailure::Cancelled);

@@ -56,7 +56,8 @@ std::optional<ContainerLayout> ReadPackLayout(ByteView bytes) {
         r.offset = starts[i];
         const auto info = ReadTextureInfo(bytes.subspan(r.offset));
         r.length = static_cast<std::uint64_t>(info.entry_size);
-        if (!FitsIn(r, bytes.size())) r.length = NextStart(starts, r.offset, bytes.size()) - r.offset;
+        if (!FitsIn(r, bytes.size()))
+            r.length = NextStart(starts, r.offset, bytes.size()) - r.offset;
         layout.entries.push_back(r);
     }
     return layout;
@@ -115,8 +116,8 @@ private:
 
 void ParseWithin(ResourceNode& node, Bytes bytes, LwCodec* codec, std::vector<FramePath>& frames,
                  Budget& budget);
-void ParseEntry(ResourceNode& node, ByteView bytes, LwCodec* codec,
-                std::vector<FramePath>& frames, Budget& budget);
+void ParseEntry(ResourceNode& node, ByteView bytes, LwCodec* codec, std::vector<FramePath>& frames,
+                Budget& budget);
 
 void MakeLeaf(ResourceNode& node, Bytes bytes, std::vector<FramePath>& frames) {
     node.size = static_cast<std::uint32_t>(bytes.size());
@@ -192,8 +193,8 @@ void ParseWithin(ResourceNode& node, Bytes bytes, LwCodec* codec, std::vector<Fr
     if (!TryContainer(node, bytes, codec, frames, budget)) MakeLeaf(node, std::move(bytes), frames);
 }
 
-void ParseEntry(ResourceNode& node, ByteView bytes, LwCodec* codec,
-                std::vector<FramePath>& frames, Budget& budget) {
+void ParseEntry(ResourceNode& node, ByteView bytes, LwCodec* codec, std::vector<FramePath>& frames,
+                Budget& budget) {
     if (!TryContainer(node, bytes, codec, frames, budget))
         MakeLeaf(node, Bytes(bytes.begin(), bytes.end()), frames);
 }

@@ -2,8 +2,8 @@
 #include <cstring>
 #include <limits>
 
-#include "archive/DurableFile.h"
 #include "archive/ArchiveIndex.h"
+#include "archive/DurableFile.h"
 #include "format/Utf8Path.h"
 
 // Reading one block: its temporary copy when one exists, otherwise the archive's entry.
@@ -45,8 +45,8 @@ Result<BlockBytes> ReadBlock(const ArchiveIndex& index, const std::filesystem::p
             return result;
         }
         result.temp_copy_problem = "the temporary copy " + PathToUtf8(temp_path) + " of block " +
-                                   std::to_string(block) + " cannot be read (" +
-                                   ErrorText(copy) + "); the archive's own block is used instead";
+                                   std::to_string(block) + " cannot be read (" + ErrorText(copy) +
+                                   "); the archive's own block is used instead";
     }
     const std::string prefix =
         result.temp_copy_problem.empty() ? "" : result.temp_copy_problem + "; ";
@@ -57,8 +57,7 @@ Result<BlockBytes> ReadBlock(const ArchiveIndex& index, const std::filesystem::p
                          std::to_string(kMaxBlockBytes) + " a block may have; it is not read");
     }
     Bytes data(index.entry_sizes[block - 1]);
-    if (!ReadExactAt(index.file.get(), data.data(), data.size(),
-                     index.entry_offsets[block - 1])) {
+    if (!ReadExactAt(index.file.get(), data.data(), data.size(), index.entry_offsets[block - 1])) {
         return MakeError(prefix + "block " + std::to_string(block) +
                          " cannot be read from the archive");
     }

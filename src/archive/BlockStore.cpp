@@ -47,7 +47,8 @@ std::string OwnerKey(const fs::path& archive_path) {
 }
 
 std::string FolderName(const ArchiveIndex& index) {
-    return index.archive_name.empty() ? PathToUtf8(index.archive_path.filename()) : index.archive_name;
+    return index.archive_name.empty() ? PathToUtf8(index.archive_path.filename())
+                                      : index.archive_name;
 }
 
 fs::path Candidate(const fs::path& root, const std::string& name, int k) {
@@ -164,7 +165,8 @@ TempFolder& Resolved(const ArchiveIndex& index, const fs::path& program_dir) {
         folder.archive_path != index.archive_path) {
         const Choice choice =
             Choose(program_dir / kTempRootName, FolderName(index), OwnerKey(index.archive_path));
-        folder = TempFolder{program_dir, index.archive_path, choice.dir, choice.mine, choice.notice};
+        folder =
+            TempFolder{program_dir, index.archive_path, choice.dir, choice.mine, choice.notice};
     }
     return folder;
 }
@@ -178,8 +180,7 @@ bool WriteOwner(const fs::path& dir, const std::string& key, bool replace) {
     Pause("claim", dir);
     if (replace) {
         // A folder in the record's place cannot be renamed over: it is moved aside.
-        if (KindOf(record) == PathKind::Directory)
-            RenameOver(record, dir / ".owner.damaged");
+        if (KindOf(record) == PathKind::Directory) RenameOver(record, dir / ".owner.damaged");
         return WriteFileAtomically(record, bytes).ok();
     }
     return CreateFileExclusively(record, bytes).ok();

@@ -109,9 +109,10 @@ bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t length) {
 }
 
 bool WriteAllAt(int fd, const std::uint8_t* bytes, std::size_t length, std::uint64_t offset) {
-    return WriteLoop(bytes, length, [fd, offset](const std::uint8_t* p, std::size_t n, std::uint64_t done) {
-        return ::pwrite(fd, p, n, static_cast<off_t>(offset + done));
-    });
+    return WriteLoop(bytes, length,
+                     [fd, offset](const std::uint8_t* p, std::size_t n, std::uint64_t done) {
+                         return ::pwrite(fd, p, n, static_cast<off_t>(offset + done));
+                     });
 }
 
 bool ReadExactAt(int fd, std::uint8_t* bytes, std::size_t length, std::uint64_t offset) {

@@ -1,6 +1,6 @@
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <atomic>
@@ -87,7 +87,8 @@ int OpenFile(const std::filesystem::path& path, FileAccess access, unsigned) {
     switch (access) {
         case FileAccess::ReadNotLink: {
             const DWORD attributes = ::GetFileAttributesW(name.c_str());
-            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            if (attributes != INVALID_FILE_ATTRIBUTES &&
+                (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
                 errno = ELOOP;
                 return -1;
             }
@@ -103,20 +104,20 @@ int OpenFile(const std::filesystem::path& path, FileAccess access, unsigned) {
             // Others may read, but nobody else may open it for writing while it is held. A
             // save may still rename a new file over it (FILE_SHARE_DELETE), as on POSIX.
             return Descriptor(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr),
+                                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
                               _O_RDWR);
         case FileAccess::ReadShared:
             // Other readers may stand beside it; nobody may open it for writing.
-            return Descriptor(::CreateFileW(name.c_str(), GENERIC_READ,
-                                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
-                              _O_RDONLY);
+            return Descriptor(
+                ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+                _O_RDONLY);
         case FileAccess::CreateNew:
-            return Descriptor(::CreateFileW(name.c_str(), GENERIC_WRITE,
-                                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr),
-                              _O_WRONLY);
+            return Descriptor(
+                ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr),
+                _O_WRONLY);
     }
     errno = EINVAL;
     return -1;
@@ -134,7 +135,8 @@ bool StatFile(int fd, FileStatus& status) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (status.regular && !::GetFileInformationByHandle(handle, &info)) return Failed();
     status.regular = status.regular && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-    status.size = status.regular ? (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow : 0;
+    status.size =
+        status.regular ? (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow : 0;
     status.mode = 0644;
     return true;
 }
@@ -345,7 +347,8 @@ FileLock::FileLock(const std::filesystem::path& path)
     if (!fd_.valid()) return;
     OVERLAPPED whole{};
     // Blocks until the other holder lets go; released when the handle is closed.
-    if (!::LockFileEx(HandleOf(fd_.get()), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+    if (!::LockFileEx(HandleOf(fd_.get()), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD,
+                      &whole)) {
         Failed();
         fd_.Close();
     }
@@ -354,6 +357,5 @@ FileLock::FileLock(const std::filesystem::path& path)
 std::string InUseMessage(const std::filesystem::path&) {
     return "the file is in use by another process";
 }
-
 
 }  // namespace tavrel

@@ -10,9 +10,9 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::Open(const std::filesystem::path
     // The library's own folder is searched for the DLLs it needs, not the current folder;
     // a missing file shows no error box.
     const UINT old_mode = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    HMODULE module = ::LoadLibraryExW(path.wstring().c_str(), nullptr,
-                                      LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR |
-                                          LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    HMODULE module =
+        ::LoadLibraryExW(path.wstring().c_str(), nullptr,
+                         LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     ::SetErrorMode(old_mode);
     if (!module) return nullptr;
     return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(module));

@@ -3,9 +3,9 @@
 
 #include "UiThread.h"
 #include "batch/BatchState.h"
-#include "format/Utf8Path.h"
 #include "browse/FrameAccess.h"
 #include "browse/Messages.h"
+#include "format/Utf8Path.h"
 #include "picture/PictureFile.h"
 
 namespace tavrel {

@@ -8,12 +8,12 @@
 
 #include "UiThread.h"
 #include "batch/BatchState.h"
-#include "format/Utf8Path.h"
 #include "browse/Browsing.h"
 #include "browse/FrameAccess.h"
 #include "browse/ImportIntoFrame.h"
 #include "browse/Messages.h"
 #include "browse/SaveOperation.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel {
 
@@ -24,8 +24,8 @@ ImportOutcome ImportBatchFrame(Session& s, BatchState& batch, std::uint32_t bloc
                                std::uint32_t frame, const std::filesystem::path& path) {
     BrowseState& st = s.state;
     st.current_frame = frame;
-    auto imported = ImportIntoFrame(s, st.tree, frame, path, SizeRule::SameAsFrame,
-                                    s.batch_encode_options);
+    auto imported =
+        ImportIntoFrame(s, st.tree, frame, path, SizeRule::SameAsFrame, s.batch_encode_options);
     if (!imported) {
         ShowMessageOnUi(s, ImportErrorText(imported.error()));
         return ImportOutcome::Refused;
@@ -53,9 +53,11 @@ bool FileExists(const std::filesystem::path& path) {
 }
 
 // The files named for frame f of block b: "%.5d_%.5d" with .bmp, .png or .dds.
-std::vector<std::string> FramePictureFiles(const std::string& dir, std::uint32_t b, std::uint32_t f) {
+std::vector<std::string> FramePictureFiles(const std::string& dir, std::uint32_t b,
+                                           std::uint32_t f) {
     std::vector<std::string> found;
-    for (const auto format : {PictureFileFormat::Bmp, PictureFileFormat::Png, PictureFileFormat::Dds}) {
+    for (const auto format :
+         {PictureFileFormat::Bmp, PictureFileFormat::Png, PictureFileFormat::Dds}) {
         std::string path = BatchFileName(dir, b, f, format);
         if (FileExists(PathFromUtf8(path))) found.push_back(std::move(path));
     }

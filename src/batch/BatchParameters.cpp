@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "batch/BatchState.h"
-#include "format/Utf8Path.h"
 #include "browse/Browsing.h"
 #include "browse/Messages.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel {
 

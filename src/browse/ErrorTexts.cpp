@@ -4,25 +4,38 @@ namespace tavrel::text {
 
 const char* ForBitmapError(BitmapError error) {
     switch (error) {
-        case BitmapError::OpenFailed: return kBitmapOpenFailed;
-        case BitmapError::NotBmp: return kBitmapNotBmp;
-        case BitmapError::BadDepth: return kBitmapBadDepth;
-        case BitmapError::SizeMismatch: return kBitmapSizeMismatch;
-        case BitmapError::BadPng: return kBitmapBadPng;
-        case BitmapError::BadDds: return kBitmapBadDds;
-        case BitmapError::BadDdsFormat: return kBitmapBadDdsFormat;
+        case BitmapError::OpenFailed:
+            return kBitmapOpenFailed;
+        case BitmapError::NotBmp:
+            return kBitmapNotBmp;
+        case BitmapError::BadDepth:
+            return kBitmapBadDepth;
+        case BitmapError::SizeMismatch:
+            return kBitmapSizeMismatch;
+        case BitmapError::BadPng:
+            return kBitmapBadPng;
+        case BitmapError::BadDds:
+            return kBitmapBadDds;
+        case BitmapError::BadDdsFormat:
+            return kBitmapBadDdsFormat;
     }
     return kBitmapOpenFailed;
 }
 
 const char* ForEncodeError(EncodeError error) {
     switch (error) {
-        case EncodeError::BitmapWriteFailed: return kConverterBitmapFailed;
-        case EncodeError::StaleOutputStuck: return kConverterStaleOutput;
-        case EncodeError::ConverterNotStarted: return kConverterNotStarted;
-        case EncodeError::ConverterTimedOut: return kConverterTimedOut;
-        case EncodeError::NoOutput: return kConverterNoOutput;
-        case EncodeError::OutputTooShort: return kConverterShortOutput;
+        case EncodeError::BitmapWriteFailed:
+            return kConverterBitmapFailed;
+        case EncodeError::StaleOutputStuck:
+            return kConverterStaleOutput;
+        case EncodeError::ConverterNotStarted:
+            return kConverterNotStarted;
+        case EncodeError::ConverterTimedOut:
+            return kConverterTimedOut;
+        case EncodeError::NoOutput:
+            return kConverterNoOutput;
+        case EncodeError::OutputTooShort:
+            return kConverterShortOutput;
     }
     return kConverterNoOutput;
 }

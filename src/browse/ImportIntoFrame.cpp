@@ -20,12 +20,16 @@ Failure<ImportError> Refuse(ImportFailure kind) { return Fail(ImportError{kind})
 
 std::string ImportErrorText(const ImportError& error) {
     switch (error.kind) {
-        case ImportFailure::NotAFrame: return text::kImportFormatFailed;
-        case ImportFailure::Bitmap: return text::ForBitmapError(error.bitmap);
-        case ImportFailure::NotPowerOfTwo: return text::kPortraitSize;
+        case ImportFailure::NotAFrame:
+            return text::kImportFormatFailed;
+        case ImportFailure::Bitmap:
+            return text::ForBitmapError(error.bitmap);
+        case ImportFailure::NotPowerOfTwo:
+            return text::kPortraitSize;
         case ImportFailure::Encode:
             return std::string(text::kEncodeFailed) + text::ForEncodeError(error.encode);
-        case ImportFailure::Refused: return text::kImportFormatFailed;
+        case ImportFailure::Refused:
+            return text::kImportFormatFailed;
     }
     return text::kImportFormatFailed;
 }

@@ -10,8 +10,7 @@
 
 namespace tavrel {
 
-ImportOutcome AskAndImportCurrentFrame(Session& s, SizeRule rule,
-                                       std::uint32_t* reencoded_blocks) {
+ImportOutcome AskAndImportCurrentFrame(Session& s, SizeRule rule, std::uint32_t* reencoded_blocks) {
     BrowseState& st = s.state;
     if (!CurrentFrameLeaf(st)) {
         s.ui->ShowMessage(text::kImportFormatFailed);

@@ -53,8 +53,9 @@ Result<ReplacementEntry, ImportError> BuildReplacementEntry(const Session& s,
         // Every block of the file shows what the stored block shows: the stored entry stays.
         if (!built || built->unchanged) return built;
         entry = std::move(*built);
-        std::copy(chain.begin(), chain.end(),
-                  entry.bytes.begin() + static_cast<std::ptrdiff_t>(info.header_length));  // chain < n
+        std::copy(
+            chain.begin(), chain.end(),
+            entry.bytes.begin() + static_cast<std::ptrdiff_t>(info.header_length));  // chain < n
     }
     entry.reencoded_blocks = reencoded;
     // A file of the stored blocks (the tool's own DDS export) changes nothing.

@@ -11,9 +11,12 @@ namespace tavrel {
 
 std::string SaveErrorText(const SaveError& error) {
     switch (error.kind) {
-        case SaveFailure::TempDirMissing: return std::string(text::kSaveFailed) + error.detail;
-        case SaveFailure::Rebuild: return text::ForRebuildError(error.rebuild);
-        case SaveFailure::CopiesLeft: return std::string(text::kTempDeleteFailed) + error.detail;
+        case SaveFailure::TempDirMissing:
+            return std::string(text::kSaveFailed) + error.detail;
+        case SaveFailure::Rebuild:
+            return text::ForRebuildError(error.rebuild);
+        case SaveFailure::CopiesLeft:
+            return std::string(text::kTempDeleteFailed) + error.detail;
     }
     return std::string(text::kSaveFailed) + error.detail;
 }
@@ -28,13 +31,15 @@ Result<std::uint32_t, SaveError> SaveArchiveFiles(ArchiveIndex& archive,
         ~CloseAtEnd() { CloseArchive(archive); }
     } close_at_end{archive};
     if (!EnsureBlockTempDir(archive, program_dir)) {
-        return Fail(SaveError{SaveFailure::TempDirMissing, {},
+        return Fail(SaveError{SaveFailure::TempDirMissing,
+                              {},
                               "cannot create " + PathToUtf8(BlockTempDir(archive, program_dir))});
     }
     // Where a held file cannot be renamed over (Windows), the hold ends just before the
     // rebuild; the new archive is held from the moment it takes the name.
     if (!kHeldFileCanBeReplaced) archive.file = FileDescriptor();
-    auto rebuilt = RebuildArchive(archive.archive_path, BlockTempDir(archive, program_dir), progress);
+    auto rebuilt =
+        RebuildArchive(archive.archive_path, BlockTempDir(archive, program_dir), progress);
     if (!rebuilt) {
         return Fail(SaveError{SaveFailure::Rebuild, rebuilt.error(), rebuilt.error().detail});
     }

@@ -15,7 +15,8 @@ std::optional<std::string> LegacyTextToUtf8(const std::string& text) {
         ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr);
     if (length <= 0) return std::nullopt;
     std::string out(static_cast<std::size_t>(length), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, out.data(), length, nullptr, nullptr);
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, out.data(), length, nullptr,
+                          nullptr);
     return out;
 }
 

@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "CliCommand.h"
-#include "browse/Messages.h"
 #include "archive/DurableFile.h"
+#include "browse/Messages.h"
 #include "format/Utf8Path.h"
 
 namespace tavrel::cli {

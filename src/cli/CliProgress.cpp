@@ -39,7 +39,8 @@ void CliProgress::Draw() {
     if (!enabled_) return;
     constexpr int kWidth = 30;
     const std::int64_t total = std::max<std::int64_t>(total_, 1);
-    const int filled = static_cast<int>(std::clamp<std::int64_t>(done_ * kWidth / total, 0, kWidth));
+    const int filled =
+        static_cast<int>(std::clamp<std::int64_t>(done_ * kWidth / total, 0, kWidth));
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.resize(kWidth, '-');
     std::fprintf(stderr, "\r[%s] %lld/%lld %s\033[K", bar.c_str(), static_cast<long long>(done_),

@@ -1,6 +1,6 @@
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <string>
@@ -17,7 +17,8 @@ int wmain(int argc, wchar_t** argv) {
     ::_setmode(::_fileno(stdout), _O_BINARY);
     ::_setmode(::_fileno(stderr), _O_BINARY);
     std::vector<std::string> texts;
-    for (int i = 0; i < argc; ++i) texts.push_back(tavrel::PathToUtf8(std::filesystem::path(argv[i])));
+    for (int i = 0; i < argc; ++i)
+        texts.push_back(tavrel::PathToUtf8(std::filesystem::path(argv[i])));
     std::vector<char*> args;
     for (auto& t : texts) args.push_back(t.data());
     args.push_back(nullptr);

@@ -37,8 +37,9 @@ int RunImport(const ImportArgs& args) {
                     batch.reencoded_blocks);
     }
     if (batch.stopped) {
-        std::printf("the import stopped before the rebuild: the archive is unchanged, the "
-                    "replaced frames stay in temporary copies until save or restore\n");
+        std::printf(
+            "the import stopped before the rebuild: the archive is unchanged, the "
+            "replaced frames stay in temporary copies until save or restore\n");
     }
     if (!batch.rebuild_ok) return kFatal;
     return batch.frames_refused != 0 ? kRefused : kOk;

@@ -5,8 +5,8 @@
 #include "ArchiveArgument.h"
 #include "CliCommand.h"
 #include "JsonOutput.h"
-#include "archive/DurableFile.h"
 #include "archive/ArchiveIndex.h"
+#include "archive/DurableFile.h"
 #include "browse/Messages.h"
 #include "format/Utf8Path.h"
 
@@ -48,13 +48,13 @@ void PrintInfoJson(const ArchiveIndex& index, const std::filesystem::path& progr
 
 void PrintText(const ArchiveIndex& index, const std::filesystem::path& program_dir) {
     const CopySet copies(index, program_dir);
-    std::printf("archive: %s\nentries: %u\nrecognised: %s\n", PathToUtf8(index.archive_path).c_str(),
-                index.entry_count, IsRecognisedCount(index.entry_count) ? "yes" : "no");
+    std::printf("archive: %s\nentries: %u\nrecognised: %s\n",
+                PathToUtf8(index.archive_path).c_str(), index.entry_count,
+                IsRecognisedCount(index.entry_count) ? "yes" : "no");
     if (index.table_truncated) std::printf("entry table: runs past the end of the file\n");
     for (std::uint32_t n = 1; n <= index.entry_count; ++n) {
         std::printf("block %5u  offset %10u  size %10u%s\n", n, index.entry_offsets[n - 1],
-                    index.entry_sizes[n - 1],
-                    copies.Has(n) ? "  (temporary copy)" : "");
+                    index.entry_sizes[n - 1], copies.Has(n) ? "  (temporary copy)" : "");
     }
 }
 

@@ -20,8 +20,8 @@ int RunRestore(const RestoreArgs& args) {
                      ErrorText(deleted).c_str());
         return kFatal;
     }
-    std::printf("restored %s (%u temporary copies deleted)\n", PathToUtf8(index.archive_path).c_str(),
-                *deleted);
+    std::printf("restored %s (%u temporary copies deleted)\n",
+                PathToUtf8(index.archive_path).c_str(), *deleted);
     return kOk;
 }
 

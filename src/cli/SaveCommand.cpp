@@ -2,10 +2,10 @@
 
 #include "ArchiveArgument.h"
 #include "CliCommand.h"
-#include "format/Utf8Path.h"
 #include "CliUi.h"
 #include "browse/Messages.h"
 #include "browse/SaveOperation.h"
+#include "format/Utf8Path.h"
 
 // tavrel-cli save ARCHIVE: rebuilds the archive from its temporary block copies and deletes
 // the copies once the new archive is in place. Without copies the archive is left alone.
@@ -23,16 +23,17 @@ int RunSave(const SaveArgs& args) {
         std::fprintf(stderr, "%s\n", notice.c_str());
     RemoveStaleTempFiles(index, args.program_dir);
     if (!HasTempCopies(index, args.program_dir, index.entry_count)) {
-        std::printf("no temporary copies: %s is unchanged\n", PathToUtf8(index.archive_path).c_str());
+        std::printf("no temporary copies: %s is unchanged\n",
+                    PathToUtf8(index.archive_path).c_str());
         CloseArchive(index);
         return kOk;
     }
     CliProgress progress;
-    const auto saved = SaveArchiveFiles(
-        index, args.program_dir, index.entry_count, [&](std::uint32_t done, std::uint32_t total) {
-            progress.Update(done, total, text::kStatusRebuild);
-            return true;
-        });
+    const auto saved = SaveArchiveFiles(index, args.program_dir, index.entry_count,
+                                        [&](std::uint32_t done, std::uint32_t total) {
+                                            progress.Update(done, total, text::kStatusRebuild);
+                                            return true;
+                                        });
     progress.Close();
     if (saved) {
         std::printf("saved %s (%u blocks taken from temporary copies)\n",

@@ -161,10 +161,11 @@ int RunMain(int argc, char** argv) {
     AddByteLimit(*c, exports.max_output);
 
     ReplaceArgs replace;
-    c = AddCommand(app, run, "replace",
-                   "import FILE (BMP, PNG or DDS) into one frame (--force: the portrait import) and write the "
-                   "block's temporary copy",
-                   replace, RunReplace);
+    c = AddCommand(
+        app, run, "replace",
+        "import FILE (BMP, PNG or DDS) into one frame (--force: the portrait import) and write the "
+        "block's temporary copy",
+        replace, RunReplace);
     AddArchive(*c, replace.archive);
     AddNumber(*c, "BLOCK", replace.block, 0, "block number, from 1")->required();
     AddNumber(*c, "FRAME", replace.frame, 0, "frame number, from 1")->required();
@@ -218,4 +219,3 @@ int RunMain(int argc, char** argv) {
 }
 
 }  // namespace tavrel::cli
-

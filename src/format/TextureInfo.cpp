@@ -12,9 +12,12 @@ constexpr PixelClassTraits kDxt5{"Dxt5", kFormatCodeDxt5, true, 16, "DXT5", 2};
 
 const PixelClassTraits& Traits(PixelClass c) {
     switch (c) {
-        case PixelClass::Bgra32: return kBgra32;
-        case PixelClass::Dxt1: return kDxt1;
-        case PixelClass::Dxt5: return kDxt5;
+        case PixelClass::Bgra32:
+            return kBgra32;
+        case PixelClass::Dxt1:
+            return kDxt1;
+        case PixelClass::Dxt5:
+            return kDxt5;
     }
     return kDxt5;  // not reached: the switch names every class
 }
@@ -23,9 +26,12 @@ const char* PixelClassName(PixelClass c) { return Traits(c).name; }
 
 PixelClass PixelClassOfFormatCode(std::uint8_t format_code) {
     switch (format_code) {
-        case kFormatCodeBgra32: return PixelClass::Bgra32;
-        case kFormatCodeDxt1: return PixelClass::Dxt1;
-        default: return PixelClass::Dxt5;
+        case kFormatCodeBgra32:
+            return PixelClass::Bgra32;
+        case kFormatCodeDxt1:
+            return PixelClass::Dxt1;
+        default:
+            return PixelClass::Dxt5;
     }
 }
 
@@ -42,7 +48,8 @@ TextureInfo ReadTextureInfo(ByteView entry) {
     for (std::uint32_t t : kLongHeaderTags) {
         if (tag == t) info.header_length = 20;
     }
-    info.entry_size = info.header_length + TopLevelDataSize(info.width, info.height, info.pixel_class);
+    info.entry_size =
+        info.header_length + TopLevelDataSize(info.width, info.height, info.pixel_class);
     return info;
 }
 
@@ -59,7 +66,8 @@ std::int64_t LevelChainSize(std::int32_t width, std::int32_t height, int levels,
     std::int64_t sum = 0;
     for (int i = 0; i < levels; ++i) {
         if ((width >> i) < 4) continue;
-        sum += static_cast<std::int64_t>(width) * height / (std::int64_t{1} << i) / (std::int64_t{1} << i);
+        sum += static_cast<std::int64_t>(width) * height / (std::int64_t{1} << i) /
+               (std::int64_t{1} << i);
     }
     // A level of w * h pixels takes w * h bytes as 16-byte blocks, half that as 8-byte ones.
     return sum * traits.block_bytes / 16;

@@ -37,8 +37,8 @@ void Widen24(const std::uint8_t* src, std::uint8_t* dst, std::int32_t width) {
 }  // namespace
 
 Result<Picture, BitmapError> ReadReplacementBitmap(const std::filesystem::path& path,
-                                 std::optional<std::int32_t> required_width,
-                                 std::optional<std::int32_t> required_height) {
+                                                   std::optional<std::int32_t> required_width,
+                                                   std::optional<std::int32_t> required_height) {
     // Only a regular file is opened: a FIFO or device under a picture's name would block or
     // never end.
     std::error_code ec;

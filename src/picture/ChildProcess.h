@@ -17,7 +17,8 @@ struct ChildResult {
 };
 
 // A new folder "<parent>/<prefix>XXXXXX" of this process's own; empty on failure.
-std::filesystem::path MakeWorkFolder(const std::filesystem::path& parent, const std::string& prefix);
+std::filesystem::path MakeWorkFolder(const std::filesystem::path& parent,
+                                     const std::string& prefix);
 
 // Starts `program` with `arguments` (argv[1..], UTF-8, handed over as they are, no shell; on
 // Windows quoted so that the child's CommandLineToArgvW gives them back) in `working_dir`,

@@ -1,5 +1,3 @@
-#include "ChildProcess.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,11 +8,14 @@
 #include <cerrno>
 #include <thread>
 
+#include "ChildProcess.h"
+
 extern char** environ;
 
 namespace tavrel::detail {
 
-std::filesystem::path MakeWorkFolder(const std::filesystem::path& parent, const std::string& prefix) {
+std::filesystem::path MakeWorkFolder(const std::filesystem::path& parent,
+                                     const std::string& prefix) {
     std::string name = (parent / (prefix + "XXXXXX")).string();
     if (::mkdtemp(name.data()) == nullptr) return {};
     return name;

@@ -11,7 +11,8 @@ namespace tavrel::detail {
 
 const char* const kProgramSuffix = ".exe";
 
-std::filesystem::path MakeWorkFolder(const std::filesystem::path& parent, const std::string& prefix) {
+std::filesystem::path MakeWorkFolder(const std::filesystem::path& parent,
+                                     const std::string& prefix) {
     static const wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
     LARGE_INTEGER seed{};
     ::QueryPerformanceCounter(&seed);
@@ -118,8 +119,8 @@ ChildResult RunChild(const std::filesystem::path& program,
     PROCESS_INFORMATION process{};
     const std::wstring directory = working_dir.wstring();
     const bool started =
-        listed && ::CreateProcessW(program_name.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                                   CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+        listed && ::CreateProcessW(program_name.c_str(), command_line.data(), nullptr, nullptr,
+                                   TRUE, CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr,
                                    directory.empty() ? nullptr : directory.c_str(),
                                    &startup_ex.StartupInfo, &process);
     ::DeleteProcThreadAttributeList(list);
@@ -127,7 +128,8 @@ ChildResult RunChild(const std::filesystem::path& program,
     ::CloseHandle(process.hThread);
     const auto milliseconds = timeout.count() < 0 ? 0 : timeout.count();
     const DWORD wait = ::WaitForSingleObject(
-        process.hProcess, milliseconds >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(milliseconds));
+        process.hProcess,
+        milliseconds >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(milliseconds));
     ChildResult result{ChildOutcome::Exited, -1};
     if (wait != WAIT_OBJECT_0) {
         ::TerminateProcess(process.hProcess, 1);
@@ -135,7 +137,8 @@ ChildResult RunChild(const std::filesystem::path& program,
         result = {ChildOutcome::TimedOut, -1};
     } else {
         DWORD code = 0;
-        if (::GetExitCodeProcess(process.hProcess, &code)) result.exit_code = static_cast<int>(code);
+        if (::GetExitCodeProcess(process.hProcess, &code))
+            result.exit_code = static_cast<int>(code);
     }
     ::CloseHandle(process.hProcess);
     return result;

@@ -122,8 +122,7 @@ std::size_t ContinuousErrors(const Prefix& p, float* errors) {
     best_slot.Store(where);
     int lane = 0;
     for (int l = 1; l < 4; ++l) {
-        if (value[l] < value[lane] || (value[l] == value[lane] && where[l] < where[lane]))
-            lane = l;
+        if (value[l] < value[lane] || (value[l] == value[lane] && where[l] < where[lane])) lane = l;
     }
     return static_cast<std::size_t>(where[lane]);
 }
@@ -225,8 +224,8 @@ void BestSplits(const OrderedSums& o, float reach, SplitShortlist& list) {
     for (std::size_t s = 0; s < kSplitSlots; s += 4) {
         for (int near = MaskLessEqual(Float4::Load(errors + s), limit); near != 0;
              near &= near - 1) {
-            const std::size_t at = s + static_cast<std::size_t>(std::countr_zero(
-                                           static_cast<unsigned>(near)));
+            const std::size_t at =
+                s + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(near)));
             if (at == first || !(errors[at] < list.Bound())) continue;
             const Split cand = SplitOf(splits.id[at]);
             list.Offer(cand, SnappedError(o, cand.i, cand.j, cand.k));

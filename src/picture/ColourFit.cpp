@@ -169,7 +169,8 @@ public:
             const int o1 = (c + 1) % 3, o2 = (c + 2) % 3;
             for (int k = 0; k < 4; ++k) {
                 for (int q = 0; q < 16; q += 4) {
-                    (Float4::Load(d[o1][k] + q) + Float4::Load(d[o2][k] + q)).Store(rest_[c][k] + q);
+                    (Float4::Load(d[o1][k] + q) + Float4::Load(d[o2][k] + q))
+                        .Store(rest_[c][k] + q);
                 }
             }
         }

@@ -22,7 +22,8 @@ void DecodeThreeColourBlock(const std::uint8_t* block, std::uint8_t* out, std::s
     std::uint8_t palette[4][4] = {};
     Widen565(LoadU16(block), palette[0]);
     Widen565(LoadU16(block + 2), palette[1]);
-    for (int c = 0; c < 3; ++c) palette[2][c] = static_cast<std::uint8_t>((palette[0][c] + palette[1][c]) / 2);
+    for (int c = 0; c < 3; ++c)
+        palette[2][c] = static_cast<std::uint8_t>((palette[0][c] + palette[1][c]) / 2);
     palette[0][3] = palette[1][3] = palette[2][3] = 255;  // palette[3] stays 0, 0, 0, 0
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 4; ++x) {
@@ -72,7 +73,8 @@ Picture DdsPicture(const DdsImage& image) {
     const Bytes& top = image.levels.front();
     if (image.format == DdsFormat::Bgra32) {
         Picture picture(image.width, image.height);
-        std::copy_n(top.begin(), std::min(top.size(), picture.pixels.size()), picture.pixels.begin());
+        std::copy_n(top.begin(), std::min(top.size(), picture.pixels.size()),
+                    picture.pixels.begin());
         return picture;
     }
     // Blocks cover whole 4x4 squares: decode onto a picture of whole blocks, then cut.

@@ -38,18 +38,28 @@ std::optional<Layout> Dx10Layout(ByteView file, DdsOutcome& refusal) {
     Layout layout;
     layout.data_offset = kDdsHeaderSize + kDdsDx10HeaderSize;
     switch (LoadU32(file.data() + dds::kDxgiFormatAt)) {
-        case 70: case 71: case 72:  // BC1 typeless, unorm, sRGB
+        case 70:
+        case 71:
+        case 72:  // BC1 typeless, unorm, sRGB
             layout.format = DdsFormat::Dxt1;
             return layout;
-        case 76: case 77: case 78:  // BC3
+        case 76:
+        case 77:
+        case 78:  // BC3
             layout.format = DdsFormat::Dxt5;
             return layout;
-        case 87: case 90: case 91:  // B8G8R8A8
+        case 87:
+        case 90:
+        case 91:  // B8G8R8A8
             return layout;
-        case 88: case 92: case 93:  // B8G8R8X8
+        case 88:
+        case 92:
+        case 93:  // B8G8R8X8
             layout.shifts.alpha = -1;
             return layout;
-        case 27: case 28: case 29:  // R8G8B8A8
+        case 27:
+        case 28:
+        case 29:  // R8G8B8A8
             layout.shifts = {16, 8, 0, 24};
             return layout;
     }
@@ -63,9 +73,14 @@ std::optional<Layout> PlainLayout(ByteView file, DdsOutcome& refusal) {
     if (pf_flags & dds::kPfFourCc) {
         Layout layout;
         switch (LoadU32(h + dds::kFourCcAt)) {
-            case dds::kFourCcDxt1: layout.format = DdsFormat::Dxt1; return layout;
-            case dds::kFourCcDxt5: layout.format = DdsFormat::Dxt5; return layout;
-            case dds::kFourCcDx10: return Dx10Layout(file, refusal);
+            case dds::kFourCcDxt1:
+                layout.format = DdsFormat::Dxt1;
+                return layout;
+            case dds::kFourCcDxt5:
+                layout.format = DdsFormat::Dxt5;
+                return layout;
+            case dds::kFourCcDx10:
+                return Dx10Layout(file, refusal);
         }
         return std::nullopt;
     }
@@ -195,18 +210,24 @@ DdsDecode DecodeDds(ByteView file) {
 
 DdsFormat DdsFormatOf(PixelClass c) {
     switch (c) {
-        case PixelClass::Bgra32: return DdsFormat::Bgra32;
-        case PixelClass::Dxt1: return DdsFormat::Dxt1;
-        case PixelClass::Dxt5: return DdsFormat::Dxt5;
+        case PixelClass::Bgra32:
+            return DdsFormat::Bgra32;
+        case PixelClass::Dxt1:
+            return DdsFormat::Dxt1;
+        case PixelClass::Dxt5:
+            return DdsFormat::Dxt5;
     }
     return DdsFormat::Dxt5;
 }
 
 PixelClass PixelClassOf(DdsFormat format) {
     switch (format) {
-        case DdsFormat::Bgra32: return PixelClass::Bgra32;
-        case DdsFormat::Dxt1: return PixelClass::Dxt1;
-        case DdsFormat::Dxt5: return PixelClass::Dxt5;
+        case DdsFormat::Bgra32:
+            return PixelClass::Bgra32;
+        case DdsFormat::Dxt1:
+            return PixelClass::Dxt1;
+        case DdsFormat::Dxt5:
+            return PixelClass::Dxt5;
     }
     return PixelClass::Dxt5;
 }

@@ -18,8 +18,8 @@ Bytes EncodeDds(DdsFormat format, std::int32_t width, std::int32_t height, ByteV
                                     (blocks ? dds::kFlagLinearSize : dds::kFlagPitch));
     StoreU32(h + dds::kHeightAt, static_cast<std::uint32_t>(height));
     StoreU32(h + dds::kWidthAt, static_cast<std::uint32_t>(width));
-    StoreU32(h + dds::kPitchAt, blocks ? static_cast<std::uint32_t>(size)
-                                       : static_cast<std::uint32_t>(width) * 4);
+    StoreU32(h + dds::kPitchAt,
+             blocks ? static_cast<std::uint32_t>(size) : static_cast<std::uint32_t>(width) * 4);
     StoreU32(h + dds::kMipCountAt, 1);
     StoreU32(h + dds::kMarkAt, dds::kMark);
     StoreU32(h + dds::kMarkFlagsAt, dds::kMarkFourColourPalette);

@@ -10,7 +10,8 @@ bool WriteWhole(const std::filesystem::path& path, std::initializer_list<ByteVie
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) return false;
     for (const ByteView part : parts) {
-        out.write(reinterpret_cast<const char*>(part.data()), static_cast<std::streamsize>(part.size()));
+        out.write(reinterpret_cast<const char*>(part.data()),
+                  static_cast<std::streamsize>(part.size()));
     }
     out.close();  // flushes: a full disk shows here at the latest
     return !out.fail();

@@ -47,9 +47,12 @@ namespace {
 
 Bytes EncodeBlockLevel(const Picture& level, PixelClass c, const EncodeOptions& options) {
     switch (c) {
-        case PixelClass::Bgra32: return level.pixels;
-        case PixelClass::Dxt1: return EncodeBc1(level, options);
-        case PixelClass::Dxt5: return EncodeBc3(level, options);
+        case PixelClass::Bgra32:
+            return level.pixels;
+        case PixelClass::Dxt1:
+            return EncodeBc1(level, options);
+        case PixelClass::Dxt5:
+            return EncodeBc3(level, options);
     }
     return {};
 }

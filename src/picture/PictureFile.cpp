@@ -79,11 +79,13 @@ PictureFileResult ReadDds(ByteView file, std::optional<std::int32_t> width,
                           std::optional<std::int32_t> height) {
     DdsDecode decoded = DecodeDds(file);
     switch (decoded.outcome) {
-        case DdsOutcome::Success: break;
+        case DdsOutcome::Success:
+            break;
         case DdsOutcome::Unsupported:
             return Refuse(BitmapError::BadDdsFormat);
         case DdsOutcome::NotDds:
-        case DdsOutcome::Damaged: return Refuse(BitmapError::BadDds);
+        case DdsOutcome::Damaged:
+            return Refuse(BitmapError::BadDds);
     }
     PictureFileRead read;
     read.format = PictureFileFormat::Dds;
@@ -100,16 +102,20 @@ PictureFileResult ReadDds(ByteView file, std::optional<std::int32_t> width,
 
 const char* PictureFileExtension(PictureFileFormat format) {
     switch (format) {
-        case PictureFileFormat::Bmp: return "bmp";
-        case PictureFileFormat::Png: return "png";
-        case PictureFileFormat::Dds: return "dds";
+        case PictureFileFormat::Bmp:
+            return "bmp";
+        case PictureFileFormat::Png:
+            return "png";
+        case PictureFileFormat::Dds:
+            return "dds";
     }
     return "bmp";
 }
 
 std::optional<PictureFileFormat> PictureFileFormatNamed(std::string_view name) {
     const std::string lower = LowerCase(name);
-    for (const auto format : {PictureFileFormat::Bmp, PictureFileFormat::Png, PictureFileFormat::Dds}) {
+    for (const auto format :
+         {PictureFileFormat::Bmp, PictureFileFormat::Png, PictureFileFormat::Dds}) {
         if (lower == PictureFileExtension(format)) return format;
     }
     return std::nullopt;
@@ -139,10 +145,8 @@ Result<PictureFileRead, BitmapError> ReadPictureFile(const std::filesystem::path
     if (!png && !dds) {
         // Not a PNG or DDS file: a BMP file under any name, else a damaged file of its name.
         const bool bmp = start->size() >= 2 && (*start)[0] == 'B' && (*start)[1] == 'M';
-        if (!bmp && named == PictureFileFormat::Png)
-            return Refuse(BitmapError::BadPng);
-        if (!bmp && named == PictureFileFormat::Dds)
-            return Refuse(BitmapError::BadDds);
+        if (!bmp && named == PictureFileFormat::Png) return Refuse(BitmapError::BadPng);
+        if (!bmp && named == PictureFileFormat::Dds) return Refuse(BitmapError::BadDds);
         auto bitmap = ReadReplacementBitmap(path, required_width, required_height);
         if (!bitmap) return Refuse(bitmap.error());
         PictureFileRead read;
@@ -162,7 +166,8 @@ bool WritePictureFile(const std::filesystem::path& path, PictureFileFormat forma
                                    static_cast<std::uint64_t>(std::max(picture.height, 0)) * 4;
     if (picture.pixels.size() != expected || expected == 0) return false;
     switch (format) {
-        case PictureFileFormat::Bmp: return WriteBitmapFile(path, picture);
+        case PictureFileFormat::Bmp:
+            return WriteBitmapFile(path, picture);
         case PictureFileFormat::Png: {
             const Bytes file =
                 EncodePng(picture, pixel_class != PixelClass::Dxt1, png_compression_level);

@@ -23,11 +23,16 @@ constexpr std::size_t kMaxChunkCache = std::size_t{16} << 20;
 
 int SamplesPerPixel(std::uint8_t colour_type) {
     switch (colour_type) {
-        case 0: return 1;  // grey
-        case 2: return 3;  // RGB
-        case 3: return 1;  // palette index
-        case 4: return 2;  // grey + alpha
-        case 6: return 4;  // RGBA
+        case 0:
+            return 1;  // grey
+        case 2:
+            return 3;  // RGB
+        case 3:
+            return 1;  // palette index
+        case 4:
+            return 2;  // grey + alpha
+        case 6:
+            return 4;  // RGBA
     }
     return 0;
 }

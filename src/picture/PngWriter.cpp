@@ -63,7 +63,8 @@ Bytes EncodePng(const Picture& picture, bool with_alpha, int compression_level) 
         std::free(buffer);
         return {};
     }
-    Bytes file(static_cast<const std::uint8_t*>(buffer), static_cast<const std::uint8_t*>(buffer) + length);
+    Bytes file(static_cast<const std::uint8_t*>(buffer),
+               static_cast<const std::uint8_t*>(buffer) + length);
     std::free(buffer);
     return file;
 }

@@ -31,16 +31,17 @@ bool SameBlock(const Picture& a, const Picture& b, std::int32_t bx, std::int32_t
 }
 
 ByteView StoredTopLevel(ByteView stored_entry, const TextureInfo& stored) {
-    return stored_entry.subspan(
-        static_cast<std::size_t>(stored.header_length),
-        static_cast<std::size_t>(TopLevelDataSize(stored.width, stored.height, stored.pixel_class)));
+    return stored_entry.subspan(static_cast<std::size_t>(stored.header_length),
+                                static_cast<std::size_t>(TopLevelDataSize(
+                                    stored.width, stored.height, stored.pixel_class)));
 }
 
 // Copies every kept block of the stored top level over `top` (the same layout).
 void CopyKeptBlocks(ByteView stored_top, const std::vector<bool>& keep, std::size_t block_bytes,
                     std::uint8_t* top) {
     for (std::size_t i = 0; i < keep.size(); ++i) {
-        if (keep[i]) std::memcpy(top + i * block_bytes, stored_top.data() + i * block_bytes, block_bytes);
+        if (keep[i])
+            std::memcpy(top + i * block_bytes, stored_top.data() + i * block_bytes, block_bytes);
     }
 }
 
@@ -52,8 +53,8 @@ Bytes BuiltInChain(ByteView stored_top, const std::vector<bool>& keep, PixelClas
     EncodeBlocksExcept(picture, c, keep, chain, options);
     const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(n, 0));
     if (limit > chain.size()) {
-        const Bytes lower = EncodeLevelChain(HalvePicture(picture), c,
-                                             static_cast<std::int64_t>(limit - chain.size()), options);
+        const Bytes lower = EncodeLevelChain(
+            HalvePicture(picture), c, static_cast<std::int64_t>(limit - chain.size()), options);
         chain.insert(chain.end(), lower.begin(), lower.end());
     }
     chain.resize(limit, 0);

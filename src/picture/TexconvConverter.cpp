@@ -43,8 +43,8 @@ EncodeResult RunConverterIn(const fs::path& work, const fs::path& program_dir,
     const fs::path bmp = work / "temp.bmp";
     const fs::path dds = work / "temp.dds";
     if (!WriteBitmapFile(bmp, picture)) return Refuse(EncodeError::BitmapWriteFailed);
-    const std::vector<std::string> arguments = {"-f", Traits(c).converter_format,
-                                                PathToUtf8(bmp), "-o", PathToUtf8(work)};
+    const std::vector<std::string> arguments = {"-f", Traits(c).converter_format, PathToUtf8(bmp),
+                                                "-o", PathToUtf8(work)};
     const detail::ChildResult run =
         detail::RunChild(converter, arguments, program_dir, options.converter_timeout);
     EncodeResult result = Refuse(EncodeError::ConverterNotStarted);
@@ -73,7 +73,8 @@ EncodeResult RunConverter(const fs::path& program_dir, const fs::path& converter
     // left-over of another run can be taken for this one's result.
     const fs::path work = detail::MakeWorkFolder(program_dir, "convert-");
     if (work.empty()) return Refuse(EncodeError::BitmapWriteFailed);
-    EncodeResult result = RunConverterIn(work, program_dir, converter, picture, levels, c, n, options);
+    EncodeResult result =
+        RunConverterIn(work, program_dir, converter, picture, levels, c, n, options);
     std::error_code ec;
     fs::remove_all(work, ec);
     return result;
@@ -84,8 +85,10 @@ EncodeResult RunConverter(const fs::path& program_dir, const fs::path& converter
 std::int64_t ConverterByteCount(std::int32_t width, std::int32_t height, int levels, PixelClass c) {
     switch (c) {
         case PixelClass::Bgra32:
-        case PixelClass::Dxt5: return LevelChainSize(width, height, levels, c);
-        case PixelClass::Dxt1: break;  // each term from half the pixel count, rounded at once
+        case PixelClass::Dxt5:
+            return LevelChainSize(width, height, levels, c);
+        case PixelClass::Dxt1:
+            break;  // each term from half the pixel count, rounded at once
     }
     std::int64_t sum = 0;
     for (int i = 0; i < levels; ++i) {
@@ -101,8 +104,9 @@ bool HasExternalConverter(const fs::path& program_dir) {
                                     PathFromUtf8(std::string("texconv") + detail::kProgramSuffix));
 }
 
-Result<Bytes, EncodeError> EncodeWithTexconv(const fs::path& program_dir, const Picture& picture, int levels,
-                               PixelClass c, std::int64_t n, const EncodeOptions& options) {
+Result<Bytes, EncodeError> EncodeWithTexconv(const fs::path& program_dir, const Picture& picture,
+                                             int levels, PixelClass c, std::int64_t n,
+                                             const EncodeOptions& options) {
     const fs::path converter =
         program_dir / "Plugins" / PathFromUtf8(std::string("texconv") + detail::kProgramSuffix);
     if (!Traits(c).block_compressed || n <= 0 || !detail::IsExecutableFile(converter)) {

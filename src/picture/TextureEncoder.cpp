@@ -78,7 +78,8 @@ void EncodeBlocksInto(const Picture& picture, std::size_t block_bytes, BlockEnco
         }
     };
     const std::int64_t work =
-        all ? blocks : blocks - static_cast<std::int64_t>(std::count(keep.begin(), keep.end(), true));
+        all ? blocks
+            : blocks - static_cast<std::int64_t>(std::count(keep.begin(), keep.end(), true));
     const int threads = ThreadCount(options, work, rows);
     auto range_start = [&](int t) {
         return static_cast<std::int32_t>(static_cast<std::int64_t>(rows) * t / threads);

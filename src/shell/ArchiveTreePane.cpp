@@ -84,7 +84,8 @@ QTreeWidgetItem* AddItem(QTreeWidgetItem* parent, const fs::path& path) {
 
 }  // namespace
 
-ArchiveTreePane::ArchiveTreePane(ShellContext& ctx, QWidget* parent) : QTreeWidget(parent), ctx_(ctx) {
+ArchiveTreePane::ArchiveTreePane(ShellContext& ctx, QWidget* parent)
+    : QTreeWidget(parent), ctx_(ctx) {
     setHeaderHidden(true);
     setColumnCount(1);
     setRootIsDecorated(true);
@@ -168,7 +169,8 @@ void ArchiveTreePane::ChangeGameDirectory() {
 
 // Asks until the candidate names an existing directory. Cancelling the browser ends the
 // command, so a user without a valid game directory is never trapped in the loop.
-std::optional<std::string> ArchiveTreePane::ChooseGameDirectory(std::string candidate, bool ask_first) {
+std::optional<std::string> ArchiveTreePane::ChooseGameDirectory(std::string candidate,
+                                                                bool ask_first) {
     bool ask = ask_first;
     for (;;) {
         if (ask) {
@@ -258,8 +260,8 @@ void ArchiveTreePane::RefreshPendingMarks() {
     if (root_ == nullptr) return;
     const BrowseState& state = ctx_.session.state;
     const bool settled = !(ctx_.batch_active || state.busy || state.batch_running);
-    const fs::path open_path = state.archive.file_open() && settled ? state.archive.archive_path
-                                                                  : fs::path();
+    const fs::path open_path =
+        state.archive.file_open() && settled ? state.archive.archive_path : fs::path();
     for (QTreeWidgetItemIterator it(root_); *it; ++it) {
         QTreeWidgetItem* item = *it;
         if (!IsArchiveItem(item)) continue;
@@ -280,7 +282,7 @@ void ArchiveTreePane::RefreshPendingMarks() {
 
 // Adds the archives at or below `dir` to `parent`; returns whether any was found.
 bool ArchiveTreePane::ScanDirectory(const fs::path& dir, QTreeWidgetItem* parent, int depth,
-                              std::set<fs::path>& visited) {
+                                    std::set<fs::path>& visited) {
     if (depth > kMaxScanDepth) return false;
     std::error_code ec;
     fs::path canonical = fs::canonical(dir, ec);

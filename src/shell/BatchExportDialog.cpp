@@ -41,7 +41,8 @@ QLabel* DisabledLabel(const QString& text, QWidget* parent) {
 QComboBox* FormatChoice(QWidget* parent) {
     auto* choice = new QComboBox(parent);
     choice->setObjectName(QStringLiteral("format"));
-    for (const auto format : {PictureFileFormat::Bmp, PictureFileFormat::Png, PictureFileFormat::Dds}) {
+    for (const auto format :
+         {PictureFileFormat::Bmp, PictureFileFormat::Png, PictureFileFormat::Dds}) {
         choice->addItem(QString::fromLatin1(PictureFileExtension(format)).toUpper(),
                         static_cast<int>(format));
     }

@@ -18,16 +18,13 @@ struct Text {
     Q_DECLARE_TR_FUNCTIONS(BatchFeedback)
 };
 
-bool StartsWith(const std::string& text, const char* piece) {
-    return text.rfind(piece, 0) == 0;
-}
+bool StartsWith(const std::string& text, const char* piece) { return text.rfind(piece, 0) == 0; }
 
 // The messages by which a batch import refuses one picture file.
 bool IsImportRefusal(const std::string& text) {
-    for (BitmapError error :
-         {BitmapError::OpenFailed, BitmapError::NotBmp, BitmapError::BadDepth,
-          BitmapError::SizeMismatch, BitmapError::BadPng, BitmapError::BadDds,
-          BitmapError::BadDdsFormat}) {
+    for (BitmapError error : {BitmapError::OpenFailed, BitmapError::NotBmp, BitmapError::BadDepth,
+                              BitmapError::SizeMismatch, BitmapError::BadPng, BitmapError::BadDds,
+                              BitmapError::BadDdsFormat}) {
         if (text == text::ForBitmapError(error)) return true;
     }
     return StartsWith(text, text::kImportFormatFailed) || StartsWith(text, text::kEncodeFailed);
@@ -45,9 +42,11 @@ QStringList CurrentBatchFiles(const ShellContext& ctx) {
     const BrowseState& st = ctx.session.state;
     const std::string& dir = ctx.batch.picture_dir;
     if (ctx.batch.mode == BatchMode::Export)
-        return {ToQt(BatchFileName(dir, st.current_block, st.current_frame, ctx.batch.export_format))};
+        return {
+            ToQt(BatchFileName(dir, st.current_block, st.current_frame, ctx.batch.export_format))};
     QStringList files;
-    for (const auto format : {PictureFileFormat::Bmp, PictureFileFormat::Png, PictureFileFormat::Dds}) {
+    for (const auto format :
+         {PictureFileFormat::Bmp, PictureFileFormat::Png, PictureFileFormat::Dds}) {
         const std::string path = BatchFileName(dir, st.current_block, st.current_frame, format);
         std::error_code ec;
         if (std::filesystem::exists(path, ec)) files << ToQt(path);
@@ -98,7 +97,8 @@ QString BatchSummary(const ShellContext& ctx) {
                    .arg(batch.frames_done)
                    .arg(batch.frames_unchanged)
                    .arg(batch.frames_refused);
-        text += batch.rebuild_ok ? Text::tr("\n资源文件已重建。") : Text::tr("\n资源文件未能重建！");
+        text +=
+            batch.rebuild_ok ? Text::tr("\n资源文件已重建。") : Text::tr("\n资源文件未能重建！");
     }
     if (!ctx.refused_files.isEmpty()) {
         text += Text::tr("\n\n未能处理的文件：");
@@ -110,8 +110,12 @@ QString BatchSummary(const ShellContext& ctx) {
 QString BatchStatusLine(const ShellContext& ctx) {
     const BatchState& batch = ctx.batch;
     if (batch.mode == BatchMode::Export)
-        return Text::tr("批量导出：导出 %1 帧，失败 %2 帧").arg(batch.frames_done).arg(batch.frames_refused);
-    return Text::tr("批量导入：替换 %1 帧，拒绝 %2 帧").arg(batch.frames_done).arg(batch.frames_refused);
+        return Text::tr("批量导出：导出 %1 帧，失败 %2 帧")
+            .arg(batch.frames_done)
+            .arg(batch.frames_refused);
+    return Text::tr("批量导入：替换 %1 帧，拒绝 %2 帧")
+        .arg(batch.frames_done)
+        .arg(batch.frames_refused);
 }
 
 }  // namespace tavrel::shell

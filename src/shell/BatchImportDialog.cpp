@@ -21,7 +21,7 @@ BatchImportDialog::BatchImportDialog(ShellContext& ctx, QWidget* parent)
 
     auto* rule_title = new QLabel(tr("导入图片规则："), this);
     auto* rule = new QLabel(tr("文件夹中的图片命名，前5个数是数据块的序号，加上“_"
-                                           "”后的后面5个数为帧数，如00100_00001.bmp"),
+                               "”后的后面5个数为帧数，如00100_00001.bmp"),
                             this);
     auto* folder_label = new QLabel(tr("图片路径："), this);
     folder_ = new QLineEdit(this);
@@ -29,8 +29,7 @@ BatchImportDialog::BatchImportDialog(ShellContext& ctx, QWidget* parent)
     auto* browse = new QPushButton(tr("浏览文件夹"), this);
     auto* ok = new QPushButton(tr("确定"), this);
     auto* cancel = new QPushButton(tr("取消"), this);
-    auto* note = new QLabel(
-        tr("注意：本功能会在点击确定按钮后立即执行修改，请注意备份。"), this);
+    auto* note = new QLabel(tr("注意：本功能会在点击确定按钮后立即执行修改，请注意备份。"), this);
     ok->setDefault(true);
     connect(browse, &QPushButton::clicked, this, &BatchImportDialog::BrowseFolder);
     connect(ok, &QPushButton::clicked, this, &BatchImportDialog::accept);
@@ -59,7 +58,8 @@ void BatchImportDialog::BrowseFolder() {
 }
 
 void BatchImportDialog::accept() {
-    std::string message = CheckImportParameters(ctx_.batch, PathToUtf8(PathFromQt(folder_->text())));
+    std::string message =
+        CheckImportParameters(ctx_.batch, PathToUtf8(PathFromQt(folder_->text())));
     if (!message.empty()) {
         ctx_.dialogs.Message(this, TranslateCoreText(message), TranslateCoreText(kDefaultCaption));
         return;

@@ -1,33 +1,52 @@
 #include "CommandTable.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <array>
-
-#include <QCoreApplication>
 
 namespace tavrel::shell {
 namespace {
 
 constexpr std::array kCommands = {
-    CommandSpec{kCmdOpen, QT_TRANSLATE_NOOP("Command", "打开(&O)\tCtrl+O"), "O", QT_TRANSLATE_NOOP("Command", "展开游戏图片资源目录")},
-    CommandSpec{kCmdChangeGameDir, QT_TRANSLATE_NOOP("Command", "更改游戏路径"), "", QT_TRANSLATE_NOOP("Command", "重新设置您的游戏目录\n")},
-    CommandSpec{kCmdExit, QT_TRANSLATE_NOOP("Command", "退出(&X)"), "", QT_TRANSLATE_NOOP("Command", "退出应用程序")},
-    CommandSpec{kCmdImport, QT_TRANSLATE_NOOP("Command", "导入(&I)\tCtrl+I"), "I", QT_TRANSLATE_NOOP("Command", "导入用于修改的图片")},
-    CommandSpec{kCmdExport, QT_TRANSLATE_NOOP("Command", "导出(&E)\tCtrl+E"), "E", QT_TRANSLATE_NOOP("Command", "导出当前浏览的图片")},
-    CommandSpec{kCmdSave, QT_TRANSLATE_NOOP("Command", "保存(&S)\tCtrl+S"), "S", QT_TRANSLATE_NOOP("Command", "保存修改到资源文件，只有执行本命令文件才会被真正的修改！")},
-    CommandSpec{kCmdRestore, QT_TRANSLATE_NOOP("Command", "还原(&R)\tCtrl+R"), "R", QT_TRANSLATE_NOOP("Command", "撤消选中资源文件的所有修改")},
-    CommandSpec{kCmdPrevBlock, QT_TRANSLATE_NOOP("Command", "上一个数据块(&Z)\tCtrl+Z"), "Z", QT_TRANSLATE_NOOP("Command", "浏览上一个数据块")},
-    CommandSpec{kCmdNextBlock, QT_TRANSLATE_NOOP("Command", "下一个数据块(&X)\tCtrl+X"), "X", QT_TRANSLATE_NOOP("Command", "浏览下一个数据块")},
-    CommandSpec{kCmdFirstBlock, QT_TRANSLATE_NOOP("Command", "第一个数据块(&Home)\tCtrl+Home"), "Home", QT_TRANSLATE_NOOP("Command", "跳至第一个数据块")},
-    CommandSpec{kCmdLastBlock, QT_TRANSLATE_NOOP("Command", "最后一个数据块(&End)\tCtrl+End"), "End", QT_TRANSLATE_NOOP("Command", "跳至最后一个数据块")},
-    CommandSpec{kCmdGoToBlock, QT_TRANSLATE_NOOP("Command", "转到数据块...(&P)\tCtrl+P"), "P", QT_TRANSLATE_NOOP("Command", "输入数值，转至指定数据块")},
-    CommandSpec{kCmdPrevFrame, QT_TRANSLATE_NOOP("Command", "前一帧(&C)\tCtrl+C"), "C", QT_TRANSLATE_NOOP("Command", "浏览前面一帧")},
-    CommandSpec{kCmdNextFrame, QT_TRANSLATE_NOOP("Command", "下一帧(&V)\tCtrl+V"), "V", QT_TRANSLATE_NOOP("Command", "浏览后面一帧")},
-    CommandSpec{kCmdGoToFrame, QT_TRANSLATE_NOOP("Command", "转到帧...(&L)\tCtrl+L"), "L", QT_TRANSLATE_NOOP("Command", "输入数值，转至特定帧")},
-    CommandSpec{kCmdBatchImport, QT_TRANSLATE_NOOP("Command", "批量导入..."), "", QT_TRANSLATE_NOOP("Command", "将符合命名规则的多个图片一次性导入到资源包中")},
-    CommandSpec{kCmdBatchExport, QT_TRANSLATE_NOOP("Command", "批量导出..."), "", QT_TRANSLATE_NOOP("Command", "将范围内的图片全部导出")},
-    CommandSpec{kCmdAbout, QT_TRANSLATE_NOOP("Command", "关于 Tavrel(&A)..."), "", QT_TRANSLATE_NOOP("Command", "显示程序信息、版本号和版权信息\n关于")},
-    CommandSpec{kCmdForceImport, QT_TRANSLATE_NOOP("Command", "强制导入"), "", QT_TRANSLATE_NOOP("Command", "在目前位置强制导入头像")},
+    CommandSpec{kCmdOpen, QT_TRANSLATE_NOOP("Command", "打开(&O)\tCtrl+O"), "O",
+                QT_TRANSLATE_NOOP("Command", "展开游戏图片资源目录")},
+    CommandSpec{kCmdChangeGameDir, QT_TRANSLATE_NOOP("Command", "更改游戏路径"), "",
+                QT_TRANSLATE_NOOP("Command", "重新设置您的游戏目录\n")},
+    CommandSpec{kCmdExit, QT_TRANSLATE_NOOP("Command", "退出(&X)"), "",
+                QT_TRANSLATE_NOOP("Command", "退出应用程序")},
+    CommandSpec{kCmdImport, QT_TRANSLATE_NOOP("Command", "导入(&I)\tCtrl+I"), "I",
+                QT_TRANSLATE_NOOP("Command", "导入用于修改的图片")},
+    CommandSpec{kCmdExport, QT_TRANSLATE_NOOP("Command", "导出(&E)\tCtrl+E"), "E",
+                QT_TRANSLATE_NOOP("Command", "导出当前浏览的图片")},
+    CommandSpec{
+        kCmdSave, QT_TRANSLATE_NOOP("Command", "保存(&S)\tCtrl+S"), "S",
+        QT_TRANSLATE_NOOP("Command", "保存修改到资源文件，只有执行本命令文件才会被真正的修改！")},
+    CommandSpec{kCmdRestore, QT_TRANSLATE_NOOP("Command", "还原(&R)\tCtrl+R"), "R",
+                QT_TRANSLATE_NOOP("Command", "撤消选中资源文件的所有修改")},
+    CommandSpec{kCmdPrevBlock, QT_TRANSLATE_NOOP("Command", "上一个数据块(&Z)\tCtrl+Z"), "Z",
+                QT_TRANSLATE_NOOP("Command", "浏览上一个数据块")},
+    CommandSpec{kCmdNextBlock, QT_TRANSLATE_NOOP("Command", "下一个数据块(&X)\tCtrl+X"), "X",
+                QT_TRANSLATE_NOOP("Command", "浏览下一个数据块")},
+    CommandSpec{kCmdFirstBlock, QT_TRANSLATE_NOOP("Command", "第一个数据块(&Home)\tCtrl+Home"),
+                "Home", QT_TRANSLATE_NOOP("Command", "跳至第一个数据块")},
+    CommandSpec{kCmdLastBlock, QT_TRANSLATE_NOOP("Command", "最后一个数据块(&End)\tCtrl+End"),
+                "End", QT_TRANSLATE_NOOP("Command", "跳至最后一个数据块")},
+    CommandSpec{kCmdGoToBlock, QT_TRANSLATE_NOOP("Command", "转到数据块...(&P)\tCtrl+P"), "P",
+                QT_TRANSLATE_NOOP("Command", "输入数值，转至指定数据块")},
+    CommandSpec{kCmdPrevFrame, QT_TRANSLATE_NOOP("Command", "前一帧(&C)\tCtrl+C"), "C",
+                QT_TRANSLATE_NOOP("Command", "浏览前面一帧")},
+    CommandSpec{kCmdNextFrame, QT_TRANSLATE_NOOP("Command", "下一帧(&V)\tCtrl+V"), "V",
+                QT_TRANSLATE_NOOP("Command", "浏览后面一帧")},
+    CommandSpec{kCmdGoToFrame, QT_TRANSLATE_NOOP("Command", "转到帧...(&L)\tCtrl+L"), "L",
+                QT_TRANSLATE_NOOP("Command", "输入数值，转至特定帧")},
+    CommandSpec{kCmdBatchImport, QT_TRANSLATE_NOOP("Command", "批量导入..."), "",
+                QT_TRANSLATE_NOOP("Command", "将符合命名规则的多个图片一次性导入到资源包中")},
+    CommandSpec{kCmdBatchExport, QT_TRANSLATE_NOOP("Command", "批量导出..."), "",
+                QT_TRANSLATE_NOOP("Command", "将范围内的图片全部导出")},
+    CommandSpec{kCmdAbout, QT_TRANSLATE_NOOP("Command", "关于 Tavrel(&A)..."), "",
+                QT_TRANSLATE_NOOP("Command", "显示程序信息、版本号和版权信息\n关于")},
+    CommandSpec{kCmdForceImport, QT_TRANSLATE_NOOP("Command", "强制导入"), "",
+                QT_TRANSLATE_NOOP("Command", "在目前位置强制导入头像")},
 };
 
 constexpr LayoutEntry kFileMenu[] = {
@@ -114,9 +133,7 @@ std::string_view PromptToolTip(const CommandSpec& command) {
     return pos == std::string_view::npos ? std::string_view{} : text.substr(pos + 1);
 }
 
-QString Translated(const char* text) {
-    return QCoreApplication::translate(kCommandContext, text);
-}
+QString Translated(const char* text) { return QCoreApplication::translate(kCommandContext, text); }
 
 QString TrMenuText(const CommandSpec& command) { return Translated(command.menu_text); }
 

@@ -44,10 +44,10 @@ std::string_view PromptToolTip(const CommandSpec& command);  // prompt after the
 // program's own Chinese texts, which are the translation's sources).
 inline constexpr const char* kCommandContext = "Command";
 QString Translated(const char* text);
-QString TrMenuText(const CommandSpec& command);    // label, tab and key name
-QString TrMenuLabel(const CommandSpec& command);   // before the tab
+QString TrMenuText(const CommandSpec& command);   // label, tab and key name
+QString TrMenuLabel(const CommandSpec& command);  // before the tab
 QString TrStatusPrompt(const CommandSpec& command);
-QString TrToolTip(const CommandSpec& command);     // "" when the prompt has none
+QString TrToolTip(const CommandSpec& command);  // "" when the prompt has none
 
 // The private message by which the tree pane forwards a command to the picture view;
 // 0 for the commands the tree pane runs itself or does not forward.

@@ -7,8 +7,8 @@ class QLineEdit;
 namespace tavrel::shell {
 
 // The number prompt of Go to block and Go to frame: "请输入数值：", a centred field that
-// takes typed digits only (pasted text goes in as it is), preset "1". OK copies the field into the result text, which outlives
-// the dialog (one text for the process, overwritten by each OK).
+// takes typed digits only (pasted text goes in as it is), preset "1". OK copies the field into the
+// result text, which outlives the dialog (one text for the process, overwritten by each OK).
 class GoToDialog : public QDialog {
     Q_OBJECT
 public:

@@ -90,7 +90,8 @@ void MainWindow::CreateActions() {
     for (const CommandSpec& command : AllCommands()) {
         if (command.id == kCmdForceImport) continue;  // only in the picture view's popup
         auto* action = new QAction(this);
-        if (*command.key) action->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + ToQt(command.key)));
+        if (*command.key)
+            action->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + ToQt(command.key)));
         action->setShortcutContext(Qt::WindowShortcut);
         action->setIcon(MakeCommandIcon(command.id));
         action->setIconVisibleInMenu(false);
@@ -118,7 +119,8 @@ void MainWindow::CreateDesktopActions() {
     connect(AddDesktopAction(QStringLiteral("zoom100"), QKeySequence(QStringLiteral("Ctrl+0"))),
             &QAction::triggered, this, [this] { view_->SetZoom(1.0); });
     QAction* zoom_in = AddDesktopAction(QStringLiteral("zoomIn"), QKeySequence());
-    zoom_in->setShortcuts({QKeySequence(QStringLiteral("Ctrl+=")), QKeySequence(QStringLiteral("Ctrl++"))});
+    zoom_in->setShortcuts(
+        {QKeySequence(QStringLiteral("Ctrl+=")), QKeySequence(QStringLiteral("Ctrl++"))});
     connect(zoom_in, &QAction::triggered, this, [this] { view_->ZoomIn(); });
     connect(AddDesktopAction(QStringLiteral("zoomOut"), QKeySequence(QStringLiteral("Ctrl+-"))),
             &QAction::triggered, this, [this] { view_->ZoomOut(); });
@@ -188,9 +190,9 @@ void MainWindow::CreateMenus() {
         }
     }
     view_menu_ = menuBar()->addMenu(QString());
-    for (const char* name : {"zoomFit", "zoom100", "zoomIn", "zoomOut", "", "alphaShown",
-                             "alphaIgnored", "alphaOnly", "", "prevPictureBlock",
-                             "nextPictureBlock"}) {
+    for (const char* name :
+         {"zoomFit", "zoom100", "zoomIn", "zoomOut", "", "alphaShown", "alphaIgnored", "alphaOnly",
+          "", "prevPictureBlock", "nextPictureBlock"}) {
         if (*name == '\0') {
             view_menu_->addSeparator();
         } else {

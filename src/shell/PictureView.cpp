@@ -30,7 +30,7 @@ namespace tavrel::shell {
 namespace {
 
 // The zoom steps of zoom in and zoom out.
-constexpr std::array kZoomSteps = {0.125, 0.25, 0.5, 1.0, 2.0, 3.0, 4.0,
+constexpr std::array kZoomSteps = {0.125, 0.25, 0.5,  1.0,  2.0,  3.0, 4.0,
                                    6.0,   8.0,  12.0, 16.0, 24.0, 32.0};
 constexpr double kMinZoom = kZoomSteps.front();
 constexpr double kMaxZoom = kZoomSteps.back();
@@ -203,9 +203,7 @@ void PictureView::Execute(int id) {
     }
 }
 
-QString PictureView::ArchiveName() const {
-    return ToQt(ctx_.session.state.archive.archive_name);
-}
+QString PictureView::ArchiveName() const { return ToQt(ctx_.session.state.archive.archive_name); }
 
 // Save, Export and Restore say in the status bar that they went through; a failure has
 // shown its own message instead.
@@ -234,15 +232,13 @@ void PictureView::RunRestore() {
 
 void PictureView::NextBlockWithPictures() {
     if (!CommandEnabled(kCmdNextBlock, ctx_.session.state, ctx_.Flags())) return;
-    if (!NextBlockWithFrames(ctx_.session))
-        emit statusMessage(tr("后面没有含图片的数据块"));
+    if (!NextBlockWithFrames(ctx_.session)) emit statusMessage(tr("后面没有含图片的数据块"));
     emit commandFinished();
 }
 
 void PictureView::PrevBlockWithPictures() {
     if (!CommandEnabled(kCmdPrevBlock, ctx_.session.state, ctx_.Flags())) return;
-    if (!PrevBlockWithFrames(ctx_.session))
-        emit statusMessage(tr("前面没有含图片的数据块"));
+    if (!PrevBlockWithFrames(ctx_.session)) emit statusMessage(tr("前面没有含图片的数据块"));
     emit commandFinished();
 }
 
@@ -444,8 +440,8 @@ void PictureView::UpdatePixelText(QPoint viewport_pos) {
     if (d.picture_shown && !bitmap.empty() && viewport_pos.x() >= 0) {
         const int x = static_cast<int>(
             std::floor((viewport_pos.x() + horizontalScrollBar()->value()) / zoom_));
-        const int y = static_cast<int>(
-            std::floor((viewport_pos.y() + verticalScrollBar()->value()) / zoom_));
+        const int y =
+            static_cast<int>(std::floor((viewport_pos.y() + verticalScrollBar()->value()) / zoom_));
         if (x >= 0 && y >= 0 && x < bitmap.width && y < bitmap.height) {
             const std::uint8_t* p = bitmap.row(y) + static_cast<std::size_t>(x) * 4;
             text = tr("(%1, %2)  B %3 G %4 R %5 A %6")

@@ -86,9 +86,7 @@ void ProgressDialog::SetProgressText(const std::string& text) {
 }
 
 void ProgressDialog::SetRange(std::uint16_t maximum) {
-    RunOnUiThreadBlocking(this, [&] {
-        bar_->setRange(0, maximum);
-    });
+    RunOnUiThreadBlocking(this, [&] { bar_->setRange(0, maximum); });
 }
 
 void ProgressDialog::SetPosition(std::int32_t position) {

@@ -28,7 +28,8 @@ QString BitmapFilter() {
 QString OpenPictureFilter() {
     return QCoreApplication::translate(
         "Dialogs",
-        "图片文件(*.bmp *.png *.dds);;位图文件(*.bmp);;PNG图片(*.png);;DDS纹理(*.dds);;所有文件(*.*)");
+        "图片文件(*.bmp *.png "
+        "*.dds);;位图文件(*.bmp);;PNG图片(*.png);;DDS纹理(*.dds);;所有文件(*.*)");
 }
 
 QStringList SavePictureFilters() {

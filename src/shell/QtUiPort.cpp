@@ -72,8 +72,7 @@ std::optional<std::filesystem::path> QtUiPort::AskOpenBitmap() {
 QString QtUiPort::SuggestedExportPath() const {
     const BrowseState& st = ctx_.session.state;
     QString name = ToQt(BatchFileName("", st.current_block, st.current_frame));
-    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
-        name.remove(0, 1);
+    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\'))) name.remove(0, 1);
     QString folder = RememberedFolder(ctx_.session.program_dir, FolderKind::ExportBitmap);
     return folder.isEmpty() ? name : QDir(folder).filePath(name);
 }
@@ -84,7 +83,8 @@ std::optional<std::filesystem::path> QtUiPort::AskSaveBitmap() {
         chosen = ctx_.dialogs.SaveBitmap(view_->window(), SuggestedExportPath());
         if (chosen) {
             RememberFolder(ctx_.session.program_dir, FolderKind::ExportBitmap, *chosen);
-            ctx_.last_export = PathToQt(WithPictureExtension(PathFromQt(*chosen), PictureFileFormat::Bmp));
+            ctx_.last_export =
+                PathToQt(WithPictureExtension(PathFromQt(*chosen), PictureFileFormat::Bmp));
         }
     });
     return ToPath(chosen);
@@ -97,7 +97,8 @@ std::optional<UiPort::SavePictureChoice> QtUiPort::AskSavePicture() {
         if (chosen) {
             RememberFolder(ctx_.session.program_dir, FolderKind::ExportBitmap, chosen->first);
             // The file the export writes: the name with the chosen format's extension.
-            ctx_.last_export = PathToQt(WithPictureExtension(PathFromQt(chosen->first), chosen->second));
+            ctx_.last_export =
+                PathToQt(WithPictureExtension(PathFromQt(chosen->first), chosen->second));
         }
     });
     if (!chosen) return std::nullopt;
@@ -108,7 +109,8 @@ std::optional<std::string> QtUiPort::AskNumberText() {
     std::optional<std::string> typed;
     RunOnUiThread([&] {
         GoToDialog dialog(view_->window());
-        if (ctx_.dialogs.Exec(dialog) == QDialog::Accepted) typed = ToUtf8(GoToDialog::ResultText());
+        if (ctx_.dialogs.Exec(dialog) == QDialog::Accepted)
+            typed = ToUtf8(GoToDialog::ResultText());
     });
     return typed;
 }

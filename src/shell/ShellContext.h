@@ -1,9 +1,8 @@
 #pragma once
 
-#include <atomic>
-
 #include <QString>
 #include <QStringList>
+#include <atomic>
 
 #include "CommandIds.h"
 #include "CommandRules.h"
@@ -26,9 +25,9 @@ struct ShellContext {
     BatchState& batch;
     DialogProvider& dialogs;
 
-    MainWindow* frame = nullptr;  // 0x1803
-    ArchiveTreePane* tree = nullptr;    // 0x1801, 0x1802
-    PictureView* view = nullptr;  // every other message but 0x1818
+    MainWindow* frame = nullptr;      // 0x1803
+    ArchiveTreePane* tree = nullptr;  // 0x1801, 0x1802
+    PictureView* view = nullptr;      // every other message but 0x1818
 
     bool game_path_known = false;  // set by 0x1803, never cleared
     bool batch_active = false;     // a progress dialog is open (from OK until it closes)

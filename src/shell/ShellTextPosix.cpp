@@ -1,6 +1,6 @@
-#include "ShellText.h"
-
 #include <QFile>
+
+#include "ShellText.h"
 
 namespace tavrel::shell {
 

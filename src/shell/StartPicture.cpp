@@ -78,16 +78,20 @@ QImage MakeStartPicture() {
     subtitle.setPixelSize(26);
     p.setFont(subtitle);
     p.setPen(QColor(230, 238, 255));
-    p.drawText(QPointF(294, 292), QCoreApplication::translate("StartPicture", "《Ostrim》图片修改工具  1.0"));
+    p.drawText(QPointF(294, 292),
+               QCoreApplication::translate("StartPicture", "《Ostrim》图片修改工具  1.0"));
 
     QFont hint(QStringLiteral("Noto Sans CJK SC"));
     hint.setPixelSize(18);
     p.setFont(hint);
     p.setPen(QColor(210, 225, 245, 220));
-    p.drawText(QPointF(110, 340),
-               QCoreApplication::translate("StartPicture", "文件 → 打开 (Ctrl+O)：选择游戏的 RES 目录，再在左侧选择数据包。"));
+    p.drawText(
+        QPointF(110, 340),
+        QCoreApplication::translate(
+            "StartPicture", "文件 → 打开 (Ctrl+O)：选择游戏的 RES 目录，再在左侧选择数据包。"));
     p.drawText(QPointF(110, 370),
-               QCoreApplication::translate("StartPicture", "Ctrl+X / Ctrl+Z 切换数据块，Ctrl+V / Ctrl+C 切换帧。"));
+               QCoreApplication::translate("StartPicture",
+                                           "Ctrl+X / Ctrl+Z 切换数据块，Ctrl+V / Ctrl+C 切换帧。"));
     return image;
 }
 

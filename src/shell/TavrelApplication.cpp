@@ -55,7 +55,8 @@ void TavrelApplication::OpenArchiveAtStart(const std::filesystem::path& archive)
     std::error_code ec;
     Settings settings = ReadSettings(session_.program_dir);
     ArchiveTreePane* tree = frame_->Tree();
-    if (settings.file_exists && std::filesystem::is_directory(PathFromUtf8(settings.game_path), ec)) {
+    if (settings.file_exists &&
+        std::filesystem::is_directory(PathFromUtf8(settings.game_path), ec)) {
         tree->OpenGameDirectory();
         if (QTreeWidgetItem* item = tree->FindItem(archive)) {
             tree->setCurrentItem(item);

@@ -22,7 +22,8 @@ class TavrelApplication : public QObject {
     Q_OBJECT
 public:
     // `dialogs` replaces the real dialogs (tests); nullptr uses them.
-    explicit TavrelApplication(std::filesystem::path program_dir, DialogProvider* dialogs = nullptr);
+    explicit TavrelApplication(std::filesystem::path program_dir,
+                               DialogProvider* dialogs = nullptr);
     ~TavrelApplication() override;
 
     // Builds and shows the main window in the language remembered in Tavrel.ini, or in

@@ -18,8 +18,8 @@
 #include "Language.h"
 #include "MainWindow.h"
 #include "PictureView.h"
-#include "TavrelApplication.h"
 #include "ShellText.h"
+#include "TavrelApplication.h"
 #include "browse/SettingsFile.h"
 
 int main(int argc, char** argv) {
@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
     QCommandLineOption lang(QStringLiteral("lang"), "Language of this run: en or zh.", "LANG");
     QCommandLineOption zoom(QStringLiteral("zoom"), "Zoom of the picture view in percent.",
                             "PERCENT");
-    QCommandLineOption alpha(QStringLiteral("alpha"), "Alpha of the pictures: shown, ignored or only.",
-                             "MODE");
+    QCommandLineOption alpha(QStringLiteral("alpha"),
+                             "Alpha of the pictures: shown, ignored or only.", "MODE");
     parser.addOptions({program_dir, open_archive, screenshot, lang, zoom, alpha});
     parser.process(qt);
 

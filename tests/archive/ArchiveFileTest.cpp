@@ -83,8 +83,9 @@ TEST(ArchiveFile, FilesOf32BytesOrLessHaveNoEntries) {
     }
     for (std::size_t size : {32, 4, 0}) {
         OpenedArchive a{{}, {}};
-        a.opened = OpenArchive(
-            a.index, WriteFile(dir / "short.bin", Bytes(file.begin(), file.begin() + size))).ok();
+        a.opened = OpenArchive(a.index, WriteFile(dir / "short.bin",
+                                                  Bytes(file.begin(), file.begin() + size)))
+                       .ok();
         EXPECT_TRUE(a.opened) << size;
         EXPECT_FALSE(a.index.file_open()) << size;
         EXPECT_EQ(a.index.entry_count, 0u) << size;

@@ -10,8 +10,8 @@
 namespace tavrel {
 namespace {
 
-using test::TestDir;
 using test::ReadFile;
+using test::TestDir;
 using test::WriteFile;
 namespace fs = std::filesystem;
 
@@ -178,7 +178,6 @@ TEST_F(BlockStore, FolderFromAnEarlierRunIsFoundAgainAndClaimed) {
     EXPECT_EQ(ReadBlock(b_, program_.path(), 4)->bytes, Bytes{0x44});
 }
 
-
 // A folder whose owner is gone is adopted when it is the only one holding copies: no owner
 // record (an older version), an empty or unreadable one (a full disk), or one naming a path
 // where nothing is any more (the game folder was moved). A folder of a living owner, a link
@@ -268,7 +267,8 @@ TEST_F(BlockStore, FolderIsHeldOnceFound) {
     EXPECT_NE(BlockTempDir(first, program_.path()), found);
     EXPECT_EQ(BlockTempDir(second, program_.path()), found);
     const Bytes record = ReadFile(found / ".owner");
-    EXPECT_EQ(std::string(record.begin(), record.end()), (game_ / "two" / "abc.bin").string() + "\n");
+    EXPECT_EQ(std::string(record.begin(), record.end()),
+              (game_ / "two" / "abc.bin").string() + "\n");
     CloseArchive(first);
     CloseArchive(second);
 }

@@ -91,8 +91,8 @@ TEST(LwPlugin, LoadedOnFirstUseAndOnlyWhenOnlyItsOwnerCanChangeIt) {
     EXPECT_STREQ(codec->Name(), "plug-in");
     codec.reset();
 
-    for (const auto& [path, writable] :
-         {std::pair{library, fs::perms::others_write}, std::pair{program / "Plugins", fs::perms::group_write}}) {
+    for (const auto& [path, writable] : {std::pair{library, fs::perms::others_write},
+                                         std::pair{program / "Plugins", fs::perms::group_write}}) {
         TestDir other;
         const auto copy = Install(other, TAVREL_FAKE_LW_PLUGIN);
         const auto target = path == library ? copy : other / "Plugins";

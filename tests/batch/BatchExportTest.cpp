@@ -117,7 +117,9 @@ TEST(BatchExport, EachFormatKeepsTheNamesAndWhatEveryClassNeeds) {
             // Alpha survives: Bgra32's stored alpha, Dxt5's decoded alpha.
             EXPECT_EQ(read->picture.pixels, DecodeTexture(entry, info).pixels) << f;
             if (read->dds && info.pixel_class != PixelClass::Bgra32) {
-                EXPECT_EQ(read->dds->levels.at(0), Bytes(entry.begin() + 8, entry.begin() + info.entry_size)) << f;
+                EXPECT_EQ(read->dds->levels.at(0),
+                          Bytes(entry.begin() + 8, entry.begin() + info.entry_size))
+                    << f;
             }
         }
     }

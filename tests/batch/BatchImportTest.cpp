@@ -73,7 +73,8 @@ TEST(BatchImport, PngAndDdsFoldersImportBackByteForByte) {
     const struct {
         PictureFileFormat format;
         std::vector<Bytes> blocks;  // PNG keeps Bgra32 frames exactly; DDS every class
-    } cases[] = {{PictureFileFormat::Png, Bgra32Blocks()}, {PictureFileFormat::Dds, StandardBlocks()}};
+    } cases[] = {{PictureFileFormat::Png, Bgra32Blocks()},
+                 {PictureFileFormat::Dds, StandardBlocks()}};
     for (const auto& c : cases) {
         SCOPED_TRACE(PictureFileExtension(c.format));
         BatchHarness h;
@@ -219,7 +220,6 @@ TEST(BatchImport, PendingSingleImportIsKeptByTheBatch) {
     EXPECT_EQ(ReadFile(archive), ArchiveBytes(blocks));
     EXPECT_EQ(h.s.state.current_block, 9u);
 }
-
 
 // A block whose copy cannot be written stops the batch before the rebuild: the archive keeps
 // its old bytes, the copies written so far stay, the counts say what really was kept.

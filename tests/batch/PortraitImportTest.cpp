@@ -123,10 +123,10 @@ TEST_F(Portrait, FailedDumpLeavesTheReplacementWhole) {
     EXPECT_TRUE(h.s.state.save_enabled);
 }
 
-
 // Links inside facetemp/ are never followed out of the program directory.
 TEST_F(Portrait, DumpNeverWritesThroughALink) {
-    if (test::kWindows) GTEST_SKIP() << "links to folders need rights a test does not have on Windows";
+    if (test::kWindows)
+        GTEST_SKIP() << "links to folders need rights a test does not have on Windows";
     h.s.logout = true;
     const auto outside = h.dir / "outside";
     std::filesystem::create_directories(outside);

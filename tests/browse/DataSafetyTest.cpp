@@ -4,8 +4,8 @@
 
 #include "browse/Browsing.h"
 #include "browse/Messages.h"
-#include "support/Platform.h"
 #include "support/Harness.h"
+#include "support/Platform.h"
 
 namespace tavrel::test {
 namespace {
@@ -200,7 +200,6 @@ TEST(DataSafety, UnreadableCopyShowsTheArchiveBlockAndStays) {
     EXPECT_EQ(h.s.display.bitmap.pixels, Bytes(entry.begin() + 8, entry.end()));
     EXPECT_TRUE(std::filesystem::exists(h.TempCopy(3)));
 }
-
 
 #ifndef _WIN32  // Windows has no FIFOs to stand in for an unreadable copy
 // A copy that exists but cannot be read may hold an earlier change: a new change of that

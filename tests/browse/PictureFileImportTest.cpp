@@ -122,7 +122,8 @@ TEST(PictureFileImport, ThreeColourBlocksOfAForeignDdsAreReencodedAndCounted) {
     Bytes blocks;
     for (int i = 0; i < 4; ++i) {
         const bool three_colour = i == 1;
-        const std::uint16_t c0 = three_colour ? 0x001F : 0xF800, c1 = three_colour ? 0xF800 : 0x001F;
+        const std::uint16_t c0 = three_colour ? 0x001F : 0xF800,
+                            c1 = three_colour ? 0xF800 : 0x001F;
         Bytes b(8, 0);
         StoreU16(b.data(), c0);
         StoreU16(b.data() + 2, c1);
@@ -135,14 +136,16 @@ TEST(PictureFileImport, ThreeColourBlocksOfAForeignDdsAreReencodedAndCounted) {
     spec.four_cc = FourCc("DXT1");
     spec.data = blocks;
     h.Import(2, "in.dds", MakeDds(spec));
-    EXPECT_EQ(h.ui.MessageTexts(),
-              std::vector<std::string>{"dds图片中有1个三色模式的DXT1块，已按四色模式重新编码。\n "});
+    EXPECT_EQ(
+        h.ui.MessageTexts(),
+        std::vector<std::string>{"dds图片中有1个三色模式的DXT1块，已按四色模式重新编码。\n "});
     const Bytes entry = h.LeafBytes(2);
     ASSERT_EQ(entry.size(), 8u + 32);
     // The other blocks are the file's; the three-colour one became a four-colour block.
     for (int i : {0, 2, 3}) {
         EXPECT_EQ(Bytes(entry.begin() + 8 + 8 * i, entry.begin() + 16 + 8 * i),
-                  Bytes(blocks.begin() + 8 * i, blocks.begin() + 8 + 8 * i)) << i;
+                  Bytes(blocks.begin() + 8 * i, blocks.begin() + 8 + 8 * i))
+            << i;
     }
     const std::uint8_t* reencoded = entry.data() + 16;
     EXPECT_GT(LoadU16(reencoded), LoadU16(reencoded + 2));

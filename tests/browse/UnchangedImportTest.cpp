@@ -15,8 +15,8 @@ namespace {
 // One block of frames: Bgra32 with alpha 0 at odd sizes (1 x 1, 2 x 8), Dxt1 and Dxt5 with
 // arbitrary stored bytes, and an opaque Dxt5 encoded from a picture.
 std::vector<Bytes> Blocks() {
-    const Bytes opaque = EncodeLevelChain(PatternPicture(8, 8, 9), PixelClass::Dxt5, 64,
-                                          {EncodeQuality::Fast});
+    const Bytes opaque =
+        EncodeLevelChain(PatternPicture(8, 8, 9), PixelClass::Dxt5, 64, {EncodeQuality::Fast});
     std::vector<Bytes> blocks = StandardBlocks();
     blocks[0] = PictureBlock({
         WithData(Bgra32Entry(0, 0, 1), 8, {1, 2, 3, 0}),
@@ -36,12 +36,15 @@ struct Case {
 
 TEST(UnchangedImport, ExportImportedBackLeavesTheFrameAlone) {
     const Case cases[] = {
-        {1, 32, ImportOutcome::Unchanged}, {2, 32, ImportOutcome::Unchanged},
-        {3, 32, ImportOutcome::Unchanged}, {4, 32, ImportOutcome::Unchanged},
+        {1, 32, ImportOutcome::Unchanged},
+        {2, 32, ImportOutcome::Unchanged},
+        {3, 32, ImportOutcome::Unchanged},
+        {4, 32, ImportOutcome::Unchanged},
         {5, 32, ImportOutcome::Unchanged},
         // A 24-bit file has alpha 255: the same for Dxt1 and opaque Dxt5, a change for
         // alpha-0 Bgra32.
-        {3, 24, ImportOutcome::Unchanged}, {5, 24, ImportOutcome::Unchanged},
+        {3, 24, ImportOutcome::Unchanged},
+        {5, 24, ImportOutcome::Unchanged},
         {2, 24, ImportOutcome::Replaced},
     };
     for (const Case& k : cases) {

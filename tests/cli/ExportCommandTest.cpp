@@ -85,7 +85,8 @@ TEST(ExportCommand, FormatOptionPicksTheFilesWritten) {
     const struct {
         std::vector<std::string> args;
         const char* ext;
-    } cases[] = {{{"--format", "png"}, "png"}, {{"--format=DDS"}, "dds"}, {{"--format", "bmp"}, "bmp"}};
+    } cases[] = {
+        {{"--format", "png"}, "png"}, {{"--format=DDS"}, "dds"}, {{"--format", "bmp"}, "bmp"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ext);
         Fixture f;

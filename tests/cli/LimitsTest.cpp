@@ -27,10 +27,10 @@ namespace fs = std::filesystem;
 #endif
 #endif
 
-test::CliRun RunIn(const test::TestDir& dir, const std::string& line, const std::string& prefix = "") {
-    return test::RunCliLine(dir.path(), "--program-dir " + ShellQuote((dir / "prog").string()) +
-                                            " " + line,
-                            prefix);
+test::CliRun RunIn(const test::TestDir& dir, const std::string& line,
+                   const std::string& prefix = "") {
+    return test::RunCliLine(
+        dir.path(), "--program-dir " + ShellQuote((dir / "prog").string()) + " " + line, prefix);
 }
 
 std::size_t FileCount(const fs::path& folder) {
@@ -56,7 +56,7 @@ TEST(Limits, ExportDecodesEachFrameOnceWithinItsLimit) {
         fs::create_directory(out);
         const test::CliRun run =
             RunIn(dir, "export " + ShellQuote(archive.string()) + " --out " +
-                         ShellQuote(out.string()) + " --max-output " + std::to_string(c.limit));
+                           ShellQuote(out.string()) + " --max-output " + std::to_string(c.limit));
         EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
         EXPECT_EQ(FileCount(out), c.files);
         if (c.exit_code != 0) {
@@ -80,7 +80,7 @@ TEST(Limits, CompressedPicturesInEveryBlockStopAtTheLimit) {
     const fs::path out = dir / "out";
     fs::create_directory(out);
     const test::CliRun run = RunIn(dir, "export " + ShellQuote(archive.string()) + " --out " +
-                                          ShellQuote(out.string()) + " --max-output 40000000");
+                                            ShellQuote(out.string()) + " --max-output 40000000");
     EXPECT_EQ(run.exit_code, 1) << run.err;
     EXPECT_EQ(FileCount(out), 2u);
     EXPECT_NE(run.err.find("40000000"), std::string::npos) << run.err;

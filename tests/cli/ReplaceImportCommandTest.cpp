@@ -62,8 +62,9 @@ TEST_F(CliCommands, ReplaceTakesPngAndDdsFiles) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(WritePictureFile(h.dir / c.name, c.format, c.picture, PixelClass::Bgra32, {}));
-        std::vector<std::string> args = {"replace", c.archive.string(), c.extra.empty() ? "5" : "33",
-                                         "1", (h.dir / c.name).string()};
+        std::vector<std::string> args = {"replace", c.archive.string(),
+                                         c.extra.empty() ? "5" : "33", "1",
+                                         (h.dir / c.name).string()};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         const CliRun r = Run(args);
         EXPECT_EQ(r.exit_code, 0) << r.err;

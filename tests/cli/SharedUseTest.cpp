@@ -45,9 +45,8 @@ struct Game {
         return test::RunCliLine(dir.path(), Line(command, archive), env);
     }
     test::CliRun Replace(std::uint32_t block, std::uint8_t seed) {
-        return test::RunCliLine(dir.path(), Line("replace", archive) + " " +
-                                                std::to_string(block) + " 1 " +
-                                                ShellQuote(Picture(seed)));
+        return test::RunCliLine(dir.path(), Line("replace", archive) + " " + std::to_string(block) +
+                                                " 1 " + ShellQuote(Picture(seed)));
     }
     std::vector<std::uint32_t> Copies() {
         ArchiveIndex index;
@@ -73,10 +72,9 @@ TEST(SharedUse, SaveKeepsTheArchiveUntilItsCopiesAreDeleted) {
     ASSERT_EQ(g.Replace(3, 1).exit_code, 0);
     const fs::path result = g.dir / "during";
     const std::string during = ShellQuote(std::getenv("TAVREL_CLI")) + " " +
-                               g.Line("replace", g.archive) + " 4 1 " +
-                               ShellQuote(g.Picture(2)) + " 2>" +
-                               ShellQuote((result.string() + ".err")) + " >/dev/null; echo $? >" +
-                               ShellQuote(result.string());
+                               g.Line("replace", g.archive) + " 4 1 " + ShellQuote(g.Picture(2)) +
+                               " 2>" + ShellQuote((result.string() + ".err")) +
+                               " >/dev/null; echo $? >" + ShellQuote(result.string());
     const test::CliRun save = g.Run("save", BeforeRename(during));
     ASSERT_EQ(save.exit_code, 0) << save.err;
     const Bytes code = ReadFile(result);
@@ -99,9 +97,8 @@ TEST(SharedUse, SaveRenamesOnlyTheFileItWrote) {
     Game g;
     ASSERT_EQ(g.Replace(3, 1).exit_code, 0);
     const std::string other = g.archive.string() + ".new";
-    const test::CliRun save =
-        g.Run("save", BeforeRename("rm -f " + ShellQuote(other) + "; printf other >" +
-                                   ShellQuote(other)));
+    const test::CliRun save = g.Run("save", BeforeRename("rm -f " + ShellQuote(other) +
+                                                         "; printf other >" + ShellQuote(other)));
     ASSERT_EQ(save.exit_code, 0) << save.err;
     EXPECT_EQ(ReadFile(g.archive), ReadFile(reference.archive));
     EXPECT_EQ(ReadFile(other), (Bytes{'o', 't', 'h', 'e', 'r'}));
@@ -112,10 +109,12 @@ TEST(SharedUse, SaveRenamesOnlyTheFileItWrote) {
 TEST(SharedUse, ReadingCommandsChangeNothing) {
     Game g;
     ASSERT_EQ(g.Replace(3, 1).exit_code, 0);
-    fs::permissions(g.archive, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(g.archive,
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const auto before = fs::last_write_time(g.archive);
     fs::remove(g.program / "temppacks" / ".lock");
-    for (const std::string tail : {std::string(), std::string(" 3"), " --out " + ShellQuote(g.dir.path().string())}) {
+    for (const std::string tail :
+         {std::string(), std::string(" 3"), " --out " + ShellQuote(g.dir.path().string())}) {
         const std::string command = tail.empty() ? "info" : tail == " 3" ? "frames" : "export";
         const test::CliRun run = test::RunCliLine(g.dir.path(), g.Line(command, g.archive) + tail);
         EXPECT_EQ(run.exit_code, 0) << command << run.err;

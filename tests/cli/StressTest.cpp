@@ -52,16 +52,16 @@ TEST(Stress, ConcurrentCommandsNeverLoseAKeptChange) {
     for (std::uint32_t b = 3; b <= 4; ++b) original[b] = FramePixels(same_name, program, b);
 
     auto run = [&](const fs::path& archive, const std::string& scratch, const std::string& line) {
-        return test::RunCliLine(scratch, "--program-dir " + ShellQuote(program.string()) + " " +
-                                             line);
+        return test::RunCliLine(scratch,
+                                "--program-dir " + ShellQuote(program.string()) + " " + line);
     };
     auto replace = [&](const fs::path& archive, const test::TestDir& scratch, std::uint32_t block,
                        std::uint8_t seed) {
         const fs::path bmp = scratch / ("p" + std::to_string(seed) + ".bmp");
         test::WriteFile(bmp, test::BmpBytes(test::PatternPicture(4, 4, seed), 32, true));
         return run(archive, scratch.path().string(),
-                   "replace " + ShellQuote(archive.string()) + " " + std::to_string(block) +
-                       " 1 " + ShellQuote(bmp.string()))
+                   "replace " + ShellQuote(archive.string()) + " " + std::to_string(block) + " 1 " +
+                       ShellQuote(bmp.string()))
                    .exit_code == 0;
     };
 
@@ -98,10 +98,9 @@ TEST(Stress, ConcurrentCommandsNeverLoseAKeptChange) {
                 test::WriteFile(folder / name,
                                 test::BmpBytes(test::PatternPicture(4, 4, seed), 32, true));
             }
-            const test::CliRun imported =
-                run(shared, scratch.path().string(),
-                    "import " + ShellQuote(shared.string()) + " --from " +
-                        ShellQuote(folder.string()));
+            const test::CliRun imported = run(
+                shared, scratch.path().string(),
+                "import " + ShellQuote(shared.string()) + " --from " + ShellQuote(folder.string()));
             if (imported.exit_code == 0)
                 for (std::uint32_t b = 6; b <= 8; ++b)
                     keep(b, static_cast<std::uint8_t>(100 + r * 3 + b));
@@ -133,7 +132,7 @@ TEST(Stress, ConcurrentCommandsNeverLoseAKeptChange) {
     for (const auto& [block, seed] : kept)
         EXPECT_EQ(FramePixels(shared, program, block), Pixels(seed)) << "block " << block;
     for (std::uint32_t b = 3; b <= 4; ++b) {
-        const Bytes expected = pending_b.count(b)  ? Pixels(pending_b[b])
+        const Bytes expected = pending_b.count(b) ? Pixels(pending_b[b])
                                : saved_b.count(b) ? Pixels(saved_b[b])
                                                   : original[b];
         EXPECT_EQ(FramePixels(same_name, program, b), expected) << "same-named, block " << b;

@@ -92,8 +92,7 @@ TEST(BitmapFile, ReadsEveryLayoutAsTopDownPicture) {
         const Picture expected = c.layout.bits == 24 ? Opaque(picture) : picture;
         EXPECT_EQ(read->pixels, expected.pixels);
         // Without a required size (forced portrait import) the same picture is read.
-        EXPECT_EQ(ReadReplacementBitmap(path, std::nullopt, std::nullopt)->pixels,
-                  expected.pixels);
+        EXPECT_EQ(ReadReplacementBitmap(path, std::nullopt, std::nullopt)->pixels, expected.pixels);
     }
 }
 
@@ -135,8 +134,7 @@ TEST(BitmapFile, RefusesWithTheRightOutcome) {
         {"height differs", good32, 4, 4, BitmapError::SizeMismatch},
         {"header cut short", short_header, 4, 2, BitmapError::OpenFailed},
         {"pixels cut short", short_pixels, 3, 2, BitmapError::OpenFailed},
-        {"pixel offset past the end", WithU32(good32, 10, 1u << 31), 4, 2,
-         BitmapError::OpenFailed},
+        {"pixel offset past the end", WithU32(good32, 10, 1u << 31), 4, 2, BitmapError::OpenFailed},
         {"claims 32768 x 32768", WithU32(WithU32(good32, 18, 32768), 22, 32768), std::nullopt,
          std::nullopt, BitmapError::OpenFailed},
         {"width 0", WithU32(good32, 18, 0), std::nullopt, std::nullopt, BitmapError::OpenFailed},

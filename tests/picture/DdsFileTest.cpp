@@ -77,21 +77,32 @@ TEST(DdsFile, ReadsEachVariantWithItsLevels) {
     const Bytes bgra = Pattern(4 * 3 * 4, 6);
     const Bytes rgba = Reordered(bgra, {2, 1, 0, 3});  // R, G, B, A in memory
     const ReadCase cases[] = {
-        {"DXT1, three levels", WithFourCc(Spec(8, 8, 3, Concat({dxt1_8, dxt1_4, dxt1_2})), FourCc("DXT1")),
-         DdsFormat::Dxt1, {dxt1_8, dxt1_4, dxt1_2}},
+        {"DXT1, three levels",
+         WithFourCc(Spec(8, 8, 3, Concat({dxt1_8, dxt1_4, dxt1_2})), FourCc("DXT1")),
+         DdsFormat::Dxt1,
+         {dxt1_8, dxt1_4, dxt1_2}},
         {"DXT5", WithFourCc(Spec(8, 4, 1, dxt5), FourCc("DXT5")), DdsFormat::Dxt5, {dxt5}},
-        {"DXT5, sides not multiples of 4", WithFourCc(Spec(6, 5, 1, dxt5_odd), FourCc("DXT5")),
-         DdsFormat::Dxt5, {dxt5_odd}},
-        {"mip count 0 is one level", WithFourCc(Spec(8, 4, 0, dxt5), FourCc("DXT5")),
-         DdsFormat::Dxt5, {dxt5}},
+        {"DXT5, sides not multiples of 4",
+         WithFourCc(Spec(6, 5, 1, dxt5_odd), FourCc("DXT5")),
+         DdsFormat::Dxt5,
+         {dxt5_odd}},
+        {"mip count 0 is one level",
+         WithFourCc(Spec(8, 4, 0, dxt5), FourCc("DXT5")),
+         DdsFormat::Dxt5,
+         {dxt5}},
         {"mip count beyond the chain is cut to it",
          WithFourCc(Spec(4, 4, 1000, Concat({dxt1_4, dxt1_2, dxt1_2})), FourCc("DXT1")),
-         DdsFormat::Dxt1, {dxt1_4, dxt1_2, dxt1_2}},
+         DdsFormat::Dxt1,
+         {dxt1_4, dxt1_2, dxt1_2}},
         {"A8R8G8B8", Spec(4, 3, 1, bgra), DdsFormat::Bgra32, {bgra}},
-        {"A8B8G8R8", WithMasks(Spec(4, 3, 1, rgba), {0xFF, 0xFF00, 0xFF0000, 0xFF000000}),
-         DdsFormat::Bgra32, {bgra}},
-        {"X8R8G8B8", WithMasks(Spec(4, 3, 1, bgra), {0xFF0000, 0xFF00, 0xFF, 0}),
-         DdsFormat::Bgra32, {Opaque(bgra)}},
+        {"A8B8G8R8",
+         WithMasks(Spec(4, 3, 1, rgba), {0xFF, 0xFF00, 0xFF0000, 0xFF000000}),
+         DdsFormat::Bgra32,
+         {bgra}},
+        {"X8R8G8B8",
+         WithMasks(Spec(4, 3, 1, bgra), {0xFF0000, 0xFF00, 0xFF, 0}),
+         DdsFormat::Bgra32,
+         {Opaque(bgra)}},
         {"DX10 BC1", WithDxgi(Spec(8, 8, 1, dxt1_8), 71), DdsFormat::Dxt1, {dxt1_8}},
         {"DX10 BC3 sRGB", WithDxgi(Spec(8, 4, 1, dxt5), 78), DdsFormat::Dxt5, {dxt5}},
         {"DX10 B8G8R8A8", WithDxgi(Spec(4, 3, 1, bgra), 87), DdsFormat::Bgra32, {bgra}},
@@ -144,16 +155,20 @@ TEST(DdsFile, RefusesDamagedAndUnsupportedFiles) {
         {"16-bit", MakeDds(bits16), DdsOutcome::Unsupported},
         {"24-bit", MakeDds(bits24), DdsOutcome::Unsupported},
         {"masks not whole bytes",
-         MakeDds(WithMasks(Spec(4, 4, 1, Pattern(64, 1)), {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000})),
+         MakeDds(
+             WithMasks(Spec(4, 4, 1, Pattern(64, 1)), {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000})),
          DdsOutcome::Unsupported},
         {"DX10 BC7", MakeDds(WithDxgi(dxt5, 98)), DdsOutcome::Unsupported},
         {"DX10 volume", MakeDds(cube_3d), DdsOutcome::Unsupported},
         {"DX10 array of 0", MakeDds(no_array), DdsOutcome::Unsupported},
         {"volume texture", MakeDds(volume), DdsOutcome::Unsupported},
         {"DX10 header cut", dx10_cut, DdsOutcome::Damaged},
-        {"width 0", MakeDds(WithFourCc(Spec(0, 8, 1, Pattern(64, 1)), FourCc("DXT5"))), DdsOutcome::Damaged},
-        {"height above 32768", MakeDds(WithFourCc(Spec(8, 40000, 1, {}), FourCc("DXT5"))), DdsOutcome::Damaged},
-        {"32768 x 32768 in a few bytes", MakeDds(WithFourCc(Spec(32768, 32768, 1, Pattern(64, 1)), FourCc("DXT5"))),
+        {"width 0", MakeDds(WithFourCc(Spec(0, 8, 1, Pattern(64, 1)), FourCc("DXT5"))),
+         DdsOutcome::Damaged},
+        {"height above 32768", MakeDds(WithFourCc(Spec(8, 40000, 1, {}), FourCc("DXT5"))),
+         DdsOutcome::Damaged},
+        {"32768 x 32768 in a few bytes",
+         MakeDds(WithFourCc(Spec(32768, 32768, 1, Pattern(64, 1)), FourCc("DXT5"))),
          DdsOutcome::Damaged},
         {"top level one byte short", Bytes(whole.begin(), whole.end() - 1), DdsOutcome::Damaged},
         {"second level missing", MakeDds(two_levels), DdsOutcome::Damaged},
@@ -181,7 +196,8 @@ TEST(DdsFile, ThreeColourBlocksAreCountedAndShownAsMeant) {
         Dxt1Block(0xFFFF, 0x0000, {0xFF, 0xFF, 0xFF, 0xFF}),  // four-colour
         Dxt1Block(0x1234, 0x1234, {0x00, 0x00, 0x00, 0xC0}),  // equal colours, index 3 once
     });
-    const DdsDecode decoded = DecodeDds(MakeDds(WithFourCc(Spec(16, 4, 1, blocks), FourCc("DXT1"))));
+    const DdsDecode decoded =
+        DecodeDds(MakeDds(WithFourCc(Spec(16, 4, 1, blocks), FourCc("DXT1"))));
     ASSERT_EQ(decoded.outcome, DdsOutcome::Success);
     EXPECT_EQ(decoded.image.three_colour_blocks, 2u);
 
@@ -194,11 +210,13 @@ TEST(DdsFile, ThreeColourBlocksAreCountedAndShownAsMeant) {
     EXPECT_EQ(pixel(0, 0), (std::array<int, 4>{0, 0, 0, 0}));  // transparent black
     EXPECT_EQ(pixel(4, 0), (std::array<int, 4>{0, 0, 0, 255}));
     EXPECT_EQ(pixel(4, 1), (std::array<int, 4>{0, 0, 247, 255}));
-    EXPECT_EQ(pixel(4, 2), (std::array<int, 4>{0, 0, 82, 255}));  // not counted: as the tool shows it
+    EXPECT_EQ(pixel(4, 2),
+              (std::array<int, 4>{0, 0, 82, 255}));  // not counted: as the tool shows it
     // A four-colour block reads as the tool displays it.
     Picture shown(4, 4);
     DecodeDxt1Blocks(shown.pixels.data(), ByteView(blocks).subspan(16, 8), 4, 4);
-    EXPECT_EQ(pixel(8, 0), (std::array<int, 4>{shown.pixels[0], shown.pixels[1], shown.pixels[2], shown.pixels[3]}));
+    EXPECT_EQ(pixel(8, 0), (std::array<int, 4>{shown.pixels[0], shown.pixels[1], shown.pixels[2],
+                                               shown.pixels[3]}));
     EXPECT_EQ(pixel(8, 0), (std::array<int, 4>{82, 84, 82, 255}));
 
     // The same blocks exported by this tool carry its mark: they mean what the tool shows.

@@ -44,7 +44,8 @@ TEST(PictureFile, EveryFormatOfEveryClassReadsBack) {
     for (const auto& f : frames) {
         const Frame frame = MakeFrame(f.entry);
         const PixelClass c = frame.info.pixel_class;
-        for (const auto format : {PictureFileFormat::Bmp, PictureFileFormat::Png, PictureFileFormat::Dds}) {
+        for (const auto format :
+             {PictureFileFormat::Bmp, PictureFileFormat::Png, PictureFileFormat::Dds}) {
             SCOPED_TRACE(std::string(f.name) + " as " + PictureFileExtension(format));
             const auto path = dir / (std::string("frame.") + PictureFileExtension(format));
             ASSERT_TRUE(WritePictureFile(path, format, frame.picture, c, frame.top_level()));
@@ -59,7 +60,8 @@ TEST(PictureFile, EveryFormatOfEveryClassReadsBack) {
                 EXPECT_EQ(read->dds->format, DdsFormatOf(c));
                 ASSERT_EQ(read->dds->levels.size(), 1u);
                 const Bytes expected = c == PixelClass::Bgra32 ? frame.picture.pixels
-                                                               : Bytes(frame.top_level().begin(), frame.top_level().end());
+                                                               : Bytes(frame.top_level().begin(),
+                                                                       frame.top_level().end());
                 EXPECT_EQ(read->dds->levels[0], expected);
             }
             if (format == PictureFileFormat::Png) {
@@ -74,7 +76,8 @@ TEST(PictureFile, TellsFormatsByContentAndRefusesWithTheRightOutcome) {
     const Picture picture = test::PatternPicture(8, 4);
     const Bytes bmp = test::MakeBmp(picture);
     test::TestDir dir;
-    ASSERT_TRUE(WritePictureFile(dir / "p.png", PictureFileFormat::Png, picture, PixelClass::Bgra32, {}));
+    ASSERT_TRUE(
+        WritePictureFile(dir / "p.png", PictureFileFormat::Png, picture, PixelClass::Bgra32, {}));
     const Bytes png = ReadFile(dir / "p.png");
     test::DdsSpec dxt5;
     dxt5.width = 8;
@@ -147,7 +150,8 @@ TEST(PictureFile, ExtensionsAndFormatNames) {
         {"dir.x/a", PictureFileFormat::Dds, "dir.x/a.dds"},
     };
     for (const auto& n : names) {
-        EXPECT_EQ(WithPictureExtension(n.typed, n.format), std::filesystem::path(n.saved)) << n.typed;
+        EXPECT_EQ(WithPictureExtension(n.typed, n.format), std::filesystem::path(n.saved))
+            << n.typed;
     }
     EXPECT_EQ(PictureFileFormatNamed("PNG"), PictureFileFormat::Png);
     EXPECT_EQ(PictureFileFormatNamed("dds"), PictureFileFormat::Dds);

@@ -19,10 +19,14 @@ constexpr std::uint32_t kHeight = 11;
 
 int Channels(std::uint8_t colour_type) {
     switch (colour_type) {
-        case 0: return 1;
-        case 2: return 3;
-        case 3: return 1;
-        case 4: return 2;
+        case 0:
+            return 1;
+        case 2:
+            return 3;
+        case 3:
+            return 1;
+        case 4:
+            return 2;
     }
     return 4;
 }
@@ -63,7 +67,8 @@ std::pair<Bytes, Picture> Fixture(const PngCase& c) {
     spec.interlaced = c.interlaced;
     const int channels = Channels(c.colour_type);
     if (c.colour_type == 3) {
-        for (std::uint32_t i = 0; i < (1u << c.depth); ++i) spec.palette.push_back(PaletteColour(i));
+        for (std::uint32_t i = 0; i < (1u << c.depth); ++i)
+            spec.palette.push_back(PaletteColour(i));
         if (c.transparent) spec.palette_alpha = {0, 50, 100, 150};
     }
     // The colour key is the colour of pixel (1, 0).
@@ -88,7 +93,8 @@ std::pair<Bytes, Picture> Fixture(const PngCase& c) {
                 if (channels == 2) a = Expected8(s[1], c.depth);
                 if (c.transparent && s[0] == key[0]) a = 0;
             } else {
-                r = Expected8(s[0], c.depth), g = Expected8(s[1], c.depth), b = Expected8(s[2], c.depth);
+                r = Expected8(s[0], c.depth), g = Expected8(s[1], c.depth),
+                b = Expected8(s[2], c.depth);
                 if (channels == 4) a = Expected8(s[3], c.depth);
                 if (c.transparent && s[0] == key[0] && s[1] == key[1] && s[2] == key[2]) a = 0;
             }
@@ -101,17 +107,24 @@ std::pair<Bytes, Picture> Fixture(const PngCase& c) {
 
 TEST(PngFile, ReadsEveryColourTypeAndDepth) {
     const PngCase cases[] = {
-        {"grey 1", 0, 1},        {"grey 2", 0, 2},
-        {"grey 4", 0, 4},        {"grey 8", 0, 8},
-        {"grey 16", 0, 16},      {"grey 8 colour key", 0, 8, false, true},
+        {"grey 1", 0, 1},
+        {"grey 2", 0, 2},
+        {"grey 4", 0, 4},
+        {"grey 8", 0, 8},
+        {"grey 16", 0, 16},
+        {"grey 8 colour key", 0, 8, false, true},
         {"grey 16 colour key", 0, 16, false, true},
-        {"palette 1", 3, 1},     {"palette 2 alpha", 3, 2, false, true},
+        {"palette 1", 3, 1},
+        {"palette 2 alpha", 3, 2, false, true},
         {"palette 4 alpha", 3, 4, false, true},
         {"palette 8 alpha", 3, 8, false, true},
-        {"grey+alpha 8", 4, 8},  {"grey+alpha 16", 4, 16},
-        {"RGB 8", 2, 8},         {"RGB 16", 2, 16},
+        {"grey+alpha 8", 4, 8},
+        {"grey+alpha 16", 4, 16},
+        {"RGB 8", 2, 8},
+        {"RGB 16", 2, 16},
         {"RGB 8 colour key", 2, 8, false, true},
-        {"RGBA 8", 6, 8},        {"RGBA 16", 6, 16},
+        {"RGBA 8", 6, 8},
+        {"RGBA 16", 6, 16},
         {"interlaced RGBA 8", 6, 8, true},
         {"interlaced palette 4", 3, 4, true, true},
         {"interlaced grey 16", 0, 16, true},

@@ -114,8 +114,10 @@ struct RoundTripCase {
 const RoundTripCase kCases[] = {
     {"photo Dxt1", [] { return GrainyPhoto(64, 32, 1); }, PixelClass::Dxt1, false},
     {"photo Dxt5", [] { return GrainyPhoto(32, 64, 2); }, PixelClass::Dxt5, false},
-    {"flat white Dxt1", [] { return test::SolidPicture(32, 32, 255, 255, 255); }, PixelClass::Dxt1, false},
-    {"flat colour Dxt5", [] { return test::SolidPicture(32, 32, 10, 200, 31, 128); }, PixelClass::Dxt5, false},
+    {"flat white Dxt1", [] { return test::SolidPicture(32, 32, 255, 255, 255); }, PixelClass::Dxt1,
+     false},
+    {"flat colour Dxt5", [] { return test::SolidPicture(32, 32, 10, 200, 31, 128); },
+     PixelClass::Dxt5, false},
     {"247/251 ramps Dxt1", [] { return ExtremeRamps(64, 64); }, PixelClass::Dxt1, false},
     {"247/251 ramps Dxt5", [] { return ExtremeRamps(32, 32); }, PixelClass::Dxt5, false},
     {"alpha masks Dxt5", [] { return AlphaMasks(64, 64); }, PixelClass::Dxt5, false},
@@ -147,7 +149,8 @@ TEST_P(StoredBlocksRoundTrip, EditedSquareChangesItsBlocksOnlyAndConverges) {
     PaintSquare(edited, 6, 10, 16);  // blocks 1..5 across, 2..6 down
     const std::int64_t n = LevelChainSize(edited.width, edited.height, 3, c);
     const EncodeOptions fast{EncodeQuality::Fast};
-    const auto result = EncodeKeepingStoredBlocks("", stored.entry, stored.info, edited, 3, n, fast);
+    const auto result =
+        EncodeKeepingStoredBlocks("", stored.entry, stored.info, edited, 3, n, fast);
     ASSERT_TRUE(result);
     ASSERT_FALSE(result->unchanged);
     ASSERT_EQ(result->data.size(), static_cast<std::size_t>(n));
@@ -174,7 +177,8 @@ TEST_P(StoredBlocksRoundTrip, EditedSquareChangesItsBlocksOnlyAndConverges) {
     const ByteView new_top = TopLevel(result->data, stored.info);
     second.entry.insert(second.entry.end(), new_top.begin(), new_top.end());
     const Picture exported = DecodeTexture(second.entry, second.info);
-    const auto again = EncodeKeepingStoredBlocks("", second.entry, second.info, exported, 3, n, fast);
+    const auto again =
+        EncodeKeepingStoredBlocks("", second.entry, second.info, exported, 3, n, fast);
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->unchanged);
 }
@@ -196,8 +200,10 @@ TEST(StoredBlocks, AlphaCountsWhereTheEntryStoresIt) {
         bool kept;
     };
     const Case cases[] = {
-        {PixelClass::Dxt5, 3, false}, {PixelClass::Dxt1, 3, true},
-        {PixelClass::Dxt5, 1, false}, {PixelClass::Dxt1, 0, false},
+        {PixelClass::Dxt5, 3, false},
+        {PixelClass::Dxt1, 3, true},
+        {PixelClass::Dxt5, 1, false},
+        {PixelClass::Dxt1, 0, false},
     };
     for (const Case& k : cases) {
         const Stored stored = MakeStored(AlphaMasks(16, 16), k.c, 1);
@@ -220,7 +226,8 @@ TEST(StoredBlocks, NoBlockKeptWithoutAComparableEntry) {
     const Bytes shortened(stored.entry.begin(), stored.entry.end() - 1);
     EXPECT_TRUE(MatchStoredBlocks(shortened, stored.info, exported).empty());
     const Stored thin = MakeStored(Picture(8, 2), PixelClass::Dxt1, 1);
-    EXPECT_TRUE(MatchStoredBlocks(thin.entry, thin.info, DecodeTexture(thin.entry, thin.info)).empty());
+    EXPECT_TRUE(
+        MatchStoredBlocks(thin.entry, thin.info, DecodeTexture(thin.entry, thin.info)).empty());
 
     // Then the import is the plain encoder's.
     const auto result = EncodeKeepingStoredBlocks("", shortened, stored.info, exported, 1, 256);

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "EncoderTestSupport.h"
@@ -68,8 +68,7 @@ Bytes StandInBytes(std::size_t count, int blue) {
 TEST_F(Converter, ReadsTheLevelsBehindTheHeaderAndCleansUp) {
     ASSERT_EQ(n_, 336);
     SetMode("ok 400");
-    const auto r =
-        EncodeWithTexconv(program_dir_, picture_, 3, PixelClass::Dxt5, n_, Options());
+    const auto r = EncodeWithTexconv(program_dir_, picture_, 3, PixelClass::Dxt5, n_, Options());
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(*r, StandInBytes(336, 42));  // the BMP's first pixel reached the converter
     // The command line keeps its shape; the files live in a folder of this run's own.
@@ -98,8 +97,7 @@ TEST_F(Converter, OtherRunsFilesAreNeitherTakenNorRemoved) {
     std::ofstream(program_dir_ / "temp.dds", std::ios::binary) << std::string(1000, 'x');
     std::ofstream(program_dir_ / "temp.bmp", std::ios::binary) << "another run's picture";
     SetMode("none");
-    const auto r =
-        EncodeWithTexconv(program_dir_, picture_, 3, PixelClass::Dxt5, n_, Options());
+    const auto r = EncodeWithTexconv(program_dir_, picture_, 3, PixelClass::Dxt5, n_, Options());
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), EncodeError::NoOutput);
     EXPECT_EQ(fs::file_size(program_dir_ / "temp.dds"), 1000u);
@@ -123,7 +121,8 @@ TEST_F(Converter, ConcurrentRunsKeepTheirOwnPictures) {
         std::thread t([&] {
             b.emplace(EncodeWithTexconv(program_dir_, other, 3, PixelClass::Dxt5, n_, Options()));
         });
-        const auto a = EncodeWithTexconv(program_dir_, picture_, 3, PixelClass::Dxt5, n_, Options());
+        const auto a =
+            EncodeWithTexconv(program_dir_, picture_, 3, PixelClass::Dxt5, n_, Options());
         t.join();
         ASSERT_TRUE(a.ok());
         ASSERT_TRUE(b && b->ok());
@@ -135,8 +134,7 @@ TEST_F(Converter, ConcurrentRunsKeepTheirOwnPictures) {
 
 TEST_F(Converter, ShortOutputIsAnError) {
     SetMode("ok 335");
-    const auto r =
-        EncodeWithTexconv(program_dir_, picture_, 3, PixelClass::Dxt5, n_, Options());
+    const auto r = EncodeWithTexconv(program_dir_, picture_, 3, PixelClass::Dxt5, n_, Options());
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), EncodeError::OutputTooShort);
     ExpectNoTemporaryFiles();
@@ -149,8 +147,7 @@ TEST_F(Converter, ShortOutputIsAnError) {
     const Picture odd = test::SolidPicture(20, 9, 42, 1, 2);
     const std::int64_t n = LevelChainSize(20, 9, 3, PixelClass::Dxt1);
     SetMode("ok 117");
-    const auto r117 =
-        EncodeWithTexconv(program_dir_, odd, 3, PixelClass::Dxt1, n, Options());
+    const auto r117 = EncodeWithTexconv(program_dir_, odd, 3, PixelClass::Dxt1, n, Options());
     ASSERT_TRUE(r117.ok());
     Bytes expected = StandInBytes(117, 42);
     expected.push_back(0);
@@ -163,8 +160,7 @@ TEST_F(Converter, ShortOutputIsAnError) {
 TEST_F(Converter, AConverterThatHangsIsStoppedAfterTheTimeOut) {
     SetMode("sleep");
     const auto start = std::chrono::steady_clock::now();
-    const auto r =
-        EncodeWithTexconv(program_dir_, picture_, 3, PixelClass::Dxt5, n_, Options(300));
+    const auto r = EncodeWithTexconv(program_dir_, picture_, 3, PixelClass::Dxt5, n_, Options(300));
     const auto waited = std::chrono::steady_clock::now() - start;
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), EncodeError::ConverterTimedOut);
@@ -177,7 +173,8 @@ TEST_F(Converter, WithoutAnExecutableConverterTheBuiltInEncoderRuns) {
     SetMode("ok 400");
     if (!test::kWindows) {  // Windows has no execute permission: the file's suffix decides
         fs::permissions(converter(), fs::perms::owner_read | fs::perms::owner_write);
-        const auto r = EncodeWithTexconv(program_dir_, picture_, 3, PixelClass::Dxt5, n_, Options());
+        const auto r =
+            EncodeWithTexconv(program_dir_, picture_, 3, PixelClass::Dxt5, n_, Options());
         ASSERT_TRUE(r.ok());
         EXPECT_EQ(*r, built_in);
     }

@@ -4,13 +4,13 @@
 #include <QtTest>
 
 #include "ArchiveTreePane.h"
-#include "MainWindow.h"
-#include "TavrelApplication.h"
-#include "PictureView.h"
 #include "CommandIds.h"
 #include "CommandRules.h"
+#include "MainWindow.h"
+#include "PictureView.h"
 #include "ShellContext.h"
 #include "ShellFixtures.h"
+#include "TavrelApplication.h"
 #include "support/TestDir.h"
 
 using namespace tavrel;

@@ -3,10 +3,10 @@
 #include <QtTest>
 
 #include "ArchiveTreePane.h"
-#include "MainWindow.h"
-#include "TavrelApplication.h"
 #include "CommandIds.h"
+#include "MainWindow.h"
 #include "ShellFixtures.h"
+#include "TavrelApplication.h"
 #include "picture/BitmapFile.h"
 #include "support/TestDir.h"
 

@@ -10,11 +10,11 @@
 #include <QtTest>
 
 #include "ArchiveTreePane.h"
-#include "MainWindow.h"
-#include "TavrelApplication.h"
-#include "PictureView.h"
 #include "CommandIds.h"
+#include "MainWindow.h"
+#include "PictureView.h"
 #include "ShellFixtures.h"
+#include "TavrelApplication.h"
 #include "support/TestDir.h"
 
 using namespace tavrel;

@@ -54,11 +54,13 @@ private slots:
         frame_->Action(kCmdSave)->trigger();
         QVERIFY(!Marked("Good.bin"));
         QVERIFY(!frame_->windowTitle().endsWith("*"));
-        QCOMPARE(frame_->statusBar()->currentMessage(), QString("已保存 Good.bin，修改已写入资源文件"));
+        QCOMPARE(frame_->statusBar()->currentMessage(),
+                 QString("已保存 Good.bin，修改已写入资源文件"));
 
         // A picture other than the saved one (the same one would leave the frame unchanged).
         Picture green = Red(4, 4);
-        for (std::size_t i = 0; i < green.pixels.size(); i += 4) std::swap(green.pixels[i + 1], green.pixels[i + 2]);
+        for (std::size_t i = 0; i < green.pixels.size(); i += 4)
+            std::swap(green.pixels[i + 1], green.pixels[i + 2]);
         QVERIFY(WriteBitmapFile(pictures_ / "green.bmp", green));
         Import("green.bmp");
         frame_->Action(kCmdNextBlock)->trigger();
@@ -120,7 +122,7 @@ private slots:
     void batchImportNamesEachRefusalAndSumsUp() {
         QVERIFY(WriteBitmapFile(pictures_ / "00001_00002.bmp", Red(4, 4)));
         QVERIFY(WriteBitmapFile(pictures_ / "00003_00001.bmp", Red(8, 4)));  // wrong size
-        test::WriteFile(pictures_ / "00004_00001.bmp", Bytes{'n', 'o'});   // not a BMP
+        test::WriteFile(pictures_ / "00004_00001.bmp", Bytes{'n', 'o'});     // not a BMP
         fs::remove(pictures_ / "red.bmp");
         dialogs_.execs.push_back([this](QDialog& d) {
             auto& dialog = static_cast<BatchImportDialog&>(d);
@@ -137,14 +139,15 @@ private slots:
         const QString wrong = test::Q(pictures_ / "00003_00001.bmp");
         const QString broken = test::Q(pictures_ / "00004_00001.bmp");
         QCOMPARE(dialogs_.messages.size(), size_t(2));
-        QCOMPARE(dialogs_.messages[0].text,
-                 "图片大小不相符！\n \n文件：" + wrong + "\n应为 4 X 4 像素的 24 位或 32 位 BMP 图片");
+        QCOMPARE(dialogs_.messages[0].text, "图片大小不相符！\n \n文件：" + wrong +
+                                                "\n应为 4 X 4 像素的 24 位或 32 位 BMP 图片");
         QVERIFY(dialogs_.messages[1].text.contains(broken));
         QCOMPARE(dialogs_.infos.size(), size_t(1));
         // One picture replaced its frame, two were refused; none came back as it was stored
         // (frames without a picture are not part of the import).
         QCOMPARE(dialogs_.infos[0].text,
-                 "批量导入结束：替换 1 帧，未变 0 帧，拒绝 2 帧。\n资源文件已重建。\n\n未能处理的文件：\n" +
+                 "批量导入结束：替换 1 帧，未变 0 帧，拒绝 2 "
+                 "帧。\n资源文件已重建。\n\n未能处理的文件：\n" +
                      wrong + "\n" + broken);
         QCOMPARE(frame_->statusBar()->currentMessage(), QString("批量导入：替换 1 帧，拒绝 2 帧"));
         QVERIFY(!Marked("Good.bin"));  // rebuilt: nothing pending
@@ -153,7 +156,8 @@ private slots:
 private:
     static Picture Red(int w, int h) {
         Picture red(w, h);
-        for (std::size_t i = 0; i < red.pixels.size(); i += 4) red.pixels[i + 2] = red.pixels[i + 3] = 255;
+        for (std::size_t i = 0; i < red.pixels.size(); i += 4)
+            red.pixels[i + 2] = red.pixels[i + 3] = 255;
         return red;
     }
     void Start() {

@@ -10,13 +10,13 @@
 #include "ArchiveTreePane.h"
 #include "BatchExportDialog.h"
 #include "BatchImportDialog.h"
-#include "MainWindow.h"
-#include "ProgressDialog.h"
-#include "TavrelApplication.h"
-#include "PictureView.h"
 #include "CommandIds.h"
+#include "MainWindow.h"
+#include "PictureView.h"
+#include "ProgressDialog.h"
 #include "ShellContext.h"
 #include "ShellFixtures.h"
+#include "TavrelApplication.h"
 #include "picture/BitmapFile.h"
 #include "picture/PictureFile.h"
 #include "support/TestDir.h"
@@ -74,7 +74,8 @@ private slots:
         QString preset;
         dialogs_.execs.push_back([&](QDialog& d) {
             auto& dialog = static_cast<BatchExportDialog&>(d);
-            for (int i = 0; i < dialog.FormatField()->count(); ++i) offered << dialog.FormatField()->itemText(i);
+            for (int i = 0; i < dialog.FormatField()->count(); ++i)
+                offered << dialog.FormatField()->itemText(i);
             preset = dialog.FormatField()->currentText();
             dialog.FormatField()->setCurrentIndex(1);
             dialog.FolderField()->setText(test::Q(out_));
@@ -153,7 +154,8 @@ private slots:
         // The summary counts the one changed frame; nothing went wrong.
         QCOMPARE(dialogs_.messages.size(), size_t(0));
         QCOMPARE(dialogs_.infos.size(), size_t(1));
-        QVERIFY(dialogs_.infos[0].text.startsWith("批量导入结束：替换 1 帧，未变 0 帧，拒绝 0 帧。"));
+        QVERIFY(
+            dialogs_.infos[0].text.startsWith("批量导入结束：替换 1 帧，未变 0 帧，拒绝 0 帧。"));
         frame_->RefreshCommandStates();
         QVERIFY(frame_->Action(kCmdNextBlock)->isEnabled());
 

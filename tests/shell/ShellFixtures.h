@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "DialogProvider.h"
 #include "MainWindow.h"
 #include "TavrelApplication.h"
-#include "DialogProvider.h"
 #include "archive/ContainerBuilder.h"
 #include "support/TestDir.h"
 

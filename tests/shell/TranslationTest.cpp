@@ -115,7 +115,8 @@ private slots:
         BatchExportDialog exporting(ctx, frame_);
         ProgressDialog progress(ctx, frame_);
         AboutDialog about(frame_);
-        for (QWidget* dialog : std::initializer_list<QWidget*>{&go_to, &import, &exporting, &progress, &about})
+        for (QWidget* dialog :
+             std::initializer_list<QWidget*>{&go_to, &import, &exporting, &progress, &about})
             texts << VisibleTexts(dialog);
         texts.removeAll(QStringLiteral("中文(简体)"));  // each language is named in its own words
         QStringList chinese;
@@ -135,24 +136,32 @@ private slots:
     void libraryTextsAreTranslatedWhenShown_data() {
         QTest::addColumn<QString>("core");
         QTest::addColumn<QString>("english");
-        QTest::newRow("message") << QString(text::kOpenFailed) << "The file could not be opened!\n ";
+        QTest::newRow("message") << QString(text::kOpenFailed)
+                                 << "The file could not be opened!\n ";
         QTest::newRow("format") << "Tavrel:    数据包 5/294  帧 1/3"
                                 << "Tavrel:    block 5/294  frame 1/3";
-        QTest::newRow("debug format") << "Tavrel:    数据包 5/294  帧 1/3    调试码 000000010002"
-                                      << "Tavrel:    block 5/294  frame 1/3    debug code 000000010002";
+        QTest::newRow("debug format")
+            << "Tavrel:    数据包 5/294  帧 1/3    调试码 000000010002"
+            << "Tavrel:    block 5/294  frame 1/3    debug code 000000010002";
         QTest::newRow("message and its cause")
             << QString(text::kEncodeFailed) + text::ForEncodeError(EncodeError::NoOutput)
-            << "The picture could not be encoded!\n The converter texconv wrote no temp.dds file!\n ";
+            << "The picture could not be encoded!\n The converter texconv wrote no temp.dds "
+               "file!\n ";
         QTest::newRow("message and the system's words")
             << QString(text::kTempWriteFailed) + "disk full"
-            << "The block could not be written to its temporary file; the change is still kept in memory!\n disk full";
+            << "The block could not be written to its temporary file; the change is still kept in "
+               "memory!\n disk full";
         QTest::newRow("64-bit format")
-            << QString::fromUtf8("导出已停止：本次导出解码的图片数据将超过上限 4294967296 字节。\n ")
-            << "The export stopped: the pictures it decodes would exceed the limit of 4294967296 bytes.\n ";
+            << QString::fromUtf8(
+                   "导出已停止：本次导出解码的图片数据将超过上限 4294967296 字节。\n ")
+            << "The export stopped: the pictures it decodes would exceed the limit of 4294967296 "
+               "bytes.\n ";
         QTest::newRow("archive in use")
-            << QString::fromStdString(text::ForArchiveInUse("the file is in use by tavrel-cli (process 42)"))
+            << QString::fromStdString(
+                   text::ForArchiveInUse("the file is in use by tavrel-cli (process 42)"))
             << "The file could not be opened!\nthe file is in use by tavrel-cli (process 42)\n ";
-        QTest::newRow("unknown text stays") << "/some/path" << "/some/path";
+        QTest::newRow("unknown text stays") << "/some/path"
+                                            << "/some/path";
     }
     void libraryTextsAreTranslatedWhenShown() {
         QFETCH(QString, core);

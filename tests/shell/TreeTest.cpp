@@ -3,11 +3,11 @@
 #include <QtTest>
 
 #include "ArchiveTreePane.h"
-#include "MainWindow.h"
-#include "TavrelApplication.h"
 #include "CommandIds.h"
+#include "MainWindow.h"
 #include "ShellContext.h"
 #include "ShellFixtures.h"
+#include "TavrelApplication.h"
 #include "browse/SettingsFile.h"
 #include "support/TestDir.h"
 

@@ -31,7 +31,8 @@ Bytes AlphaPicture() {
 
 // The 24-block archive whose every block shows the alpha picture.
 Bytes AlphaArchive() {
-    std::vector<Bytes> blocks(24, BuildLink({BuildGt1g({BuildTextureEntry(1, 1, 2, 2, AlphaPicture())})}));
+    std::vector<Bytes> blocks(
+        24, BuildLink({BuildGt1g({BuildTextureEntry(1, 1, 2, 2, AlphaPicture())})}));
     return BuildLink(blocks);
 }
 
@@ -71,22 +72,32 @@ private slots:
         QTest::addColumn<QColor>("expected");
         const QColor white(255, 255, 255);
         // Today's look: every pixel opaque, whatever its alpha.
-        QTest::newRow("ignored, transparent pixel") << AlphaMode::Ignored << 1.0 << QPoint(0, 0) << QColor(30, 20, 10);
-        QTest::newRow("ignored, opaque pixel") << AlphaMode::Ignored << 1.0 << QPoint(1, 0) << QColor(50, 100, 200);
+        QTest::newRow("ignored, transparent pixel")
+            << AlphaMode::Ignored << 1.0 << QPoint(0, 0) << QColor(30, 20, 10);
+        QTest::newRow("ignored, opaque pixel")
+            << AlphaMode::Ignored << 1.0 << QPoint(1, 0) << QColor(50, 100, 200);
         // Alpha shown: the checkerboard (white, then grey from x = 8) shows through.
         QTest::newRow("shown, alpha 0") << AlphaMode::Shown << 1.0 << QPoint(0, 0) << white;
-        QTest::newRow("shown, alpha 255") << AlphaMode::Shown << 1.0 << QPoint(1, 0) << QColor(50, 100, 200);
-        QTest::newRow("shown, alpha 128") << AlphaMode::Shown << 1.0 << QPoint(2, 0) << Over(QColor(255, 0, 0), 128, 255);
+        QTest::newRow("shown, alpha 255")
+            << AlphaMode::Shown << 1.0 << QPoint(1, 0) << QColor(50, 100, 200);
+        QTest::newRow("shown, alpha 128")
+            << AlphaMode::Shown << 1.0 << QPoint(2, 0) << Over(QColor(255, 0, 0), 128, 255);
         // Alpha only: the mask as grey.
         QTest::newRow("only, alpha 0") << AlphaMode::Only << 1.0 << QPoint(0, 0) << QColor(0, 0, 0);
-        QTest::newRow("only, alpha 128") << AlphaMode::Only << 1.0 << QPoint(2, 0) << QColor(128, 128, 128);
-        QTest::newRow("only, alpha 64") << AlphaMode::Only << 1.0 << QPoint(3, 0) << QColor(64, 64, 64);
+        QTest::newRow("only, alpha 128")
+            << AlphaMode::Only << 1.0 << QPoint(2, 0) << QColor(128, 128, 128);
+        QTest::newRow("only, alpha 64")
+            << AlphaMode::Only << 1.0 << QPoint(3, 0) << QColor(64, 64, 64);
         // At 400 % each picture pixel is a sharp 4 x 4 square.
-        QTest::newRow("400 %, first square") << AlphaMode::Ignored << 4.0 << QPoint(3, 3) << QColor(30, 20, 10);
-        QTest::newRow("400 %, second square") << AlphaMode::Ignored << 4.0 << QPoint(4, 0) << QColor(50, 100, 200);
+        QTest::newRow("400 %, first square")
+            << AlphaMode::Ignored << 4.0 << QPoint(3, 3) << QColor(30, 20, 10);
+        QTest::newRow("400 %, second square")
+            << AlphaMode::Ignored << 4.0 << QPoint(4, 0) << QColor(50, 100, 200);
         QTest::newRow("400 %, next row") << AlphaMode::Ignored << 4.0 << QPoint(4, 4) << white;
-        QTest::newRow("400 %, shown over grey") << AlphaMode::Shown << 4.0 << QPoint(9, 2) << Over(QColor(255, 0, 0), 128, 204);
-        QTest::newRow("400 %, alpha 64 over grey") << AlphaMode::Shown << 4.0 << QPoint(13, 1) << Over(QColor(0, 255, 0), 64, 204);
+        QTest::newRow("400 %, shown over grey")
+            << AlphaMode::Shown << 4.0 << QPoint(9, 2) << Over(QColor(255, 0, 0), 128, 204);
+        QTest::newRow("400 %, alpha 64 over grey")
+            << AlphaMode::Shown << 4.0 << QPoint(13, 1) << Over(QColor(0, 255, 0), 64, 204);
     }
     void paintedPixels() {
         QFETCH(AlphaMode, mode);

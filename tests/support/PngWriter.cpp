@@ -9,7 +9,7 @@ namespace tavrel::test {
 
 Bytes MakePng(const PngSpec& spec) {
     std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER),
-                                                         spng_ctx_free);
+                                                       spng_ctx_free);
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
     spng_ihdr ihdr{};
     ihdr.width = spec.width;

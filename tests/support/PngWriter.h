@@ -19,8 +19,8 @@ struct PngSpec {
     // Rows as PNG stores them: samples packed to the depth, 16-bit samples big-endian, each
     // row starting on a byte.
     Bytes samples;
-    std::vector<std::array<std::uint8_t, 3>> palette;  // PLTE (colour type 3)
-    Bytes palette_alpha;                               // tRNS of a palette picture
+    std::vector<std::array<std::uint8_t, 3>> palette;         // PLTE (colour type 3)
+    Bytes palette_alpha;                                      // tRNS of a palette picture
     std::optional<std::array<std::uint16_t, 3>> transparent;  // tRNS colour (grey uses [0])
 };
 

@@ -13,7 +13,8 @@ TestDir::TestDir() {
     std::mt19937_64 random(seed());
     const auto root = std::filesystem::temp_directory_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto candidate = root / ("tavrel-test-" + std::to_string(random() % 1000000000000ull));
+        const auto candidate =
+            root / ("tavrel-test-" + std::to_string(random() % 1000000000000ull));
         std::error_code ec;
         if (std::filesystem::create_directory(candidate, ec)) {
             std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,

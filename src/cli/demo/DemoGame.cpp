@@ -46,7 +46,8 @@ bool WriteFile(const fs::path& path, ByteView bytes, DemoResult& result) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     if (ec) {
-        result.error = "cannot create folder " + PathToUtf8(path.parent_path()) + ": " + ec.message();
+        result.error =
+            "cannot create folder " + PathToUtf8(path.parent_path()) + ": " + ec.message();
         return false;
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

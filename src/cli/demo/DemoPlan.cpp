@@ -17,7 +17,7 @@ namespace {
 
 // Format codes as the game uses them: 1 and 6 name Bgra32 and Dxt1, every other code Dxt5.
 constexpr std::uint8_t kBgra = kFormatCodeBgra32, kDxt1 = kFormatCodeDxt1, kDxt5 = 0,
-                        kDxt5b = kFormatCodeDxt5, kDxt5c = 2, kDxt5d = 255;
+                       kDxt5b = kFormatCodeDxt5, kDxt5c = 2, kDxt5d = 255;
 constexpr std::uint32_t kTagA = 0x10011111, kTagB = 0x10111000, kTagC = 0x10211000;
 
 int Exp(int pixels) { return SizeExponent(pixels); }

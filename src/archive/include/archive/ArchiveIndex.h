@@ -21,7 +21,7 @@ bool IsRecognisedCount(std::uint32_t entry_count);
 // The folder of the archive's temporary copies, found once per archive and program directory
 // and then held: later calls use it even when the folders on disk change meanwhile.
 struct TempFolder {
-    std::filesystem::path program_dir;   // what it was found for
+    std::filesystem::path program_dir;  // what it was found for
     std::filesystem::path archive_path;
     std::filesystem::path dir;
     bool claimed = false;  // the folder's owner record names this archive
@@ -66,15 +66,17 @@ void CloseArchive(ArchiveIndex& index);
 // temppacks/<archive_name>/ under the program directory, unless that folder belongs to an
 // archive at another path: then a folder of this archive's own (see BlockStore.cpp). Found
 // on the first call and held in index.temp_folder; looking it up creates nothing.
-std::filesystem::path BlockTempDir(const ArchiveIndex& index, const std::filesystem::path& program_dir);
+std::filesystem::path BlockTempDir(const ArchiveIndex& index,
+                                   const std::filesystem::path& program_dir);
 // BlockTempDir + "%.5d.data" of the 1-based block number.
-std::filesystem::path BlockTempPath(const ArchiveIndex& index, const std::filesystem::path& program_dir,
-                                    std::uint32_t block);
+std::filesystem::path BlockTempPath(const ArchiveIndex& index,
+                                    const std::filesystem::path& program_dir, std::uint32_t block);
 // Creates temppacks/ and BlockTempDir when missing and records this archive as the folder's
 // owner (the record is written whole, and never over another archive's record). Done under
 // the lock temppacks/.lock; when another archive claimed the folder first, the next free one
 // is taken. False when no folder could be made or claimed.
-[[nodiscard]] bool EnsureBlockTempDir(const ArchiveIndex& index, const std::filesystem::path& program_dir);
+[[nodiscard]] bool EnsureBlockTempDir(const ArchiveIndex& index,
+                                      const std::filesystem::path& program_dir);
 // Records this archive as the owner of BlockTempDir when that folder exists and holds copies
 // but no valid owner (copies of an older version, a damaged record, an archive that was
 // moved), so a same-named archive elsewhere no longer takes it. Creates nothing otherwise.
@@ -114,6 +116,6 @@ struct BlockBytes {
 // Block n (1 <= n <= entry_count): its temporary copy when one exists, else the archive entry.
 // Fails when neither could be read, and for a block larger than kMaxBlockBytes.
 Result<BlockBytes> ReadBlock(const ArchiveIndex& index, const std::filesystem::path& program_dir,
-                    std::uint32_t block);
+                             std::uint32_t block);
 
 }  // namespace tavrel

@@ -44,9 +44,9 @@ bool CloseFile(int fd);
 bool HoldOpenFile(int fd);
 
 struct FileStatus {
-    bool regular = false;     // a plain file (not a folder, FIFO or device)
+    bool regular = false;  // a plain file (not a folder, FIFO or device)
     std::uint64_t size = 0;
-    unsigned mode = 0644;     // permission bits (POSIX)
+    unsigned mode = 0644;  // permission bits (POSIX)
 };
 // Status of an open file, or of the file at `path` (links followed). False with errno set;
 // ENOENT when nothing is there.
@@ -61,10 +61,12 @@ std::string ErrnoMessage(const std::string& what, const std::filesystem::path& p
 
 // Writes all of `bytes` at the file position, retrying short writes and interruptions.
 [[nodiscard]] bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t length);
-[[nodiscard]] bool WriteAllAt(int fd, const std::uint8_t* bytes, std::size_t length, std::uint64_t offset);
+[[nodiscard]] bool WriteAllAt(int fd, const std::uint8_t* bytes, std::size_t length,
+                              std::uint64_t offset);
 // Reads exactly `length` bytes at `offset`; false on an error or when the file ends first
 // (errno ENODATA).
-[[nodiscard]] bool ReadExactAt(int fd, std::uint8_t* bytes, std::size_t length, std::uint64_t offset);
+[[nodiscard]] bool ReadExactAt(int fd, std::uint8_t* bytes, std::size_t length,
+                               std::uint64_t offset);
 // Hints that the file is read from start to end.
 void AdviseSequential(int fd);
 // Copies up to `length` bytes from `in` at `offset` to the position of `out` without
@@ -99,7 +101,7 @@ int CreateUniqueFile(const std::filesystem::path& base, std::filesystem::path& c
 // One entry met by VisitFolder: its name (UTF-8) and the folder it was met in.
 struct FolderEntry {
     std::string name;
-    int folder = -1;                  // the open folder on POSIX
+    int folder = -1;  // the open folder on POSIX
     std::filesystem::path folder_path;
 };
 // Calls `visit(entry)` for every entry of the real folder `dir` (a link in its place is not
@@ -115,8 +117,8 @@ bool RemoveFolderEntry(const FolderEntry& entry);
 std::string PathIdentity(const std::filesystem::path& absolute);
 
 // Writes `bytes` to a unique "<path>.<unique>" in the same directory, flushes it and renames
-// it over `path`, then syncs the directory. On failure the temporary file is removed and an existing
-// file at `path` is left as it was.
+// it over `path`, then syncs the directory. On failure the temporary file is removed and an
+// existing file at `path` is left as it was.
 Result<void> WriteFileAtomically(const std::filesystem::path& path, ByteView bytes);
 
 // Like WriteFileAtomically, but the file is put in place with RenameNew, so it appears only

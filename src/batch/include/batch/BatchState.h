@@ -48,7 +48,7 @@ struct BatchState {
     std::uint32_t frames_done = 0;
     std::uint32_t frames_unchanged = 0;
     std::uint32_t frames_refused = 0;
-    bool rebuild_ok = false;  // batch import: the archive was rebuilt
+    bool rebuild_ok = false;             // batch import: the archive was rebuilt
     std::uint32_t reencoded_blocks = 0;  // batch import: three-colour DXT1 blocks re-encoded
     // Batch export: the most picture bytes (w * h * 4 each, display included) one export may
     // decode, and whether it stopped there. A crafted archive of a few kilobytes can name the
@@ -104,21 +104,21 @@ void ExportBatchFrame(Session& s, BatchState& batch, BatchProgress& progress);
 
 // The whole batch import (worker thread): every matching file of picture_dir
 // ("%.5d_%.5d" with .bmp, .png or .dds) replaces its frame (two such files for one frame: the
-// frame is refused with a message naming both), changed blocks go to their temporary copies, the archive is rebuilt and reopened at
-// the block and frame that were current before.
+// frame is refused with a message naming both), changed blocks go to their temporary copies, the
+// archive is rebuilt and reopened at the block and frame that were current before.
 void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress,
                     const ProgressCallback& report = {});
 // Replaces frame `frame` of the loaded block `block` from `path`: Refused (message shown) when
 // the file was refused, Unchanged when it gave back the frame's entry (the frame and the
 // block's modified flag stay as they were).
-ImportOutcome ImportBatchFrame(Session& s, BatchState& batch, std::uint32_t block, std::uint32_t frame,
-                      const std::filesystem::path& path);
+ImportOutcome ImportBatchFrame(Session& s, BatchState& batch, std::uint32_t block,
+                               std::uint32_t frame, const std::filesystem::path& path);
 
 // The change log "OSTRIMdatachange.log" in the program directory (INI format: one section
 // named after the archive, one line "<block>=1" per changed block).
 inline constexpr const char* kChangeLogName = "OSTRIMdatachange.log";
 void DeleteChangeLog(const std::filesystem::path& program_dir);
-[[nodiscard]] bool WriteChangeLogEntry(const std::filesystem::path& program_dir, const std::string& archive_name,
-                         std::uint32_t block);
+[[nodiscard]] bool WriteChangeLogEntry(const std::filesystem::path& program_dir,
+                                       const std::string& archive_name, std::uint32_t block);
 
 }  // namespace tavrel

@@ -21,11 +21,11 @@ enum class SizeRule {
 };
 
 enum class ImportFailure {
-    NotAFrame,     // the frame number names no FrameLeaf
-    Bitmap,        // the file was refused (see `bitmap`)
+    NotAFrame,      // the frame number names no FrameLeaf
+    Bitmap,         // the file was refused (see `bitmap`)
     NotPowerOfTwo,  // AnyPowerOfTwo: a side is not a power of two up to 32768
-    Encode,        // the external converter gave no data (see `encode`)
-    Refused,       // the tree refused the new entry (larger than 4 GiB)
+    Encode,         // the external converter gave no data (see `encode`)
+    Refused,        // the tree refused the new entry (larger than 4 GiB)
 };
 
 struct ImportError {

@@ -13,14 +13,15 @@ inline constexpr const char* kSettingsFileName = "Tavrel.ini";
 
 struct Settings {
     bool file_exists = false;
-    std::string game_path;      // PATH_Ostrim, default ""
-    std::string logout = "0";   // LOGOUT, default "0"
+    std::string game_path;     // PATH_Ostrim, default ""
+    std::string logout = "0";  // LOGOUT, default "0"
 };
 
 Settings ReadSettings(const std::filesystem::path& program_dir);
 // Parses settings text (what ReadSettings reads from the file).
 Settings ParseSettings(const std::string& text);
-[[nodiscard]] bool WriteGamePath(const std::filesystem::path& program_dir, const std::string& game_path);
+[[nodiscard]] bool WriteGamePath(const std::filesystem::path& program_dir,
+                                 const std::string& game_path);
 
 // Any other setting of the file (the desktop keeps its own section): the value, or `fallback`
 // when the file, section or key is missing. Writing keeps everything else in the file.

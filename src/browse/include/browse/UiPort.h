@@ -18,7 +18,8 @@ public:
     virtual ~UiPort() = default;
 
     // A message box with an OK button and a fixed text; returns when the user closed it.
-    virtual void ShowMessage(const std::string& text, const std::string& caption = kDefaultCaption) = 0;
+    virtual void ShowMessage(const std::string& text,
+                             const std::string& caption = kDefaultCaption) = 0;
     virtual void SetTitle(const std::string& title) = 0;
     // Invalidate the whole picture view with background erase.
     virtual void InvalidateView() = 0;

@@ -40,8 +40,8 @@ enum class BitmapError {
 // pixels is OpenFailed; nothing past the end of the file is read.
 // The picture comes back top-down BGRA.
 Result<Picture, BitmapError> ReadReplacementBitmap(const std::filesystem::path& path,
-                                 std::optional<std::int32_t> required_width,
-                                 std::optional<std::int32_t> required_height);
+                                                   std::optional<std::int32_t> required_width,
+                                                   std::optional<std::int32_t> required_height);
 
 inline constexpr std::size_t kBitmapHeaderSize = 54;   // 14-byte file header + 40-byte info header
 inline constexpr std::int32_t kBitmapMaxSide = 32768;  // larger sides are refused as damage

@@ -37,7 +37,7 @@ enum class DdsOutcome {
     Success,
     NotDds,       // no "DDS " magic, or a header that is not a DDS header
     Unsupported,  // another pixel format (DXT3, BC7, 16-bit, arrays, volumes ...)
-    Damaged,      // a side of 0 or above kPictureFileMaxSide, or the file is shorter than its levels
+    Damaged,  // a side of 0 or above kPictureFileMaxSide, or the file is shorter than its levels
 };
 
 struct DdsDecode {
@@ -63,8 +63,8 @@ Picture DdsPicture(const DdsImage& image);
 std::uint32_t ReencodeThreeColourBlocks(Bytes& blocks);
 
 // A DDS file of one level with the plain 128-byte header, marked as written by this tool
-// (so its DXT1 blocks read back as they are, see four_colour_palette): DXT1 or DXT5 `data` as stored
-// (padded with zero bytes to whole blocks when shorter), or Bgra32 `data` as 32-bit pixels
+// (so its DXT1 blocks read back as they are, see four_colour_palette): DXT1 or DXT5 `data` as
+// stored (padded with zero bytes to whole blocks when shorter), or Bgra32 `data` as 32-bit pixels
 // with the masks of blue, green, red, alpha in byte order.
 Bytes EncodeDds(DdsFormat format, std::int32_t width, std::int32_t height, ByteView data);
 

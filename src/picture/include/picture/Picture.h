@@ -14,9 +14,13 @@ struct Picture {
 
     Picture() = default;
     Picture(std::int32_t w, std::int32_t h)
-        : width(w), height(h), pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0) {}
+        : width(w),
+          height(h),
+          pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0) {}
     bool empty() const { return pixels.empty(); }
-    std::uint8_t* row(std::int32_t y) { return pixels.data() + static_cast<std::size_t>(y) * width * 4; }
+    std::uint8_t* row(std::int32_t y) {
+        return pixels.data() + static_cast<std::size_t>(y) * width * 4;
+    }
     const std::uint8_t* row(std::int32_t y) const {
         return pixels.data() + static_cast<std::size_t>(y) * width * 4;
     }

@@ -60,7 +60,8 @@ Result<PictureFileRead, BitmapError> ReadPictureFile(const std::filesystem::path
 // WriteBitmapFile: false on any failure, and then no partial file at `path` and an older
 // file there unchanged.
 [[nodiscard]] bool WritePictureFile(const std::filesystem::path& path, PictureFileFormat format,
-                      const Picture& picture, PixelClass pixel_class, ByteView top_level,
-                      int png_compression_level = kPngExportCompressionLevel);
+                                    const Picture& picture, PixelClass pixel_class,
+                                    ByteView top_level,
+                                    int png_compression_level = kPngExportCompressionLevel);
 
 }  // namespace tavrel

@@ -87,8 +87,8 @@ bool HasExternalConverter(const std::filesystem::path& program_dir);
 // with no shell and no quoting between, nothing needs escaping.
 // Without a converter: EncodeLevelChain(picture, c, n, options), which cannot fail.
 // On success the data is exactly n bytes.
-Result<Bytes, EncodeError> EncodeWithTexconv(const std::filesystem::path& program_dir, const Picture& picture,
-                               int levels, PixelClass c, std::int64_t n,
-                               const EncodeOptions& options = {});
+Result<Bytes, EncodeError> EncodeWithTexconv(const std::filesystem::path& program_dir,
+                                             const Picture& picture, int levels, PixelClass c,
+                                             std::int64_t n, const EncodeOptions& options = {});
 
 }  // namespace tavrel
