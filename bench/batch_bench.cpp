@@ -56,6 +56,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "PhotoPictures.h"
 #include "archive/ArchiveIndex.h"
 #include "archive/ContainerBuilder.h"
@@ -73,6 +74,8 @@
 namespace {
 
 using namespace tavrel;
+using bench::BenchUi;
+using bench::NoProgress;
 namespace fs = std::filesystem;
 
 constexpr std::uint32_t kBlocks = 131;  // a recognised entry count
@@ -81,33 +84,6 @@ constexpr int kSide = 1 << kSideExp;
 constexpr int kLevels = kSideExp + 1;    // down to 1 x 1 (the stored chain stops at 4 x 4)
 constexpr std::uint8_t kFormatDxt5 = 8;  // any code but 1 and 6 is Dxt5
 constexpr double kFloorSecondsPerFrame = 0.6;
-
-// The window of a batch without a window: messages are counted (and shown on stderr), every
-// task for the user-interface thread runs at once on the calling thread.
-class BenchUi : public UiPort {
-public:
-    int messages = 0;
-    void ShowMessage(const std::string& text, const std::string&) override {
-        ++messages;
-        std::fprintf(stderr, "batch_bench: message: %s\n", text.c_str());
-    }
-    void SetTitle(const std::string&) override {}
-    void InvalidateView() override {}
-    void SetScrollExtent(int, int) override {}
-    std::optional<fs::path> AskOpenBitmap() override { return std::nullopt; }
-    std::optional<fs::path> AskSaveBitmap() override { return std::nullopt; }
-    std::optional<std::string> AskNumberText() override { return std::nullopt; }
-    std::optional<fs::path> BrowseFolder(const std::string&) override { return std::nullopt; }
-    void RunOnUiThread(const std::function<void()>& task) override { task(); }
-};
-
-class NoProgress : public BatchProgress {
-public:
-    void SetProgressText(const std::string&) override {}
-    void SetRange(std::uint16_t) override {}
-    void SetPosition(std::int32_t) override {}
-    void Close() override {}
-};
 
 std::uint32_t FrameCount() {
     const char* env = std::getenv("TAVREL_BENCH_BATCH_FRAMES");
@@ -403,7 +379,6 @@ void BM_BatchExport_Limit(benchmark::State& state) {
     BatchFixture& fx = Fixture();
     const std::size_t file_bytes = static_cast<std::size_t>(fx.bmp_bytes / fx.frames);
     const Bytes bytes(file_bytes, 0x5A);
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
     for (auto _ : state) {
         state.PauseTiming();
         const fs::path folder = FreshTarget(fx, "limit");
@@ -414,16 +389,7 @@ void BM_BatchExport_Limit(benchmark::State& state) {
         std::uint32_t frame = 0;
         for (std::uint32_t b = 1; b <= kBlocks && ok; ++b) {
             for (std::uint32_t f = 1; f <= FramesInBlock(b, fx.frames) && ok; ++f, ++frame) {
-                const std::string path = BatchFileName(folder.string(), b, f);
-                const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-                std::size_t done = 0;
-                while (fd >= 0 && done < bytes.size()) {
-                    const ssize_t n =
-                        ::write(fd, bytes.data() + done, std::min(kChunk, bytes.size() - done));
-                    if (n <= 0) break;
-                    done += static_cast<std::size_t>(n);
-                }
-                ok = fd >= 0 && ::close(fd) == 0 && done == bytes.size();
+                ok = bench::WriteInChunks(BatchFileName(folder.string(), b, f), bytes, false);
             }
         }
         if (!ok || frame != fx.frames) state.SkipWithError("write failed");

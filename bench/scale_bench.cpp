@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include "BenchSupport.h"
 #include "archive/ArchiveIndex.h"
 #include "archive/ContainerBuilder.h"
 #include "archive/DurableFile.h"
@@ -25,28 +26,9 @@
 namespace {
 
 using namespace tavrel;
+using bench::BenchUi;
+using bench::NoProgress;
 namespace fs = std::filesystem;
-
-class QuietUi : public UiPort {
-public:
-    void ShowMessage(const std::string&, const std::string&) override {}
-    void SetTitle(const std::string&) override {}
-    void InvalidateView() override {}
-    void SetScrollExtent(int, int) override {}
-    std::optional<fs::path> AskOpenBitmap() override { return std::nullopt; }
-    std::optional<fs::path> AskSaveBitmap() override { return std::nullopt; }
-    std::optional<std::string> AskNumberText() override { return std::nullopt; }
-    std::optional<fs::path> BrowseFolder(const std::string&) override { return std::nullopt; }
-    void RunOnUiThread(const std::function<void()>& task) override { task(); }
-};
-
-class NoProgress : public BatchProgress {
-public:
-    void SetProgressText(const std::string&) override {}
-    void SetRange(std::uint16_t) override {}
-    void SetPosition(std::int32_t) override {}
-    void Close() override {}
-};
 
 struct Scale {
     fs::path dir;
@@ -120,7 +102,7 @@ void BM_Export(benchmark::State& state) {
         fs::create_directories(out);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        QuietUi ui;
+        BenchUi ui;
         Session session;
         session.ui = &ui;
         session.program_dir = s.program;

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "PhotoPictures.h"
 #include "archive/ArchiveIndex.h"
 #include "archive/BlockWriter.h"
@@ -90,23 +91,11 @@ struct Blocks {
         std::string pattern =
             (fs::temp_directory_path() / "tavrel-writeback-bench-XXXXXX").string();
         dir = mkdtemp(pattern.data());
-        WriteAll(dir / "plain.data", plain);
+        bench::WriteInChunks(dir / "plain.data", plain, true);
     }
     ~Blocks() {
         std::error_code ec;
         fs::remove_all(dir, ec);
-    }
-    static bool WriteAll(const fs::path& path, const Bytes& bytes) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        std::size_t done = 0;
-        while (fd >= 0 && done < bytes.size()) {
-            const ssize_t n =
-                ::write(fd, bytes.data() + done, std::min(kChunk, bytes.size() - done));
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-        const bool synced = fd >= 0 && ::fsync(fd) == 0;
-        return fd >= 0 && ::close(fd) == 0 && synced && done == bytes.size();
     }
 };
 
@@ -142,7 +131,8 @@ void BM_WriteBackOneFrame_Limit(benchmark::State& state) {
     Blocks& b = TheBlocks();
     const fs::path temp = b.dir / "limit.tmp", path = b.dir / "limit.data";
     for (auto _ : state) {
-        if (!Blocks::WriteAll(temp, b.compressed) || ::rename(temp.c_str(), path.c_str()) != 0)
+        if (!bench::WriteInChunks(temp, b.compressed, true) ||
+            ::rename(temp.c_str(), path.c_str()) != 0)
             state.SkipWithError("write failed");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.compressed.size()));

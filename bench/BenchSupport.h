@@ -1,0 +1,66 @@
+#pragma once
+
+// What the benchmark programs share: the window and progress of a batch without a window, and
+// the reference writer the export and write-back figures are measured against.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "batch/BatchState.h"
+#include "browse/UiPort.h"
+#include "format/Bytes.h"
+
+namespace tavrel::bench {
+
+// Messages are counted (and shown on stderr); every task for the user-interface thread runs at
+// once on the calling thread; every dialog is cancelled.
+class BenchUi : public UiPort {
+public:
+    int messages = 0;
+    void ShowMessage(const std::string& text, const std::string&) override {
+        ++messages;
+        std::fprintf(stderr, "bench: message: %s\n", text.c_str());
+    }
+    void SetTitle(const std::string&) override {}
+    void InvalidateView() override {}
+    void SetScrollExtent(int, int) override {}
+    std::optional<std::filesystem::path> AskOpenBitmap() override { return std::nullopt; }
+    std::optional<std::filesystem::path> AskSaveBitmap() override { return std::nullopt; }
+    std::optional<std::string> AskNumberText() override { return std::nullopt; }
+    std::optional<std::filesystem::path> BrowseFolder(const std::string&) override {
+        return std::nullopt;
+    }
+    void RunOnUiThread(const std::function<void()>& task) override { task(); }
+};
+
+class NoProgress : public BatchProgress {
+public:
+    void SetProgressText(const std::string&) override {}
+    void SetRange(std::uint16_t) override {}
+    void SetPosition(std::int32_t) override {}
+    void Close() override {}
+};
+
+// The reference writer: `bytes` into a new `path` with 1 MiB write() calls (what `dd bs=1M`
+// does), flushed to the disk first when `sync` is set. False when any step failed.
+inline bool WriteInChunks(const std::filesystem::path& path, const Bytes& bytes, bool sync) {
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::size_t done = 0;
+    while (fd >= 0 && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, std::min(kChunk, bytes.size() - done));
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool synced = fd >= 0 && (!sync || ::fsync(fd) == 0);
+    return fd >= 0 && ::close(fd) == 0 && synced && done == bytes.size();
+}
+
+}  // namespace tavrel::bench
