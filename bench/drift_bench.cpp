@@ -63,11 +63,11 @@ Bytes Import(const Bytes& entry, const Picture& picture, bool keep_stored) {
 
 int main() {
     const demo::GamePlan plan = demo::MakeGamePlan(demo::DemoSize::Full);
-    const demo::ArchiveSpec* world = nullptr;
+    const demo::ArchivePlan* world = nullptr;
     for (const auto& a : plan.archives)
         if (a.path == "RES/Maps/World.bin") world = &a;
     if (!world || world->blocks.empty()) return 1;
-    const std::vector<demo::FrameSpec> frames = demo::ExpectedFrames(world->blocks[0]);
+    const std::vector<demo::FramePlan> frames = demo::ExpectedFrames(world->blocks[0]);
     if (frames.empty()) return 1;
     const Bytes stored = demo::RenderFrame(frames[0]);
     const TextureInfo info = ReadTextureInfo(stored);

@@ -131,7 +131,7 @@ void PngSeeds(SeedWriter& seeds) {
     using tavrel::test::AppendPackedRow;
     using tavrel::test::MakePng;
     using tavrel::test::PatternPicture;
-    using tavrel::test::PngSpec;
+    using tavrel::test::PngLayout;
     seeds.Add("PngRead", "rgba8", tavrel::EncodePng(PatternPicture(9, 5, 1), true, 6));
     seeds.Add("PngRead", "rgb8", tavrel::EncodePng(PatternPicture(6, 7, 2), false, 1));
     const struct {
@@ -142,59 +142,59 @@ void PngSeeds(SeedWriter& seeds) {
                  {"palette4", 3, 4, 1, false}, {"grey_alpha8", 4, 8, 2, false},
                  {"rgb16", 2, 16, 3, true},    {"rgba16", 6, 16, 4, false}};
     for (const auto& k : kinds) {
-        PngSpec spec;
-        spec.width = 7;
-        spec.height = 5;
-        spec.colour_type = k.colour_type;
-        spec.bit_depth = k.depth;
-        spec.interlaced = k.interlaced;
+        PngLayout layout;
+        layout.width = 7;
+        layout.height = 5;
+        layout.colour_type = k.colour_type;
+        layout.bit_depth = k.depth;
+        layout.interlaced = k.interlaced;
         if (k.colour_type == 3) {
             for (int i = 0; i < 16; ++i)
-                spec.palette.push_back({std::uint8_t(i * 16), 0, std::uint8_t(255 - i)});
-            spec.palette_alpha = {0, 128};
+                layout.palette.push_back({std::uint8_t(i * 16), 0, std::uint8_t(255 - i)});
+            layout.palette_alpha = {0, 128};
         }
-        const Bytes values = Pattern(spec.width * spec.height * k.channels, k.depth);
-        for (std::uint32_t y = 0; y < spec.height; ++y) {
+        const Bytes values = Pattern(layout.width * layout.height * k.channels, k.depth);
+        for (std::uint32_t y = 0; y < layout.height; ++y) {
             std::vector<std::uint16_t> row;
-            for (std::uint32_t i = 0; i < spec.width * k.channels; ++i) {
-                const std::uint16_t v = values[y * spec.width * k.channels + i];
+            for (std::uint32_t i = 0; i < layout.width * k.channels; ++i) {
+                const std::uint16_t v = values[y * layout.width * k.channels + i];
                 row.push_back(k.depth == 16 ? std::uint16_t(v * 257)
                                             : std::uint16_t(v % (1u << k.depth)));
             }
-            AppendPackedRow(spec.samples, row, k.depth);
+            AppendPackedRow(layout.samples, row, k.depth);
         }
-        seeds.Add("PngRead", k.name, MakePng(spec));
+        seeds.Add("PngRead", k.name, MakePng(layout));
     }
 }
 
 // DDS files: the tool's own, plain headers of each format with levels, and DX10 headers.
 void DdsSeeds(SeedWriter& seeds) {
     using tavrel::DdsFormat;
-    using tavrel::test::DdsSpec;
+    using tavrel::test::DdsLayout;
     using tavrel::test::FourCc;
     using tavrel::test::MakeDds;
     seeds.Add("DdsRead", "own_dxt1", tavrel::EncodeDds(DdsFormat::Dxt1, 8, 8, Pattern(32, 1)));
     seeds.Add("DdsRead", "own_dxt5", tavrel::EncodeDds(DdsFormat::Dxt5, 8, 4, Pattern(32, 2)));
     seeds.Add("DdsRead", "own_bgra", tavrel::EncodeDds(DdsFormat::Bgra32, 3, 2, Pattern(24, 3)));
-    DdsSpec dxt1;
+    DdsLayout dxt1;
     dxt1.width = 8;
     dxt1.height = 8;
     dxt1.mip_count = 4;
     dxt1.four_cc = FourCc("DXT1");
     dxt1.data = Pattern(32 + 8 + 8 + 8, 4);
     seeds.Add("DdsRead", "dxt1_levels", MakeDds(dxt1));
-    DdsSpec dxt5 = dxt1;
+    DdsLayout dxt5 = dxt1;
     dxt5.four_cc = FourCc("DXT5");
     dxt5.mip_count = 2;
     dxt5.data = Pattern(64 + 16, 5);
     seeds.Add("DdsRead", "dxt5_levels", MakeDds(dxt5));
-    DdsSpec rgba;
+    DdsLayout rgba;
     rgba.width = 4;
     rgba.height = 2;
     rgba.masks = {0xFF, 0xFF00, 0xFF0000, 0xFF000000};
     rgba.data = Pattern(32, 6);
     seeds.Add("DdsRead", "rgba", MakeDds(rgba));
-    DdsSpec dx10 = dxt5;
+    DdsLayout dx10 = dxt5;
     dx10.dxgi_format = 77;
     seeds.Add("DdsRead", "dx10_bc3", MakeDds(dx10));
     dx10.dxgi_format = 87;

@@ -10,7 +10,7 @@
 // of the main menu, the toolbar and the picture view's popup menu.
 namespace tavrel::shell {
 
-struct CommandSpec {
+struct CommandEntry {
     CommandId id;
     const char* menu_text;  // label, then "\t" and the key name when there is a key
     const char* key;        // the key pressed with Ctrl ("O", "Home"), or "" for none
@@ -28,26 +28,26 @@ struct MenuLayout {
     std::span<const LayoutEntry> entries;
 };
 
-std::span<const CommandSpec> AllCommands();
-const CommandSpec* FindCommand(int id);  // nullptr for an unknown id
+std::span<const CommandEntry> AllCommands();
+const CommandEntry* FindCommand(int id);  // nullptr for an unknown id
 
 std::span<const MenuLayout> MainMenuLayout();  // 文件, 浏览, 批量, 帮助
 MenuLayout PopupMenuLayout();                  // 浏览 with 强制导入 at the bottom
 std::span<const LayoutEntry> ToolbarLayout();  // eleven buttons with their separators
 
 // Text pieces derived from the table.
-std::string_view MenuLabel(const CommandSpec& command);      // menu_text before the tab
-std::string_view StatusPrompt(const CommandSpec& command);   // prompt before any "\n"
-std::string_view PromptToolTip(const CommandSpec& command);  // prompt after the "\n", or ""
+std::string_view MenuLabel(const CommandEntry& command);      // menu_text before the tab
+std::string_view StatusPrompt(const CommandEntry& command);   // prompt before any "\n"
+std::string_view PromptToolTip(const CommandEntry& command);  // prompt after the "\n", or ""
 
 // The same pieces in the current language (context "Command"; the table holds the
 // program's own Chinese texts, which are the translation's sources).
 inline constexpr const char* kCommandContext = "Command";
 QString Translated(const char* text);
-QString TrMenuText(const CommandSpec& command);   // label, tab and key name
-QString TrMenuLabel(const CommandSpec& command);  // before the tab
-QString TrStatusPrompt(const CommandSpec& command);
-QString TrToolTip(const CommandSpec& command);  // "" when the prompt has none
+QString TrMenuText(const CommandEntry& command);   // label, tab and key name
+QString TrMenuLabel(const CommandEntry& command);  // before the tab
+QString TrStatusPrompt(const CommandEntry& command);
+QString TrToolTip(const CommandEntry& command);  // "" when the prompt has none
 
 // The private message by which the tree pane forwards a command to the picture view;
 // 0 for the commands the tree pane runs itself or does not forward.

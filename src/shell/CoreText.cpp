@@ -79,10 +79,10 @@ QString Translate(const char* source) {
 
 // "%u", "%d", "%llu" and "%s" of a printf format as a pattern that captures each value.
 QRegularExpression FormatPattern(const QString& format) {
-    static const QRegularExpression spec(QStringLiteral("%(?:ll)?[uds]"));
+    static const QRegularExpression placeholder(QStringLiteral("%(?:ll)?[uds]"));
     QString pattern = QStringLiteral("^");
     qsizetype from = 0;
-    for (auto it = spec.globalMatch(format); it.hasNext();) {
+    for (auto it = placeholder.globalMatch(format); it.hasNext();) {
         QRegularExpressionMatch m = it.next();
         pattern += QRegularExpression::escape(format.mid(from, m.capturedStart() - from));
         pattern += m.captured() == QLatin1String("%s") ? QStringLiteral("(.*)")
@@ -95,11 +95,11 @@ QRegularExpression FormatPattern(const QString& format) {
 
 // The translated format with its printf fields replaced, in order, by `values`.
 QString FillFormat(QString format, const QStringList& values) {
-    static const QRegularExpression spec(QStringLiteral("%(?:ll)?[uds]"));
+    static const QRegularExpression placeholder(QStringLiteral("%(?:ll)?[uds]"));
     QString out;
     qsizetype from = 0;
     int index = 0;
-    for (auto it = spec.globalMatch(format); it.hasNext();) {
+    for (auto it = placeholder.globalMatch(format); it.hasNext();) {
         QRegularExpressionMatch m = it.next();
         out += format.mid(from, m.capturedStart() - from);
         out += values.value(index++);

@@ -87,7 +87,7 @@ MainWindow::MainWindow(ShellContext& ctx, QWidget* parent) : QMainWindow(parent)
 }
 
 void MainWindow::CreateActions() {
-    for (const CommandSpec& command : AllCommands()) {
+    for (const CommandEntry& command : AllCommands()) {
         if (command.id == kCmdForceImport) continue;  // only in the picture view's popup
         auto* action = new QAction(this);
         if (*command.key)
@@ -269,7 +269,7 @@ void MainWindow::CreatePanes() {
 
 void MainWindow::RetranslateUi() {
     for (auto& [id, action] : actions_) {
-        const CommandSpec* command = FindCommand(id);
+        const CommandEntry* command = FindCommand(id);
         if (command == nullptr) continue;
         action->setText(TrMenuLabel(*command));
         action->setStatusTip(TrStatusPrompt(*command));

@@ -38,7 +38,7 @@ constexpr int kCheckerSquare = 8;
 
 // The command a command message stands for.
 int CommandOfMessage(PrivateMessage message) {
-    for (const CommandSpec& command : AllCommands()) {
+    for (const CommandEntry& command : AllCommands()) {
         if (ForwardMessage(command.id) == message) return command.id;
     }
     return 0;
@@ -90,7 +90,7 @@ void PictureView::BuildContextMenu() {
     MenuLayout layout = PopupMenuLayout();
     popup_ = new QMenu(this);
     for (const LayoutEntry& entry : layout.entries) {
-        const CommandSpec* command = FindCommand(entry.id);
+        const CommandEntry* command = FindCommand(entry.id);
         if (command == nullptr) {
             popup_->addSeparator();
             continue;
@@ -110,7 +110,7 @@ void PictureView::RetranslateContextMenu() {
     popup_->setTitle(Translated(PopupMenuLayout().title));
     for (QAction* action : popup_->actions()) {
         if (action->isSeparator()) continue;
-        if (const CommandSpec* command = FindCommand(action->data().toInt())) {
+        if (const CommandEntry* command = FindCommand(action->data().toInt())) {
             action->setText(TrMenuText(*command));
             action->setStatusTip(TrStatusPrompt(*command));
         }

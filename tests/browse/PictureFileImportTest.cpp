@@ -79,14 +79,14 @@ TEST(PictureFileImport, DdsOfTheFramesFormatGivesItsBlocksAndLevels) {
     const Bytes top(64, 0x3C);
     Bytes level2(16, 0);
     for (std::size_t i = 0; i < level2.size(); ++i) level2[i] = static_cast<std::uint8_t>(i * 9);
-    DdsSpec spec;
-    spec.width = spec.height = 8;
-    spec.mip_count = 2;
-    spec.four_cc = FourCc("DXT5");
-    spec.data = top;
-    spec.data.insert(spec.data.end(), level2.begin(), level2.end());
+    DdsLayout layout;
+    layout.width = layout.height = 8;
+    layout.mip_count = 2;
+    layout.four_cc = FourCc("DXT5");
+    layout.data = top;
+    layout.data.insert(layout.data.end(), level2.begin(), level2.end());
     const Bytes old = h.LeafBytes(3);
-    h.Import(3, "in.dds", MakeDds(spec));
+    h.Import(3, "in.dds", MakeDds(layout));
     EXPECT_TRUE(h.ui.Messages().empty());
     // The entry keeps its header; the leaf holds both levels as the file has them.
     const ResourceNode& leaf = h.Leaf(3);
@@ -131,11 +131,11 @@ TEST(PictureFileImport, ThreeColourBlocksOfAForeignDdsAreReencodedAndCounted) {
         b[5] = three_colour ? 0x00 : 0xAA;  // the rest of the three-colour block: colour 0
         blocks.insert(blocks.end(), b.begin(), b.end());
     }
-    DdsSpec spec;
-    spec.width = spec.height = 8;
-    spec.four_cc = FourCc("DXT1");
-    spec.data = blocks;
-    h.Import(2, "in.dds", MakeDds(spec));
+    DdsLayout layout;
+    layout.width = layout.height = 8;
+    layout.four_cc = FourCc("DXT1");
+    layout.data = blocks;
+    h.Import(2, "in.dds", MakeDds(layout));
     EXPECT_EQ(
         h.ui.MessageTexts(),
         std::vector<std::string>{"dds图片中有1个三色模式的DXT1块，已按四色模式重新编码。\n "});

@@ -38,7 +38,7 @@ bool IsArchiveName(const fs::path& path) {
 }
 
 // Entries stored as "LWC" streams below a block's root (the root itself is never expanded).
-int CompressedBelowRoot(const demo::NodeSpec& node) {
+int CompressedBelowRoot(const demo::NodePlan& node) {
     int n = 0;
     for (const auto& child : node.children) n += child.compressed + CompressedBelowRoot(child);
     return n;
@@ -135,7 +135,7 @@ void CheckBlocks(const fs::path& game, const GamePlan& plan, bool compare_bytes)
             ASSERT_TRUE(read.ok()) << ErrorText(read);
             BlockTree tree;
             ParseBlock(tree, std::move(read->bytes), codec.get());
-            const demo::NodeSpec& block = a.blocks[b - 1];
+            const demo::NodePlan& block = a.blocks[b - 1];
             EXPECT_EQ(CompressedBelowRoot(tree.root), CompressedBelowRoot(block));
             EXPECT_EQ(StartsWithLwc(tree.root.data), block.compressed);
             const auto expected = demo::ExpectedFrames(block);
@@ -143,7 +143,7 @@ void CheckBlocks(const fs::path& game, const GamePlan& plan, bool compare_bytes)
             plain_blocks |= expected.empty();
             for (std::size_t k = 0; k < expected.size(); ++k) {
                 SCOPED_TRACE("frame " + std::to_string(k + 1));
-                const demo::FrameSpec& planned = expected[k];
+                const demo::FramePlan& planned = expected[k];
                 ResourceNode* leaf = FindFrameNode(tree, tree.frames[k]);
                 ASSERT_NE(leaf, nullptr);
                 ASSERT_EQ(leaf->kind, NodeKind::FrameLeaf);

@@ -9,7 +9,7 @@
 namespace tavrel {
 namespace {
 
-using test::DdsSpec;
+using test::DdsLayout;
 using test::FourCc;
 using test::MakeDds;
 
@@ -41,13 +41,13 @@ Bytes Opaque(Bytes bgra) {
 
 struct ReadCase {
     const char* name;
-    DdsSpec spec;
+    DdsLayout layout;
     DdsFormat format;
     std::vector<Bytes> levels;
 };
 
-DdsSpec Spec(std::uint32_t w, std::uint32_t h, std::uint32_t mips, Bytes data) {
-    DdsSpec s;
+DdsLayout Layout(std::uint32_t w, std::uint32_t h, std::uint32_t mips, Bytes data) {
+    DdsLayout s;
     s.width = w;
     s.height = h;
     s.mip_count = mips;
@@ -55,17 +55,17 @@ DdsSpec Spec(std::uint32_t w, std::uint32_t h, std::uint32_t mips, Bytes data) {
     return s;
 }
 
-DdsSpec WithFourCc(DdsSpec s, std::uint32_t code) {
+DdsLayout WithFourCc(DdsLayout s, std::uint32_t code) {
     s.four_cc = code;
     return s;
 }
 
-DdsSpec WithDxgi(DdsSpec s, std::uint32_t format) {
+DdsLayout WithDxgi(DdsLayout s, std::uint32_t format) {
     s.dxgi_format = format;
     return s;
 }
 
-DdsSpec WithMasks(DdsSpec s, std::array<std::uint32_t, 4> masks) {
+DdsLayout WithMasks(DdsLayout s, std::array<std::uint32_t, 4> masks) {
     s.masks = masks;
     return s;
 }
@@ -78,66 +78,66 @@ TEST(DdsFile, ReadsEachVariantWithItsLevels) {
     const Bytes rgba = Reordered(bgra, {2, 1, 0, 3});  // R, G, B, A in memory
     const ReadCase cases[] = {
         {"DXT1, three levels",
-         WithFourCc(Spec(8, 8, 3, Concat({dxt1_8, dxt1_4, dxt1_2})), FourCc("DXT1")),
+         WithFourCc(Layout(8, 8, 3, Concat({dxt1_8, dxt1_4, dxt1_2})), FourCc("DXT1")),
          DdsFormat::Dxt1,
          {dxt1_8, dxt1_4, dxt1_2}},
-        {"DXT5", WithFourCc(Spec(8, 4, 1, dxt5), FourCc("DXT5")), DdsFormat::Dxt5, {dxt5}},
+        {"DXT5", WithFourCc(Layout(8, 4, 1, dxt5), FourCc("DXT5")), DdsFormat::Dxt5, {dxt5}},
         {"DXT5, sides not multiples of 4",
-         WithFourCc(Spec(6, 5, 1, dxt5_odd), FourCc("DXT5")),
+         WithFourCc(Layout(6, 5, 1, dxt5_odd), FourCc("DXT5")),
          DdsFormat::Dxt5,
          {dxt5_odd}},
         {"mip count 0 is one level",
-         WithFourCc(Spec(8, 4, 0, dxt5), FourCc("DXT5")),
+         WithFourCc(Layout(8, 4, 0, dxt5), FourCc("DXT5")),
          DdsFormat::Dxt5,
          {dxt5}},
         {"mip count beyond the chain is cut to it",
-         WithFourCc(Spec(4, 4, 1000, Concat({dxt1_4, dxt1_2, dxt1_2})), FourCc("DXT1")),
+         WithFourCc(Layout(4, 4, 1000, Concat({dxt1_4, dxt1_2, dxt1_2})), FourCc("DXT1")),
          DdsFormat::Dxt1,
          {dxt1_4, dxt1_2, dxt1_2}},
-        {"A8R8G8B8", Spec(4, 3, 1, bgra), DdsFormat::Bgra32, {bgra}},
+        {"A8R8G8B8", Layout(4, 3, 1, bgra), DdsFormat::Bgra32, {bgra}},
         {"A8B8G8R8",
-         WithMasks(Spec(4, 3, 1, rgba), {0xFF, 0xFF00, 0xFF0000, 0xFF000000}),
+         WithMasks(Layout(4, 3, 1, rgba), {0xFF, 0xFF00, 0xFF0000, 0xFF000000}),
          DdsFormat::Bgra32,
          {bgra}},
         {"X8R8G8B8",
-         WithMasks(Spec(4, 3, 1, bgra), {0xFF0000, 0xFF00, 0xFF, 0}),
+         WithMasks(Layout(4, 3, 1, bgra), {0xFF0000, 0xFF00, 0xFF, 0}),
          DdsFormat::Bgra32,
          {Opaque(bgra)}},
-        {"DX10 BC1", WithDxgi(Spec(8, 8, 1, dxt1_8), 71), DdsFormat::Dxt1, {dxt1_8}},
-        {"DX10 BC3 sRGB", WithDxgi(Spec(8, 4, 1, dxt5), 78), DdsFormat::Dxt5, {dxt5}},
-        {"DX10 B8G8R8A8", WithDxgi(Spec(4, 3, 1, bgra), 87), DdsFormat::Bgra32, {bgra}},
-        {"DX10 B8G8R8X8", WithDxgi(Spec(4, 3, 1, bgra), 88), DdsFormat::Bgra32, {Opaque(bgra)}},
-        {"DX10 R8G8B8A8", WithDxgi(Spec(4, 3, 1, rgba), 28), DdsFormat::Bgra32, {bgra}},
+        {"DX10 BC1", WithDxgi(Layout(8, 8, 1, dxt1_8), 71), DdsFormat::Dxt1, {dxt1_8}},
+        {"DX10 BC3 sRGB", WithDxgi(Layout(8, 4, 1, dxt5), 78), DdsFormat::Dxt5, {dxt5}},
+        {"DX10 B8G8R8A8", WithDxgi(Layout(4, 3, 1, bgra), 87), DdsFormat::Bgra32, {bgra}},
+        {"DX10 B8G8R8X8", WithDxgi(Layout(4, 3, 1, bgra), 88), DdsFormat::Bgra32, {Opaque(bgra)}},
+        {"DX10 R8G8B8A8", WithDxgi(Layout(4, 3, 1, rgba), 28), DdsFormat::Bgra32, {bgra}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const DdsDecode decoded = DecodeDds(MakeDds(c.spec));
+        const DdsDecode decoded = DecodeDds(MakeDds(c.layout));
         ASSERT_EQ(decoded.outcome, DdsOutcome::Success);
         EXPECT_EQ(decoded.image.format, c.format);
-        EXPECT_EQ(decoded.image.width, static_cast<std::int32_t>(c.spec.width));
-        EXPECT_EQ(decoded.image.height, static_cast<std::int32_t>(c.spec.height));
+        EXPECT_EQ(decoded.image.width, static_cast<std::int32_t>(c.layout.width));
+        EXPECT_EQ(decoded.image.height, static_cast<std::int32_t>(c.layout.height));
         EXPECT_EQ(decoded.image.levels, c.levels);
     }
 }
 
 TEST(DdsFile, RefusesDamagedAndUnsupportedFiles) {
-    const DdsSpec dxt5 = WithFourCc(Spec(8, 8, 1, Pattern(64, 1)), FourCc("DXT5"));
+    const DdsLayout dxt5 = WithFourCc(Layout(8, 8, 1, Pattern(64, 1)), FourCc("DXT5"));
     Bytes bad_magic = MakeDds(dxt5);
     bad_magic[0] = 'X';
     Bytes bad_header_size = MakeDds(dxt5);
     StoreU32(bad_header_size.data() + 4, 100);
     const Bytes whole = MakeDds(dxt5);
-    DdsSpec two_levels = dxt5;
+    DdsLayout two_levels = dxt5;
     two_levels.mip_count = 2;  // the 4 x 4 level's block is missing
-    DdsSpec volume = dxt5;
+    DdsLayout volume = dxt5;
     volume.caps2 = 0x200000;
-    DdsSpec cube_3d = WithDxgi(dxt5, 77);
+    DdsLayout cube_3d = WithDxgi(dxt5, 77);
     cube_3d.dimension = 4;
-    DdsSpec no_array = WithDxgi(dxt5, 77);
+    DdsLayout no_array = WithDxgi(dxt5, 77);
     no_array.array_size = 0;
-    DdsSpec bits16 = WithMasks(Spec(4, 4, 1, Pattern(32, 1)), {0xF800, 0x07E0, 0x001F, 0});
+    DdsLayout bits16 = WithMasks(Layout(4, 4, 1, Pattern(32, 1)), {0xF800, 0x07E0, 0x001F, 0});
     bits16.rgb_bits = 16;
-    DdsSpec bits24 = Spec(4, 4, 1, Pattern(48, 1));
+    DdsLayout bits24 = Layout(4, 4, 1, Pattern(48, 1));
     bits24.rgb_bits = 24;
     const Bytes dx10 = MakeDds(WithDxgi(dxt5, 77));
     const Bytes dx10_cut(dx10.begin(), dx10.begin() + 140);
@@ -156,19 +156,19 @@ TEST(DdsFile, RefusesDamagedAndUnsupportedFiles) {
         {"24-bit", MakeDds(bits24), DdsOutcome::Unsupported},
         {"masks not whole bytes",
          MakeDds(
-             WithMasks(Spec(4, 4, 1, Pattern(64, 1)), {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000})),
+             WithMasks(Layout(4, 4, 1, Pattern(64, 1)), {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000})),
          DdsOutcome::Unsupported},
         {"DX10 BC7", MakeDds(WithDxgi(dxt5, 98)), DdsOutcome::Unsupported},
         {"DX10 volume", MakeDds(cube_3d), DdsOutcome::Unsupported},
         {"DX10 array of 0", MakeDds(no_array), DdsOutcome::Unsupported},
         {"volume texture", MakeDds(volume), DdsOutcome::Unsupported},
         {"DX10 header cut", dx10_cut, DdsOutcome::Damaged},
-        {"width 0", MakeDds(WithFourCc(Spec(0, 8, 1, Pattern(64, 1)), FourCc("DXT5"))),
+        {"width 0", MakeDds(WithFourCc(Layout(0, 8, 1, Pattern(64, 1)), FourCc("DXT5"))),
          DdsOutcome::Damaged},
-        {"height above 32768", MakeDds(WithFourCc(Spec(8, 40000, 1, {}), FourCc("DXT5"))),
+        {"height above 32768", MakeDds(WithFourCc(Layout(8, 40000, 1, {}), FourCc("DXT5"))),
          DdsOutcome::Damaged},
         {"32768 x 32768 in a few bytes",
-         MakeDds(WithFourCc(Spec(32768, 32768, 1, Pattern(64, 1)), FourCc("DXT5"))),
+         MakeDds(WithFourCc(Layout(32768, 32768, 1, Pattern(64, 1)), FourCc("DXT5"))),
          DdsOutcome::Damaged},
         {"top level one byte short", Bytes(whole.begin(), whole.end() - 1), DdsOutcome::Damaged},
         {"second level missing", MakeDds(two_levels), DdsOutcome::Damaged},
@@ -197,7 +197,7 @@ TEST(DdsFile, ThreeColourBlocksAreCountedAndShownAsMeant) {
         Dxt1Block(0x1234, 0x1234, {0x00, 0x00, 0x00, 0xC0}),  // equal colours, index 3 once
     });
     const DdsDecode decoded =
-        DecodeDds(MakeDds(WithFourCc(Spec(16, 4, 1, blocks), FourCc("DXT1"))));
+        DecodeDds(MakeDds(WithFourCc(Layout(16, 4, 1, blocks), FourCc("DXT1"))));
     ASSERT_EQ(decoded.outcome, DdsOutcome::Success);
     EXPECT_EQ(decoded.image.three_colour_blocks, 2u);
 

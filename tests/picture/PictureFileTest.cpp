@@ -79,13 +79,13 @@ TEST(PictureFile, TellsFormatsByContentAndRefusesWithTheRightOutcome) {
     ASSERT_TRUE(
         WritePictureFile(dir / "p.png", PictureFileFormat::Png, picture, PixelClass::Bgra32, {}));
     const Bytes png = ReadFile(dir / "p.png");
-    test::DdsSpec dxt5;
+    test::DdsLayout dxt5;
     dxt5.width = 8;
     dxt5.height = 4;
     dxt5.four_cc = test::FourCc("DXT5");
     dxt5.data = Bytes(32, 0x11);
     const Bytes dds = test::MakeDds(dxt5);
-    test::DdsSpec dxt3 = dxt5;
+    test::DdsLayout dxt3 = dxt5;
     dxt3.four_cc = test::FourCc("DXT3");
     const Bytes junk = {'j', 'u', 'n', 'k', 0, 0, 0, 0, 0, 0};
 

@@ -12,7 +12,7 @@ namespace {
 
 using test::AppendPackedRow;
 using test::MakePng;
-using test::PngSpec;
+using test::PngLayout;
 
 constexpr std::uint32_t kWidth = 13;  // odd sides: packed rows end mid-byte, passes are uneven
 constexpr std::uint32_t kHeight = 11;
@@ -59,22 +59,22 @@ struct PngCase {
 
 // The file of a case and the BGRA picture it must read as.
 std::pair<Bytes, Picture> Fixture(const PngCase& c) {
-    PngSpec spec;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.colour_type = c.colour_type;
-    spec.bit_depth = c.depth;
-    spec.interlaced = c.interlaced;
+    PngLayout layout;
+    layout.width = kWidth;
+    layout.height = kHeight;
+    layout.colour_type = c.colour_type;
+    layout.bit_depth = c.depth;
+    layout.interlaced = c.interlaced;
     const int channels = Channels(c.colour_type);
     if (c.colour_type == 3) {
         for (std::uint32_t i = 0; i < (1u << c.depth); ++i)
-            spec.palette.push_back(PaletteColour(i));
-        if (c.transparent) spec.palette_alpha = {0, 50, 100, 150};
+            layout.palette.push_back(PaletteColour(i));
+        if (c.transparent) layout.palette_alpha = {0, 50, 100, 150};
     }
     // The colour key is the colour of pixel (1, 0).
     std::array<std::uint16_t, 3> key{};
     for (int ch = 0; ch < std::min(channels, 3); ++ch) key[ch] = Sample(1, 0, ch, c.depth);
-    if (c.transparent && c.colour_type != 3) spec.transparent = key;
+    if (c.transparent && c.colour_type != 3) layout.transparent = key;
 
     Picture expected(kWidth, kHeight);
     for (std::uint32_t y = 0; y < kHeight; ++y) {
@@ -87,7 +87,7 @@ std::pair<Bytes, Picture> Fixture(const PngCase& c) {
             if (c.colour_type == 3) {
                 const auto colour = PaletteColour(s[0]);
                 r = colour[0], g = colour[1], b = colour[2];
-                if (s[0] < spec.palette_alpha.size()) a = spec.palette_alpha[s[0]];
+                if (s[0] < layout.palette_alpha.size()) a = layout.palette_alpha[s[0]];
             } else if (channels <= 2) {
                 r = g = b = Expected8(s[0], c.depth);
                 if (channels == 2) a = Expected8(s[1], c.depth);
@@ -100,9 +100,9 @@ std::pair<Bytes, Picture> Fixture(const PngCase& c) {
             }
             px[0] = b, px[1] = g, px[2] = r, px[3] = a;
         }
-        AppendPackedRow(spec.samples, row, c.depth);
+        AppendPackedRow(layout.samples, row, c.depth);
     }
-    return {MakePng(spec), expected};
+    return {MakePng(layout), expected};
 }
 
 TEST(PngFile, ReadsEveryColourTypeAndDepth) {

@@ -15,7 +15,7 @@ inline constexpr std::uint32_t FourCc(const char (&code)[5]) {
            std::uint32_t(std::uint8_t(code[2])) << 16 | std::uint32_t(std::uint8_t(code[3])) << 24;
 }
 
-struct DdsSpec {
+struct DdsLayout {
     std::uint32_t width = 4;
     std::uint32_t height = 4;
     std::uint32_t mip_count = 1;
@@ -31,6 +31,6 @@ struct DdsSpec {
     Bytes data;
 };
 
-Bytes MakeDds(const DdsSpec& spec);
+Bytes MakeDds(const DdsLayout& layout);
 
 }  // namespace tavrel::test

@@ -7,43 +7,43 @@
 
 namespace tavrel::test {
 
-Bytes MakePng(const PngSpec& spec) {
+Bytes MakePng(const PngLayout& layout) {
     std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER),
                                                        spng_ctx_free);
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
     spng_ihdr ihdr{};
-    ihdr.width = spec.width;
-    ihdr.height = spec.height;
-    ihdr.bit_depth = spec.bit_depth;
-    ihdr.color_type = spec.colour_type;
-    ihdr.interlace_method = spec.interlaced ? SPNG_INTERLACE_ADAM7 : SPNG_INTERLACE_NONE;
+    ihdr.width = layout.width;
+    ihdr.height = layout.height;
+    ihdr.bit_depth = layout.bit_depth;
+    ihdr.color_type = layout.colour_type;
+    ihdr.interlace_method = layout.interlaced ? SPNG_INTERLACE_ADAM7 : SPNG_INTERLACE_NONE;
     if (spng_set_ihdr(ctx.get(), &ihdr) != 0) return {};
-    if (!spec.palette.empty()) {
+    if (!layout.palette.empty()) {
         spng_plte plte{};
-        plte.n_entries = static_cast<std::uint32_t>(spec.palette.size());
-        for (std::size_t i = 0; i < spec.palette.size(); ++i) {
-            plte.entries[i].red = spec.palette[i][0];
-            plte.entries[i].green = spec.palette[i][1];
-            plte.entries[i].blue = spec.palette[i][2];
+        plte.n_entries = static_cast<std::uint32_t>(layout.palette.size());
+        for (std::size_t i = 0; i < layout.palette.size(); ++i) {
+            plte.entries[i].red = layout.palette[i][0];
+            plte.entries[i].green = layout.palette[i][1];
+            plte.entries[i].blue = layout.palette[i][2];
         }
         if (spng_set_plte(ctx.get(), &plte) != 0) return {};
     }
-    if (!spec.palette_alpha.empty() || spec.transparent) {
+    if (!layout.palette_alpha.empty() || layout.transparent) {
         spng_trns trns{};
-        trns.n_type3_entries = static_cast<std::uint32_t>(spec.palette_alpha.size());
-        for (std::size_t i = 0; i < spec.palette_alpha.size(); ++i) {
-            trns.type3_alpha[i] = spec.palette_alpha[i];
+        trns.n_type3_entries = static_cast<std::uint32_t>(layout.palette_alpha.size());
+        for (std::size_t i = 0; i < layout.palette_alpha.size(); ++i) {
+            trns.type3_alpha[i] = layout.palette_alpha[i];
         }
-        if (spec.transparent) {
-            trns.gray = (*spec.transparent)[0];
-            trns.red = (*spec.transparent)[0];
-            trns.green = (*spec.transparent)[1];
-            trns.blue = (*spec.transparent)[2];
+        if (layout.transparent) {
+            trns.gray = (*layout.transparent)[0];
+            trns.red = (*layout.transparent)[0];
+            trns.green = (*layout.transparent)[1];
+            trns.blue = (*layout.transparent)[2];
         }
         if (spng_set_trns(ctx.get(), &trns) != 0) return {};
     }
     // SPNG_FMT_RAW: the samples are taken as the file stores them (16-bit big-endian).
-    if (spng_encode_image(ctx.get(), spec.samples.data(), spec.samples.size(), SPNG_FMT_RAW,
+    if (spng_encode_image(ctx.get(), layout.samples.data(), layout.samples.size(), SPNG_FMT_RAW,
                           SPNG_ENCODE_FINALIZE) != 0) {
         return {};
     }

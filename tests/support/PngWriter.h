@@ -10,7 +10,7 @@
 // Builds PNG files for tests with libspng's encoder, in any colour type and depth.
 namespace tavrel::test {
 
-struct PngSpec {
+struct PngLayout {
     std::uint32_t width = 1;
     std::uint32_t height = 1;
     std::uint8_t colour_type = 6;  // 0 grey, 2 RGB, 3 palette, 4 grey + alpha, 6 RGBA
@@ -24,7 +24,7 @@ struct PngSpec {
     std::optional<std::array<std::uint16_t, 3>> transparent;  // tRNS colour (grey uses [0])
 };
 
-Bytes MakePng(const PngSpec& spec);
+Bytes MakePng(const PngLayout& layout);
 
 // Samples of one row as PNG packs them: `values` of `depth` bits each, most significant first.
 void AppendPackedRow(Bytes& out, const std::vector<std::uint16_t>& values, int depth);

@@ -27,7 +27,7 @@ Bytes RenderPlain(std::uint32_t size, std::uint32_t seed) {
     return out;
 }
 
-Bytes PixelData(const FrameSpec& frame) {
+Bytes PixelData(const FramePlan& frame) {
     const Picture picture = MakePicture(frame.picture, frame.Width(), frame.Height(), frame.seed);
     // The fast mode keeps the demo quick to write; it is plenty for smooth pictures.
     const EncodeOptions options{EncodeQuality::Fast, 0};
@@ -63,20 +63,20 @@ bool WriteFile(const fs::path& path, ByteView bytes, DemoResult& result) {
     return true;
 }
 
-std::size_t CountFrames(const NodeSpec& node) {
+std::size_t CountFrames(const NodePlan& node) {
     std::size_t n = node.frames.size();
-    for (const NodeSpec& child : node.children) n += CountFrames(child);
+    for (const NodePlan& child : node.children) n += CountFrames(child);
     return n;
 }
 
 }  // namespace
 
-Bytes RenderFrame(const FrameSpec& frame) {
+Bytes RenderFrame(const FramePlan& frame) {
     return BuildTextureEntry(frame.levels, frame.format_code, frame.width_exp, frame.height_exp,
                              PixelData(frame), frame.tag);
 }
 
-std::optional<Bytes> RenderNode(const NodeSpec& node, LwCodec& codec, std::string& error) {
+std::optional<Bytes> RenderNode(const NodePlan& node, LwCodec& codec, std::string& error) {
     Bytes bytes;
     switch (node.type) {
         case NodeType::Plain:
@@ -84,13 +84,13 @@ std::optional<Bytes> RenderNode(const NodeSpec& node, LwCodec& codec, std::strin
             break;
         case NodeType::Pack: {
             std::vector<Bytes> entries;
-            for (const FrameSpec& f : node.frames) entries.push_back(RenderFrame(f));
+            for (const FramePlan& f : node.frames) entries.push_back(RenderFrame(f));
             bytes = BuildGt1g(entries);
             break;
         }
         case NodeType::Link: {
             std::vector<Bytes> entries;
-            for (const NodeSpec& child : node.children) {
+            for (const NodePlan& child : node.children) {
                 auto entry = RenderNode(child, codec, error);
                 if (!entry) return std::nullopt;
                 entries.push_back(std::move(*entry));
@@ -108,9 +108,9 @@ std::optional<Bytes> RenderNode(const NodeSpec& node, LwCodec& codec, std::strin
 DemoResult WriteGame(const GamePlan& plan, const fs::path& dir) {
     DemoResult result;
     auto codec = MakeBuiltinLwCodec();
-    for (const ArchiveSpec& archive : plan.archives) {
+    for (const ArchivePlan& archive : plan.archives) {
         std::vector<Bytes> blocks;
-        for (const NodeSpec& block : archive.blocks) {
+        for (const NodePlan& block : archive.blocks) {
             auto bytes = RenderNode(block, *codec, result.error);
             if (!bytes) {
                 result.error += " (" + archive.path + ")";

@@ -33,10 +33,10 @@ DemoResult WriteDemoGame(const std::filesystem::path& dir, DemoSize size = DemoS
 
 // One texture entry with a generated picture: header (level byte, format code, size byte,
 // tag) and the top level in the entry's pixel class.
-Bytes RenderFrame(const FrameSpec& frame);
+Bytes RenderFrame(const FramePlan& frame);
 
 // The bytes of one node of a block (a whole block for a block's root); nullopt (with
 // `error` set) when the codec refuses to compress an entry.
-std::optional<Bytes> RenderNode(const NodeSpec& node, LwCodec& codec, std::string& error);
+std::optional<Bytes> RenderNode(const NodePlan& node, LwCodec& codec, std::string& error);
 
 }  // namespace tavrel::demo

@@ -4,9 +4,9 @@
 
 namespace tavrel::demo {
 
-PixelClass FrameSpec::Class() const { return PixelClassOfFormatCode(format_code); }
+PixelClass FramePlan::Class() const { return PixelClassOfFormatCode(format_code); }
 
-int FrameSpec::HeaderLength() const {
+int FramePlan::HeaderLength() const {
     for (std::uint32_t t : kLongHeaderTags) {
         if (t == tag) return 20;
     }
@@ -22,34 +22,34 @@ constexpr std::uint32_t kTagA = 0x10011111, kTagB = 0x10111000, kTagC = 0x102110
 
 int Exp(int pixels) { return SizeExponent(pixels); }
 
-FrameSpec Frame(PictureKind kind, int w, int h, std::uint8_t code, int levels, std::uint32_t seed,
+FramePlan Frame(PictureKind kind, int w, int h, std::uint8_t code, int levels, std::uint32_t seed,
                 std::uint32_t tag = 0) {
-    return FrameSpec{kind, Exp(w), Exp(h), code, levels, tag, seed};
+    return FramePlan{kind, Exp(w), Exp(h), code, levels, tag, seed};
 }
 
-NodeSpec Plain(std::uint32_t size, std::uint32_t seed) {
-    NodeSpec n;
+NodePlan Plain(std::uint32_t size, std::uint32_t seed) {
+    NodePlan n;
     n.plain_size = size;
     n.seed = seed;
     return n;
 }
 
-NodeSpec Pack(std::vector<FrameSpec> frames) {
-    NodeSpec n;
+NodePlan Pack(std::vector<FramePlan> frames) {
+    NodePlan n;
     n.type = NodeType::Pack;
     n.frames = std::move(frames);
     return n;
 }
 
-NodeSpec Link(std::vector<NodeSpec> children, LinkHeader header = LinkHeader::Long32) {
-    NodeSpec n;
+NodePlan Link(std::vector<NodePlan> children, LinkHeader header = LinkHeader::Long32) {
+    NodePlan n;
     n.type = NodeType::Link;
     n.header = header;
     n.children = std::move(children);
     return n;
 }
 
-NodeSpec Lwc(NodeSpec node) {
+NodePlan Lwc(NodePlan node) {
     node.compressed = true;
     return node;
 }
@@ -57,7 +57,7 @@ NodeSpec Lwc(NodeSpec node) {
 using K = PictureKind;
 
 // Eight block layouts that between them use every container, header and pixel format.
-NodeSpec MixedBlock(std::uint32_t b) {
+NodePlan MixedBlock(std::uint32_t b) {
     const std::uint32_t s = b * 16;
     switch (b % 8) {
         case 0:
@@ -95,7 +95,7 @@ NodeSpec MixedBlock(std::uint32_t b) {
 }
 
 // Most blocks of the big archives are small data; every sixteenth one holds pictures.
-NodeSpec SparseBlock(std::uint32_t b) {
+NodePlan SparseBlock(std::uint32_t b) {
     if (b % 16 == 0) return MixedBlock(b / 16);
     switch (b % 3) {
         case 0:
@@ -107,16 +107,16 @@ NodeSpec SparseBlock(std::uint32_t b) {
     }
 }
 
-ArchiveSpec Archive(std::string path, std::uint32_t count, LinkHeader header, Bytes tflag,
-                    NodeSpec first, NodeSpec (*block)(std::uint32_t)) {
-    ArchiveSpec a{std::move(path), header, std::move(tflag), {}};
+ArchivePlan Archive(std::string path, std::uint32_t count, LinkHeader header, Bytes tflag,
+                    NodePlan first, NodePlan (*block)(std::uint32_t)) {
+    ArchivePlan a{std::move(path), header, std::move(tflag), {}};
     a.blocks.push_back(std::move(first));
     for (std::uint32_t b = 2; b <= count; ++b) a.blocks.push_back(block(b));
     return a;
 }
 
-ArchiveSpec Faces() {
-    ArchiveSpec a = Archive("RES/Faces/Faces.bin", 49, LinkHeader::Long32, {0x01, 0x00, 0x00, 0x00},
+ArchivePlan Faces() {
+    ArchivePlan a = Archive("RES/Faces/Faces.bin", 49, LinkHeader::Long32, {0x01, 0x00, 0x00, 0x00},
                             Pack({Frame(K::Portrait, 256, 256, kBgra, 1, 1),
                                   Frame(K::Portrait, 128, 128, kDxt5, 8, 2, kTagA),
                                   Frame(K::Portrait, 64, 64, kDxt1, 7, 3)}),
@@ -129,17 +129,17 @@ ArchiveSpec Faces() {
     return a;
 }
 
-void Shrink(NodeSpec& node) {
-    for (FrameSpec& f : node.frames) {
+void Shrink(NodePlan& node) {
+    for (FramePlan& f : node.frames) {
         f.width_exp = std::max(2, f.width_exp - 3);
         f.height_exp = std::max(2, f.height_exp - 3);
     }
-    for (NodeSpec& child : node.children) Shrink(child);
+    for (NodePlan& child : node.children) Shrink(child);
 }
 
-void CollectFrames(const NodeSpec& node, std::vector<FrameSpec>& out) {
+void CollectFrames(const NodePlan& node, std::vector<FramePlan>& out) {
     if (node.type == NodeType::Pack) out.insert(out.end(), node.frames.begin(), node.frames.end());
-    for (const NodeSpec& child : node.children) CollectFrames(child, out);
+    for (const NodePlan& child : node.children) CollectFrames(child, out);
 }
 
 }  // namespace
@@ -189,15 +189,15 @@ GamePlan MakeGamePlan(DemoSize size) {
          "Demo game folder written by tavrel-cli make-demo. Every picture is generated.\n"},
     };
     if (size == DemoSize::Fixture) {
-        for (ArchiveSpec& a : plan.archives) {
-            for (NodeSpec& block : a.blocks) Shrink(block);
+        for (ArchivePlan& a : plan.archives) {
+            for (NodePlan& block : a.blocks) Shrink(block);
         }
     }
     return plan;
 }
 
-std::vector<FrameSpec> ExpectedFrames(const NodeSpec& block) {
-    std::vector<FrameSpec> out;
+std::vector<FramePlan> ExpectedFrames(const NodePlan& block) {
+    std::vector<FramePlan> out;
     if (!block.compressed) CollectFrames(block, out);
     return out;
 }

@@ -16,7 +16,7 @@
 // the written files with the plan.
 namespace tavrel::demo {
 
-struct FrameSpec {
+struct FramePlan {
     PictureKind picture = PictureKind::Gradient;
     int width_exp = 4;             // width = 2^width_exp
     int height_exp = 4;            // height = 2^height_exp
@@ -33,23 +33,23 @@ struct FrameSpec {
 
 enum class NodeType { Plain, Pack, Link };
 
-struct NodeSpec {
+struct NodePlan {
     NodeType type = NodeType::Plain;
     // Stored as an "LWC" stream in its parent. A whole block stored so stays a plain leaf
     // without frames (blocks are never expanded).
     bool compressed = false;
     LinkHeader header = LinkHeader::Long32;  // Link
-    std::vector<FrameSpec> frames;           // Pack
-    std::vector<NodeSpec> children;          // Link
+    std::vector<FramePlan> frames;           // Pack
+    std::vector<NodePlan> children;          // Link
     std::uint32_t plain_size = 0;            // Plain: byte count
     std::uint32_t seed = 0;                  // Plain: varies the bytes
 };
 
-struct ArchiveSpec {
+struct ArchivePlan {
     std::string path;  // relative to the game folder, '/'-separated, e.g. "RES/Faces/Faces.bin"
     LinkHeader header = LinkHeader::Long32;
     Bytes tflag;  // bytes written after every block
-    std::vector<NodeSpec> blocks;
+    std::vector<NodePlan> blocks;
 };
 
 struct OtherFile {
@@ -58,7 +58,7 @@ struct OtherFile {
 };
 
 struct GamePlan {
-    std::vector<ArchiveSpec> archives;  // recognised ones and the one unrecognised archive
+    std::vector<ArchivePlan> archives;  // recognised ones and the one unrecognised archive
     std::vector<OtherFile> other_files;
     std::string archive_free_folder;   // a folder that holds files but no archive
     std::string unrecognised_archive;  // path of the archive whose count is not recognised
@@ -72,7 +72,7 @@ enum class DemoSize {
 GamePlan MakeGamePlan(DemoSize size);
 
 // The frames a block yields when parsed, in frame order (depth-first, table order).
-std::vector<FrameSpec> ExpectedFrames(const NodeSpec& block);
+std::vector<FramePlan> ExpectedFrames(const NodePlan& block);
 
 // The native path of a plan path below `game_dir`.
 std::filesystem::path PlanPath(const std::filesystem::path& game_dir, const std::string& path);
