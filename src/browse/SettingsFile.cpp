@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "TextEncoding.h"
+#include "archive/DurableFile.h"
 
 // "Tavrel.ini": an INI file kept as UTF-8 (a hand-edited UTF-16 or ANSI file is read as well,
 // and written back as UTF-8). Section and key names are looked up without
@@ -44,24 +45,10 @@ void LoadIni(CSimpleIniA& ini, const std::string& text) {
     ini.LoadData(text.data(), text.size());
 }
 
-// Writes next to the file and renames over it, so a failed write leaves the old file whole.
-bool ReplaceFile(const std::filesystem::path& path, const std::string& text) {
-    auto temp = path;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) std::filesystem::remove(temp, ec);
-    return !ec;
+// The settings file is read, changed and written back under this lock, so that two processes
+// changing different keys at once both keep their change.
+std::filesystem::path SettingsLockPath(const std::filesystem::path& program_dir) {
+    return program_dir / "Tavrel.ini.lock";
 }
 
 }  // namespace
@@ -84,17 +71,7 @@ Settings ReadSettings(const std::filesystem::path& program_dir) {
 }
 
 bool WriteGamePath(const std::filesystem::path& program_dir, const std::string& game_path) {
-    const auto path = SettingsPath(program_dir);
-    std::string text;
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec) && !ReadText(path, text))
-        return false;  // keep what we cannot read
-    CSimpleIniA ini;
-    LoadIni(ini, text);
-    if (ini.SetValue(kGamePathSection, kGamePathKey, game_path.c_str()) < 0) return false;
-    std::string out;
-    if (ini.Save(out) < 0) return false;
-    return ReplaceFile(path, out);
+    return WriteSetting(program_dir, kGamePathSection, kGamePathKey, game_path);
 }
 
 }  // namespace tavrel
@@ -112,6 +89,8 @@ std::string ReadSetting(const std::filesystem::path& program_dir, const std::str
 
 bool WriteSetting(const std::filesystem::path& program_dir, const std::string& section,
                   const std::string& key, const std::string& value) {
+    const FileLock lock(SettingsLockPath(program_dir));
+    if (!lock.held()) return false;
     const auto path = SettingsPath(program_dir);
     std::string text;
     std::error_code ec;
@@ -121,7 +100,10 @@ bool WriteSetting(const std::filesystem::path& program_dir, const std::string& s
     if (ini.SetValue(section.c_str(), key.c_str(), value.c_str()) < 0) return false;
     std::string out;
     if (ini.Save(out) < 0) return false;
-    return ReplaceFile(path, out);
+    // A unique side file, flushed and renamed over the old one: a full disk or a second
+    // writer never leaves a half-written or foreign file in its place.
+    const ByteView bytes(reinterpret_cast<const std::uint8_t*>(out.data()), out.size());
+    return WriteFileAtomically(path, bytes).ok();
 }
 
 }  // namespace tavrel
