@@ -2,6 +2,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <thread>
 
 #include "browse/SettingsFile.h"
 #include "support/Platform.h"
@@ -141,6 +143,22 @@ TEST(SettingsFile, LookupsIgnoreCaseAndSurroundingBlanks) {
         EXPECT_EQ(s.game_path, c.game_path) << c.text;
         EXPECT_EQ(s.logout, c.logout) << c.text;
     }
+}
+
+// Two writers of different keys at once (two windows, a window and a script): each
+// read-modify-write holds the file, so neither undoes the other's change.
+TEST(SettingsFile, WritersOfDifferentKeysAtOnceKeepBoth) {
+    TestDir dir;
+    auto writer = [&](const char* key) {
+        for (int i = 0; i < 40; ++i)
+            ASSERT_TRUE(WriteSetting(dir.path(), "Desktop", key, std::to_string(i)));
+    };
+    std::thread a(writer, "A");
+    std::thread b(writer, "B");
+    a.join();
+    b.join();
+    EXPECT_EQ(ReadSetting(dir.path(), "Desktop", "A", ""), "39");
+    EXPECT_EQ(ReadSetting(dir.path(), "Desktop", "B", ""), "39");
 }
 
 TEST(SettingsFile, UnwritableProgramDirectoryReportsFailure) {
