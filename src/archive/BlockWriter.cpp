@@ -160,14 +160,14 @@ std::optional<Bytes> SerializeToBytes(const ResourceNode& node, LwCodec* codec) 
 }
 
 Result<void> WriteBlockTemp(const BlockTree& tree, const std::filesystem::path& path,
-                            LwCodec* codec) {
+                            LwCodec* codec, AtomicWriteGroup* group) {
     auto bytes = SerializeToBytes(tree.root, codec);
     if (!bytes) {
         return MakeError(
             "the block cannot be written back: a compressed entry could not be encoded or a "
             "container is damaged");
     }
-    return WriteFileAtomically(path, *bytes);
+    return group ? group->Add(path, *bytes) : WriteFileAtomically(path, *bytes);
 }
 
 }  // namespace tavrel

@@ -37,12 +37,14 @@ std::string ErrnoMessage(const std::string& what, const std::filesystem::path& p
 
 namespace {
 
-// Writes `bytes` to a new unique "<path>.<unique>", flushed and closed; returns its name.
-Result<std::filesystem::path> WriteSideFile(const std::filesystem::path& path, ByteView bytes) {
+// Writes `bytes` to a new unique "<path>.<unique>", flushed (unless `sync` is false) and
+// closed; returns its name.
+Result<std::filesystem::path> WriteSideFile(const std::filesystem::path& path, ByteView bytes,
+                                            bool sync = true) {
     std::filesystem::path name;
     FileDescriptor fd(CreateUniqueFile(path, name));
     if (!fd.valid()) return MakeError(ErrnoMessage("cannot create a temporary file next to", path));
-    bool ok = WriteAll(fd.get(), bytes.data(), bytes.size()) && SyncFile(fd.get());
+    bool ok = WriteAll(fd.get(), bytes.data(), bytes.size()) && (!sync || SyncFile(fd.get()));
     ok = fd.Close() && ok;
     if (!ok) {
         std::string error = ErrnoMessage("cannot write", name);
@@ -63,6 +65,35 @@ Result<void> WriteFileAtomically(const std::filesystem::path& path, ByteView byt
         return MakeError(std::move(error));
     }
     SyncDirectory(path.parent_path());
+    return {};
+}
+
+AtomicWriteGroup::~AtomicWriteGroup() {
+    for (std::size_t i = committed_; i < pending_.size(); ++i) RemoveFile(pending_[i].written);
+}
+
+Result<void> AtomicWriteGroup::Add(const std::filesystem::path& path, ByteView bytes) {
+    auto name = WriteSideFile(path, bytes, !kCanSyncFileSystem);
+    if (!name) return Fail(name.error());
+    pending_.push_back({path, std::move(*name)});
+    return {};
+}
+
+Result<void> AtomicWriteGroup::Commit() {
+    if (committed_ == pending_.size()) return {};
+    if (kCanSyncFileSystem && !SyncFileSystem(pending_[committed_].written))
+        return MakeError(ErrnoMessage("cannot flush", pending_[committed_].written));
+    std::filesystem::path last_folder;
+    for (; committed_ < pending_.size(); ++committed_) {
+        const Pending& file = pending_[committed_];
+        if (!RenameOver(file.written, file.path))
+            return MakeError(ErrnoMessage("cannot replace", file.path));
+        if (file.path.parent_path() != last_folder) {
+            if (!last_folder.empty()) SyncDirectory(last_folder);
+            last_folder = file.path.parent_path();
+        }
+    }
+    SyncDirectory(last_folder);
     return {};
 }
 

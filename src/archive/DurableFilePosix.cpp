@@ -144,6 +144,22 @@ bool SyncDirectory(const std::filesystem::path& dir) {
     return fd.valid() && ::fsync(fd.get()) == 0;
 }
 
+#ifdef __linux__
+const bool kCanSyncFileSystem = true;
+
+bool SyncFileSystem(const std::filesystem::path& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    return fd.valid() && ::syncfs(fd.get()) == 0;
+}
+#else
+const bool kCanSyncFileSystem = false;
+
+bool SyncFileSystem(const std::filesystem::path&) {
+    ::sync();
+    return true;
+}
+#endif
+
 const bool kHeldFileCanBeReplaced = true;
 
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -216,6 +216,14 @@ bool SyncFile(int fd) { return ::FlushFileBuffers(HandleOf(fd)) ? true : Failed(
 
 bool SyncDirectory(const std::filesystem::path&) { return true; }
 
+// Windows flushes a volume only for administrators: each file is flushed on its own.
+const bool kCanSyncFileSystem = false;
+
+bool SyncFileSystem(const std::filesystem::path&) {
+    errno = ENOSYS;
+    return false;
+}
+
 const bool kHeldFileCanBeReplaced = false;
 
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {

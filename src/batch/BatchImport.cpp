@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "UiThread.h"
+#include "archive/DurableFile.h"
 #include "batch/BatchState.h"
 #include "browse/Browsing.h"
 #include "browse/FrameAccess.h"
@@ -72,10 +73,17 @@ std::string TwoFilesMessage(const std::string& first, const std::string& second)
     return text.data();
 }
 
-// Imports the matching files of one loaded block and writes the block's copy when changed.
-// False when the copy could not be written: the block's replaced frames are lost then, and
-// counted as refused.
-bool ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::uint32_t b) {
+// A block whose copy was added to the batch's write group, and the frames it replaced.
+struct WrittenBlock {
+    std::uint32_t block = 0;
+    std::uint32_t replaced = 0;
+};
+
+// Imports the matching files of one loaded block and adds the block's copy to `copies` when
+// changed. False when the copy could not be written: the block's replaced frames are lost
+// then, and counted as refused.
+bool ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::uint32_t b,
+                 AtomicWriteGroup& copies, std::vector<WrittenBlock>& written_blocks) {
     BrowseState& st = s.state;
     const std::uint32_t frames = st.frame_count;
     std::uint32_t replaced = 0;
@@ -107,7 +115,7 @@ bool ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::ui
         Position(s, progress, ++batch.progress_done);
     }
     if (!st.tree.root.modified) return true;
-    auto written = WriteModifiedBlock(s);
+    auto written = WriteModifiedBlock(s, &copies);
     if (!written) {
         // The batch stops here: its rebuild would leave out this block's pictures while
         // saying they were imported.
@@ -117,11 +125,30 @@ bool ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::ui
         st.tree.root.modified = false;
         return false;
     }
-    batch.frames_done += replaced;
-    if (s.logout && !WriteChangeLogEntry(s.program_dir, st.archive.archive_name, b)) {
-        ShowMessageOnUi(s, text::kChangeLogFailed);
-    }
+    written_blocks.push_back({b, replaced});
     return true;
+}
+
+// Puts the batch's copies in place with one flush for all of them. Frames of the copies put
+// in place count as done; those of the others as refused. False when not all were.
+bool CommitCopies(Session& s, BatchState& batch, AtomicWriteGroup& copies,
+                  const std::vector<WrittenBlock>& written_blocks) {
+    auto committed = copies.Commit();
+    for (std::size_t i = 0; i < written_blocks.size(); ++i) {
+        const WrittenBlock& w = written_blocks[i];
+        if (i >= copies.committed()) {
+            batch.frames_refused += w.replaced;
+            continue;
+        }
+        batch.frames_done += w.replaced;
+        if (s.logout && !WriteChangeLogEntry(s.program_dir, s.state.archive.archive_name, w.block))
+            ShowMessageOnUi(s, text::kChangeLogFailed);
+    }
+    if (!committed) {
+        ShowMessageOnUi(s, std::string(text::kTempWriteDropped) + ErrorText(committed) + "\n" +
+                               text::kBatchStopped);
+    }
+    return committed.ok();
 }
 
 // Rebuilds the archive and deletes the temporary copies under one lock; a failure is shown.
@@ -149,13 +176,17 @@ void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress,
     Status(s, batch, progress, text::kStatusWorking);
     const std::uint32_t blocks = st.block_count;
     bool written = true;
+    AtomicWriteGroup copies;
+    std::vector<WrittenBlock> written_blocks;
     for (std::uint32_t b = 1; b <= blocks && written; ++b) {
         OnUi(s, [&] {
             st.current_block = b;
             LoadBlock(s);
         });
-        written = ImportBlock(s, batch, progress, b);
+        written = ImportBlock(s, batch, progress, b, copies, written_blocks);
     }
+    // The copies written before a failure are kept, as a copy written on its own would be.
+    written = CommitCopies(s, batch, copies, written_blocks) && written;
     batch.stopped = !written;
     if (written) {
         Status(s, batch, progress, text::kStatusRebuild);
@@ -166,7 +197,10 @@ void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress,
     }
     // Released before the reopening, which then asks about any copies left behind.
     ReleaseImportHold(batch);
-    OnUi(s, [&] { ReopenAt(s, block, frame); });
+    OnUi(s, [&] {
+        s.display_held = false;
+        ReopenAt(s, block, frame);
+    });
 }
 
 }  // namespace tavrel

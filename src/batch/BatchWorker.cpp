@@ -58,12 +58,23 @@ bool FlushBeforeBatch(Session& s) {
     return flushed;
 }
 
+// Ends the batch's hold on the display and shows the frame the batch left current, unless
+// the import's reopening already did.
+void ShowFrameAfterBatch(Session& s) {
+    OnUi(s, [&] {
+        if (!s.display_held) return;
+        s.display_held = false;
+        if (s.state.has_frames && s.state.current_frame != 0) ShowCurrentFrame(s);
+    });
+}
+
 }  // namespace
 
 void BatchWorker(Session& s, BatchState& batch, BatchProgress& progress,
                  const ProgressCallback& report) {
     batch.running = true;
     s.state.batch_running = true;
+    OnUi(s, [&] { s.display_held = true; });
     if (FlushBeforeBatch(s)) {
         if (batch.mode == BatchMode::Import) {
             RunBatchImport(s, batch, progress, report);
@@ -72,6 +83,7 @@ void BatchWorker(Session& s, BatchState& batch, BatchProgress& progress,
         }
     }
     ReleaseImportHold(batch);  // an import that did not start lets go here
+    ShowFrameAfterBatch(s);
     OnUi(s, [&] { progress.Close(); });
     s.state.batch_running = false;
     batch.running = false;

@@ -7,7 +7,7 @@
 
 namespace tavrel {
 
-Result<void> WriteModifiedBlock(Session& s) {
+Result<void> WriteModifiedBlock(Session& s, AtomicWriteGroup* group) {
     BrowseState& st = s.state;
     if (!st.tree.root.modified || st.tree_block == 0) return {};
     // The copy belongs to the archive and block the tree was loaded from (the open archive's
@@ -28,7 +28,7 @@ Result<void> WriteModifiedBlock(Session& s) {
         return MakeError(std::string(text::kTempCopyNotOverwritten) + PathToUtf8(copy));
     }
     // Writing a copy keeps the user's tree intact (and still modified) when the write fails.
-    auto written = WriteBlockTemp(st.tree, copy, s.codec.get());
+    auto written = WriteBlockTemp(st.tree, copy, s.codec.get(), group);
     if (!written) return written;
     st.tree.root.modified = false;  // the copy on disk now holds the change
     st.tree_from_temp = true;

@@ -29,7 +29,8 @@ void ShowCurrentFrame(Session& s) {
         return;
     }
     const TextureInfo info = ReadLeafTextureInfo(*leaf);
-    if (s.headless) {  // nothing to show: the picture is decoded where a command needs it
+    // Nothing to show: the picture is decoded where a command or the batch needs it.
+    if (s.headless || s.display_held) {
         d.width = info.width;
         d.height = info.height;
         RefreshTitle(s);

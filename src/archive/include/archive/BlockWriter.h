@@ -18,6 +18,8 @@
 // Children follow back to back from header_size, in order, without gaps or padding.
 namespace tavrel {
 
+class AtomicWriteGroup;
+
 class LwCodec;
 
 // Replaces data/size of `node` (and of every descendant first) with write-back bytes:
@@ -39,8 +41,9 @@ std::optional<Bytes> CompressLeaf(ByteView bytes, bool was_compressed, LwCodec* 
 // Writes the serialized root to `path` through a temporary name in the same directory, an
 // fsync and a rename, so a failure never leaves a half-written copy in place of a good one.
 // The tree itself is not changed (it stays modified and can be written again after a
-// failure). The directory must exist.
+// failure). The directory must exist. With a `group`, the copy is added to it and reaches its
+// name when the group is committed (a batch writes many copies with one flush).
 Result<void> WriteBlockTemp(const BlockTree& tree, const std::filesystem::path& path,
-                            LwCodec* codec);
+                            LwCodec* codec, AtomicWriteGroup* group = nullptr);
 
 }  // namespace tavrel

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "archive/FileDescriptor.h"
 #include "format/Bytes.h"
@@ -78,6 +79,11 @@ std::int64_t CopyFileRange(int in, std::uint64_t offset, int out, std::size_t le
 bool SyncFile(int fd);
 // fsync of a directory, so that a rename inside it is on disk (nothing to do on Windows).
 bool SyncDirectory(const std::filesystem::path& dir);
+// True where SyncFileSystem flushes every file of a file system in one call (syncfs on
+// Linux). Elsewhere each file is flushed on its own.
+extern const bool kCanSyncFileSystem;
+// Everything written to the file system holding `path` reaches the disk.
+bool SyncFileSystem(const std::filesystem::path& path);
 
 // True where a file held open (ReadWriteHeld, ReadShared) can be renamed over, as on POSIX.
 // On Windows the holder has to let go of it first.
@@ -120,6 +126,35 @@ std::string PathIdentity(const std::filesystem::path& absolute);
 // it over `path`, then syncs the directory. On failure the temporary file is removed and an
 // existing file at `path` is left as it was.
 Result<void> WriteFileAtomically(const std::filesystem::path& path, ByteView bytes);
+
+// Many files written as WriteFileAtomically writes one, with one flush for all of them: each
+// is written under a unique temporary name beside its path as it comes, and Commit flushes
+// them all at once (SyncFileSystem; where that is missing each file was flushed as it was
+// written) and then renames each over its path, in the order they came. A file appears under
+// its name only once its bytes are on disk. Files not put in place are removed when the group
+// goes.
+class AtomicWriteGroup {
+public:
+    AtomicWriteGroup() = default;
+    AtomicWriteGroup(const AtomicWriteGroup&) = delete;
+    AtomicWriteGroup& operator=(const AtomicWriteGroup&) = delete;
+    ~AtomicWriteGroup();
+
+    // Writes `bytes` under a temporary name; nothing is at `path` yet.
+    Result<void> Add(const std::filesystem::path& path, ByteView bytes);
+    // Flushes and renames every added file; stops at the first failure.
+    Result<void> Commit();
+    // Files put in place by Commit, counted in the order they were added.
+    std::size_t committed() const { return committed_; }
+
+private:
+    struct Pending {
+        std::filesystem::path path;
+        std::filesystem::path written;
+    };
+    std::vector<Pending> pending_;
+    std::size_t committed_ = 0;
+};
 
 // Like WriteFileAtomically, but the file is put in place with RenameNew, so it appears only
 // when nothing is at `path` yet: fails with errno EEXIST when something already is.

@@ -10,6 +10,8 @@
 // The operations on the browsing state, each run on the user-interface thread.
 namespace tavrel {
 
+class AtomicWriteGroup;
+
 // Opening, closing and loading.
 void CloseSelectedArchive(Session& s);
 // Uses s.state.archive.archive_path / archive_name. A modified block of the archive shown so
@@ -39,8 +41,9 @@ bool RefuseChangeOfReadOnlyArchive(Session& s);
 // and the caller must not replace the tree (the navigation is cancelled). A copy that exists
 // but was not the one the tree was read from (it could not be read) is never written over.
 [[nodiscard]] bool FlushModifiedBlock(Session& s);
-// The same without a message: fails with the reason, to follow the caller's text.
-Result<void> WriteModifiedBlock(Session& s);
+// The same without a message: fails with the reason, to follow the caller's text. With a
+// `group` the copy is put in place when the group is committed.
+Result<void> WriteModifiedBlock(Session& s, AtomicWriteGroup* group = nullptr);
 // Called by the shell before Open or Change game directory and at exit: a pending
 // modification reaches its temporary copy. False (message shown) when it could not be
 // written, or (nothing done) while a batch owns the tree; the caller should then not go on.

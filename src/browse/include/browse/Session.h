@@ -81,6 +81,9 @@ struct Session {
     // the picture), and the process ends after the command, so a change that did not reach
     // its temporary copy is lost rather than kept in memory.
     bool headless = false;
+    // Set while a batch runs: block loads and replaced frames are not decoded for a display
+    // that the progress dialog covers; the frame is shown again when the batch ends.
+    bool display_held = false;
     // Read-only commands: the archive is opened for reading and nothing on disk is changed.
     bool read_only = false;
     // Bytes of pictures decoded (w * h * 4 each, for display or export) since the last reset;
