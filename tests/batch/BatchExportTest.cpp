@@ -88,9 +88,13 @@ TEST(BatchExport, ExportsEveryFrameOfTheRangeOnTheWorker) {
     EXPECT_EQ(h.progress.off_ui_thread, 0);
     EXPECT_EQ(h.ui.OffUiThreadCalls(), 0);
     EXPECT_TRUE(h.ui.Messages().empty());
-    // The last block of the range stays loaded, its first frame shown.
+    // The last block of the range stays loaded, its first frame shown: the display, held
+    // while the batch ran, is made again at its end.
     EXPECT_EQ(h.s.state.current_block, 6u);
     EXPECT_EQ(h.ui.Title(), "Tavrel:    数据包 6/24  帧 1/1");
+    EXPECT_FALSE(h.s.display_held);
+    EXPECT_TRUE(h.s.display.picture_shown);
+    EXPECT_EQ(h.s.display.bitmap.width, h.s.display.width);
     EXPECT_FALSE(CommandsHeldOff(h.s));
 }
 
