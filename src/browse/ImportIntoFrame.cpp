@@ -49,7 +49,10 @@ Result<FrameImport, ImportError> ImportIntoFrame(const Session& s, BlockTree& tr
     if (!PowerOfTwoSide(read->picture.width) || !PowerOfTwoSide(read->picture.height)) {
         return Refuse(ImportFailure::NotPowerOfTwo);
     }
-    auto entry = BuildReplacementEntry(s, options, LeafEntry(*leaf), info, *read);
+    // A frame of its own size is shown right after the import by every caller, which cuts it
+    // to its top level; the forced portrait import first records the whole entry it stored.
+    const ChainLevels levels = same_size ? ChainLevels::TopOnly : ChainLevels::All;
+    auto entry = BuildReplacementEntry(s, options, LeafEntry(*leaf), info, *read, levels);
     if (!entry) return Fail(entry.error());
     if (entry->unchanged) return FrameImport{true, 0};
     if (!ReplaceFrameData(tree, tree.frames[frame - 1], entry->bytes)) {

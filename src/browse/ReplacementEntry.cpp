@@ -29,24 +29,28 @@ ReplacementEntry UnchangedWhenSame(ReplacementEntry entry, ByteView old_entry,
     return entry;
 }
 
-Result<ReplacementEntry, ImportError> BuildReplacementEntry(const Session& s,
-                                                            const EncodeOptions& options,
-                                                            ByteView old_entry,
-                                                            const TextureInfo& info,
-                                                            const Picture& picture) {
+std::int64_t ChainBytes(ByteView old_entry, std::int32_t width, std::int32_t height, PixelClass c,
+                        ChainLevels levels) {
+    const std::int64_t top = TopLevelDataSize(width, height, c);
+    if (levels == ChainLevels::TopOnly) return top;
+    // A level count of 0, or a picture narrower than one block, gives a chain shorter than
+    // the top level the header declares: store the top level in any case.
+    return std::max(LevelChainSize(width, height, LevelCount(old_entry), c), top);
+}
+
+Result<ReplacementEntry, ImportError> BuildReplacementEntry(
+    const Session& s, const EncodeOptions& options, ByteView old_entry, const TextureInfo& info,
+    const Picture& picture, ChainLevels levels) {
     ReplacementEntry result;
     result.bytes = ReplacementHeader(old_entry, info.header_length, picture.width, picture.height);
     const PixelClass c = info.pixel_class;
     if (!Traits(c).block_compressed) {
         result.bytes.insert(result.bytes.end(), picture.pixels.begin(), picture.pixels.end());
     } else {
-        const int levels = LevelCount(old_entry);
-        // A level count of 0, or a picture narrower than one block, gives a chain shorter than
-        // the top level the header declares: store the top level in any case.
-        const std::int64_t n = std::max(LevelChainSize(picture.width, picture.height, levels, c),
-                                        TopLevelDataSize(picture.width, picture.height, c));
-        auto chain =
-            EncodeKeepingStoredBlocks(s.program_dir, old_entry, info, picture, levels, n, options);
+        // The external converter is asked for the level count the entry declares either way.
+        const std::int64_t n = ChainBytes(old_entry, picture.width, picture.height, c, levels);
+        auto chain = EncodeKeepingStoredBlocks(s.program_dir, old_entry, info, picture,
+                                               LevelCount(old_entry), n, options);
         if (!chain) return Fail(ImportError{ImportFailure::Encode, {}, chain.error()});
         result.blocks_kept = chain->blocks_kept;
         result.blocks_encoded = chain->blocks_encoded;

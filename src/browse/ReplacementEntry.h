@@ -38,12 +38,13 @@ Bytes ReplacementHeader(ByteView old_entry, std::int32_t header_length, std::int
 // level, so the entry carries every byte its header declares. `options` picks the encoder's
 // quality (the single imports use the session's encode_options, the batch import its
 // batch_encode_options). Fails (ImportFailure::Encode) when the external converter gave no
-// data.
-Result<ReplacementEntry, ImportError> BuildReplacementEntry(const Session& s,
-                                                            const EncodeOptions& options,
-                                                            ByteView old_entry,
-                                                            const TextureInfo& info,
-                                                            const Picture& picture);
+// data. `levels` says how much of the chain the caller keeps: an entry that is shown right
+// away is cut to its header and top level by the display (ReadLeafTextureInfo), so its lower
+// levels are never written and need not be encoded.
+enum class ChainLevels { All, TopOnly };
+Result<ReplacementEntry, ImportError> BuildReplacementEntry(
+    const Session& s, const EncodeOptions& options, ByteView old_entry, const TextureInfo& info,
+    const Picture& picture, ChainLevels levels);
 
 // The same for a picture file read by ReadPictureFile. A DDS file of the frame's block format
 // (Dxt1 or Dxt5) and size gives its blocks as they are, no re-encoding: its levels fill the
@@ -51,11 +52,15 @@ Result<ReplacementEntry, ImportError> BuildReplacementEntry(const Session& s,
 // above. Its DXT1 blocks in three-colour mode are re-encoded in four-colour mode (counted in
 // reencoded_blocks). A DDS file whose blocks give back the stored entry leaves it unchanged.
 // Every other file, and a DDS file of another format, goes through the picture.
-Result<ReplacementEntry, ImportError> BuildReplacementEntry(const Session& s,
-                                                            const EncodeOptions& options,
-                                                            ByteView old_entry,
-                                                            const TextureInfo& info,
-                                                            const PictureFileRead& read);
+Result<ReplacementEntry, ImportError> BuildReplacementEntry(
+    const Session& s, const EncodeOptions& options, ByteView old_entry, const TextureInfo& info,
+    const PictureFileRead& read, ChainLevels levels);
+
+// The chain bytes an entry of `width` x `height` stores: the level chain the old entry's
+// level count names (ChainLevels::All), or the top level alone (TopOnly); the top level at
+// least in any case.
+std::int64_t ChainBytes(ByteView old_entry, std::int32_t width, std::int32_t height, PixelClass c,
+                        ChainLevels levels);
 
 // `entry` marked unchanged (its bytes then a copy of `old_entry`) when it begins with the
 // whole old entry and the old entry carries every byte its header declares; otherwise

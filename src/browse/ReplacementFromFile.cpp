@@ -25,21 +25,18 @@ bool BlocksFit(const DdsImage& dds, const TextureInfo& info) {
 
 }  // namespace
 
-Result<ReplacementEntry, ImportError> BuildReplacementEntry(const Session& s,
-                                                            const EncodeOptions& options,
-                                                            ByteView old_entry,
-                                                            const TextureInfo& info,
-                                                            const PictureFileRead& read) {
+Result<ReplacementEntry, ImportError> BuildReplacementEntry(
+    const Session& s, const EncodeOptions& options, ByteView old_entry, const TextureInfo& info,
+    const PictureFileRead& read, ChainLevels levels) {
     if (!read.dds || !BlocksFit(*read.dds, info)) {
-        return BuildReplacementEntry(s, options, old_entry, info, read.picture);
+        return BuildReplacementEntry(s, options, old_entry, info, read.picture, levels);
     }
     std::uint32_t reencoded = 0;
     const Bytes chain = LevelChain(*read.dds, reencoded);
     const PixelClass c = info.pixel_class;
     // As many bytes as the import of a picture stores (the top level at least).
-    const auto n = static_cast<std::size_t>(
-        std::max(LevelChainSize(info.width, info.height, LevelCount(old_entry), c),
-                 TopLevelDataSize(info.width, info.height, c)));
+    const auto n =
+        static_cast<std::size_t>(ChainBytes(old_entry, info.width, info.height, c, levels));
     ReplacementEntry entry;
     if (chain.size() >= n) {
         // The whole chain is in the file: nothing is encoded.
@@ -49,7 +46,7 @@ Result<ReplacementEntry, ImportError> BuildReplacementEntry(const Session& s,
     } else {
         // Levels the file lacks are built from its picture as today; the file's own levels
         // then take their places.
-        auto built = BuildReplacementEntry(s, options, old_entry, info, read.picture);
+        auto built = BuildReplacementEntry(s, options, old_entry, info, read.picture, levels);
         // Every block of the file shows what the stored block shows: the stored entry stays.
         if (!built || built->unchanged) return built;
         entry = std::move(*built);

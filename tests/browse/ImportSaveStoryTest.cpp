@@ -78,13 +78,11 @@ TEST(ImportSaveStory, DxtImportThenRestoreBringsTheArchiveBack) {
     GoToFrame(h.s);
     h.ui.open_answers.push_back(h.Bmp("d.bmp", BmpBytes(picture, 32, false)));
     ImportPicture(h.s);
-    // Dxt5 with two levels: the import stores the chain, the display cuts the leaf back to
-    // the top level, which is what reaches the copy.
-    const std::int64_t n = LevelChainSize(8, 8, 2, PixelClass::Dxt5);
-    ASSERT_EQ(n, 80);
-    const Bytes chain = EncodeLevelChain(picture, PixelClass::Dxt5, n, h.s.encode_options);
-    const Bytes entry = WithData(Dxt5Entry(3, 3, 12, 2), 8, chain);
-    EXPECT_GE(h.Leaf(3).data.size(), entry.size());
+    // Dxt5 with two levels: the display cuts the leaf to the top level, which is what reaches
+    // the copy, so the import encodes the top level alone.
+    const Bytes top = EncodeLevelChain(picture, PixelClass::Dxt5, 64, h.s.encode_options);
+    const Bytes entry = WithData(Dxt5Entry(3, 3, 12, 2), 8, top);
+    EXPECT_EQ(h.Leaf(3).data.size(), 8u + 64);
     EXPECT_EQ(h.LeafBytes(3), Bytes(entry.begin(), entry.begin() + 8 + 64));
 
     h.ui.number_answers.push_back("3");

@@ -88,12 +88,12 @@ TEST(PictureFileImport, DdsOfTheFramesFormatGivesItsBlocksAndLevels) {
     const Bytes old = h.LeafBytes(3);
     h.Import(3, "in.dds", MakeDds(layout));
     EXPECT_TRUE(h.ui.Messages().empty());
-    // The entry keeps its header; the leaf holds both levels as the file has them.
+    // The entry keeps its header and takes the file's top level as it is; the display cuts the
+    // entry to that level, so the lower one is not stored.
     const ResourceNode& leaf = h.Leaf(3);
-    ASSERT_EQ(leaf.data.size(), 8u + 64 + 16);
+    ASSERT_EQ(leaf.data.size(), 8u + 64);
     EXPECT_EQ(Bytes(leaf.data.begin(), leaf.data.begin() + 8), Bytes(old.begin(), old.begin() + 8));
     EXPECT_EQ(Bytes(leaf.data.begin() + 8, leaf.data.begin() + 72), top);
-    EXPECT_EQ(Bytes(leaf.data.begin() + 72, leaf.data.end()), level2);
 
     // Exported as DDS and imported again: the stored blocks come back, so the frame is left
     // as it was (its stored levels, nothing to save), whether the file holds the whole chain
