@@ -38,6 +38,7 @@
 #include "archive/ArchiveIndex.h"
 #include "archive/BlockWriter.h"
 #include "archive/ContainerBuilder.h"
+#include "archive/DurableFile.h"
 #include "archive/LwCodec.h"
 #include "archive/ResourceTree.h"
 #include "demo/DemoPictures.h"
@@ -156,7 +157,7 @@ void BM_FramesOfBlock(benchmark::State& state) {
     const fs::path path = b.dir / "plain.data";
     for (auto _ : state) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        Bytes bytes(b.plain.size());
+        Bytes bytes = LargeBuffer(b.plain.size());  // as ReadBlock reads a block
         const bool read = fd >= 0 && ::pread(fd, bytes.data(), bytes.size(), 0) ==
                                          static_cast<ssize_t>(bytes.size());
         if (fd >= 0) ::close(fd);

@@ -1,3 +1,4 @@
+#include <memory>
 #include <optional>
 
 #include "archive/ResourceTree.h"
@@ -114,19 +115,23 @@ private:
     std::uint64_t nodes_ = kMaxParseNodes;
 };
 
+// The buffer being parsed: the block, or an expanded stream. Leaves are views into it.
+using SharedBuffer = std::shared_ptr<const Bytes>;
+
 void ParseWithin(ResourceNode& node, Bytes bytes, LwCodec* codec, std::vector<FramePath>& frames,
                  Budget& budget);
-void ParseEntry(ResourceNode& node, ByteView bytes, LwCodec* codec, std::vector<FramePath>& frames,
-                Budget& budget);
+void ParseEntry(ResourceNode& node, const SharedBuffer& base, ByteView bytes, LwCodec* codec,
+                std::vector<FramePath>& frames, Budget& budget);
 
-void MakeLeaf(ResourceNode& node, Bytes bytes, std::vector<FramePath>& frames) {
+void MakeLeaf(ResourceNode& node, const SharedBuffer& base, ByteView bytes,
+              std::vector<FramePath>& frames) {
     node.size = static_cast<std::uint32_t>(bytes.size());
-    node.data = std::move(bytes);
+    node.data = NodeBytes(base, bytes.data(), bytes.size());
     if (node.kind == NodeKind::FrameLeaf) frames.push_back(node.path);
 }
 
-void MakeContainer(ResourceNode& node, const ContainerLayout& layout, ByteView bytes,
-                   LwCodec* codec, std::vector<FramePath>& frames, Budget& budget) {
+void MakeContainer(ResourceNode& node, const ContainerLayout& layout, const SharedBuffer& base,
+                   ByteView bytes, LwCodec* codec, std::vector<FramePath>& frames, Budget& budget) {
     node.kind = layout.kind;
     node.header_size = layout.header_size;
     node.header.assign(bytes.begin(), bytes.begin() + layout.header_size);
@@ -137,7 +142,7 @@ void MakeContainer(ResourceNode& node, const ContainerLayout& layout, ByteView b
     for (std::size_t i = 0; i < layout.entries.size(); ++i) {
         const auto& r = layout.entries[i];
         const ByteView entry = bytes.subspan(r.offset, r.length);
-        // Entries that are not streams are parsed where they lie: only leaves are copied.
+        // Entries that are not streams are parsed where they lie: nothing is copied.
         const bool stream = codec && StartsWithLwc(entry);
         ExpandedLeaf expanded;
         std::shared_ptr<const Bytes> stored;
@@ -164,13 +169,13 @@ void MakeContainer(ResourceNode& node, const ContainerLayout& layout, ByteView b
         if (stream) {
             ParseWithin(child, std::move(expanded.bytes), codec, frames, budget);
         } else {
-            ParseEntry(child, entry, codec, frames, budget);
+            ParseEntry(child, base, entry, codec, frames, budget);
         }
     }
 }
 
 // The node as a container when its bytes read as one the budget can hold.
-bool TryContainer(ResourceNode& node, ByteView bytes, LwCodec* codec,
+bool TryContainer(ResourceNode& node, const SharedBuffer& base, ByteView bytes, LwCodec* codec,
                   std::vector<FramePath>& frames, Budget& budget) {
     node.modified = false;
     node.data.clear();
@@ -184,19 +189,20 @@ bool TryContainer(ResourceNode& node, ByteView bytes, LwCodec* codec,
     // A container whose entries the budget cannot hold stays plain bytes.
     auto layout = ReadContainerLayout(bytes);
     if (!layout || !budget.TakeContainer(*layout)) return false;
-    MakeContainer(node, *layout, bytes, codec, frames, budget);
+    MakeContainer(node, *layout, base, bytes, codec, frames, budget);
     return true;
 }
 
 void ParseWithin(ResourceNode& node, Bytes bytes, LwCodec* codec, std::vector<FramePath>& frames,
                  Budget& budget) {
-    if (!TryContainer(node, bytes, codec, frames, budget)) MakeLeaf(node, std::move(bytes), frames);
+    const auto base = std::make_shared<const Bytes>(std::move(bytes));
+    ParseEntry(node, base, *base, codec, frames, budget);
 }
 
-void ParseEntry(ResourceNode& node, ByteView bytes, LwCodec* codec, std::vector<FramePath>& frames,
-                Budget& budget) {
-    if (!TryContainer(node, bytes, codec, frames, budget))
-        MakeLeaf(node, Bytes(bytes.begin(), bytes.end()), frames);
+void ParseEntry(ResourceNode& node, const SharedBuffer& base, ByteView bytes, LwCodec* codec,
+                std::vector<FramePath>& frames, Budget& budget) {
+    if (!TryContainer(node, base, bytes, codec, frames, budget))
+        MakeLeaf(node, base, bytes, frames);
 }
 
 }  // namespace

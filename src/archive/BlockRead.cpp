@@ -23,7 +23,7 @@ Result<Bytes> ReadTempCopy(const std::filesystem::path& path) {
     if (!StatFile(fd.get(), st)) return MakeError(ErrnoText(errno));
     if (!st.regular) return MakeError("not a regular file");
     if (st.size > kMaxBlockBytes) return MakeError("larger than a block can be");
-    Bytes data(static_cast<std::size_t>(st.size));
+    Bytes data = LargeBuffer(static_cast<std::size_t>(st.size));
     if (!ReadExactAt(fd.get(), data.data(), data.size(), 0)) return MakeError("read failed");
     return data;
 }
@@ -56,7 +56,7 @@ Result<BlockBytes> ReadBlock(const ArchiveIndex& index, const std::filesystem::p
                          std::to_string(index.entry_sizes[block - 1]) + " bytes, more than the " +
                          std::to_string(kMaxBlockBytes) + " a block may have; it is not read");
     }
-    Bytes data(index.entry_sizes[block - 1]);
+    Bytes data = LargeBuffer(index.entry_sizes[block - 1]);
     if (!ReadExactAt(index.file.get(), data.data(), data.size(), index.entry_offsets[block - 1])) {
         return MakeError(prefix + "block " + std::to_string(block) +
                          " cannot be read from the archive");

@@ -47,7 +47,7 @@ TEST(BlockWriter, TexturePackIsLaidOutAroundItsEntries) {
     pack.children.push_back(Leaf(NodeKind::FrameLeaf, Bytes(50, 2)));
 
     ASSERT_TRUE(SerializeNode(pack, nullptr));
-    const Bytes& out = pack.data;
+    const Bytes out = pack.data.ToBytes();
     ASSERT_EQ(out.size(), 194u);
     EXPECT_EQ(pack.size, 194u);
     EXPECT_EQ(LoadU32(out.data() + 8), 194u);
@@ -135,7 +135,7 @@ TEST(BlockWriter, ReplacedFrameIsWrittenBackAndReadAgain) {
 
     ASSERT_TRUE(SerializeNode(tree.root, &codec));
     BlockTree again;
-    ParseBlock(again, tree.root.data, &codec);
+    ParseBlock(again, tree.root.data.ToBytes(), &codec);
     ASSERT_EQ(again.frames.size(), 2u);
     EXPECT_TRUE(again.root.children[0].was_compressed);
     EXPECT_EQ(FindFrameNode(again, again.frames[0])->data, replacement);

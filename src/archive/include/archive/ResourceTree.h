@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "archive/NodeBytes.h"
 #include "format/Bytes.h"
 #include "format/TextureInfo.h"
 
@@ -31,7 +32,8 @@ struct FramePath {
 
 struct ResourceNode {
     NodeKind kind = NodeKind::PlainLeaf;
-    Bytes data;              // leaves: the expanded bytes; containers: write-back bytes after
+    NodeBytes data;          // leaves: the expanded bytes (after parsing, a view into the
+                             // parsed buffer); containers: write-back bytes after
                              // serializing. After parsing data.size() == size; bytes behind
                              // `size` (ReadLeafTextureInfo may lower it) are not written back.
     std::uint32_t size = 0;  // byte count written back
