@@ -6,10 +6,10 @@
 //   build/bench/bench_batch_bench [--benchmark_filter=Import]
 //   TAVREL_BENCH_BATCH_FRAMES=200 build/bench/bench_batch_bench   (default 1000)
 //
-// Each benchmark runs a fixed 1 to 3 iterations so the whole program takes about a minute or
-// two (the default-quality import is most of it). For more samples pass
-// --benchmark_repetitions=N (bench.sh reports the median); for a shorter run use fewer frames
-// with TAVREL_BENCH_BATCH_FRAMES (the figures are per frame / per byte, so they compare).
+// Each benchmark runs one iteration five times (bench.sh reports the median of the five), so
+// the whole program takes a few minutes (the default-quality import is most of it); for a
+// shorter run use fewer frames with TAVREL_BENCH_BATCH_FRAMES (the figures are per frame / per
+// byte, so they compare).
 //
 // The fixture (archive and a folder of one BMP file per frame, about 0.35 GB) is written once
 // into a temporary folder before the first run; the exports add about 0.26 GB per iteration
@@ -402,29 +402,50 @@ void BM_BatchExport_Limit(benchmark::State& state) {
 BENCHMARK_CAPTURE(BM_BatchImport, Fast, EncodeQuality::Fast, 0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(2);
+    ->Iterations(1)
+    ->Repetitions(5);
 // Frames of 256 x 256 are below the size at which the fast level starts a second thread, so
 // the thread count makes no difference here; shown to keep it that way.
 BENCHMARK_CAPTURE(BM_BatchImport, Fast_1thread, EncodeQuality::Fast, 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(2);
+    ->Iterations(1)
+    ->Repetitions(5);
 BENCHMARK_CAPTURE(BM_BatchImport, Default, EncodeQuality::Default, 0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(1);
+    ->Iterations(1)
+    ->Repetitions(5);
 BENCHMARK_CAPTURE(BM_BatchReimport, Fast, EncodeQuality::Fast)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(2);
+    ->Iterations(1)
+    ->Repetitions(5);
 BENCHMARK_CAPTURE(BM_BatchReimport_PeerAllEncoded, Fast, EncodeQuality::Fast)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(2);
-BENCHMARK(BM_BatchExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_BatchExport_Limit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_BatchExportPng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_BatchExportPngPeerBmp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_BatchExport)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_BatchExport_Limit)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_BatchExportPng)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_BatchExportPngPeerBmp)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5);
 
 }  // namespace
 

@@ -191,11 +191,23 @@ void BM_RebuildPeerReadWriteLoop(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * a.size));
 }
 
-BENCHMARK(BM_RebuildArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_RebuildPeerCp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_RebuildPeerReadWriteLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_ParseSerialize)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseSerializePeerMemcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildArchive)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_RebuildPeerCp)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_RebuildPeerReadWriteLoop)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_ParseSerialize)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_ParseSerializePeerMemcpy)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // Keeps the mean real time of every run so the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
