@@ -16,6 +16,9 @@
 // BM_LwcEncodeLevel/N: one pack's expanded bytes compressed by zstd at level N (the built-in
 // codec's format is a zstd frame): speed, and the counter `size_ratio` (compressed /
 // expanded). The level the codec uses for changed nodes is chosen from these figures.
+// The counter peak_over_block of BM_WriteBackOneFrame: the process's peak memory growth
+// while the block is parsed and written back (/proc/self/status VmHWM after resetting it),
+// over the block's expanded size. Goal: at most 2.
 //
 // BM_FramesOfBlock: what `tavrel-cli frames` does for a 54.5 MB block of plain (not
 // compressed) packs: read the block from the file, parse it, read every frame's texture
@@ -27,9 +30,12 @@
 #include <unistd.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -105,12 +111,31 @@ Blocks& TheBlocks() {
     return blocks;
 }
 
+// Kibibytes of the process's resident memory: "VmRSS" now, or "VmHWM" its peak since the
+// last ResetPeakMemory (Linux), 0 where /proc does not tell.
+long MemoryKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::strtol(line.c_str() + std::strlen(field) + 1, nullptr, 10);
+    }
+    return 0;
+}
+
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 void BM_WriteBackOneFrame(benchmark::State& state) {
     Blocks& b = TheBlocks();
     auto codec = MakeBuiltinLwCodec();
     const fs::path path = b.dir / "00001.data";
+    std::uint64_t expanded = 0;
+    for (const Bytes& pack : b.packs) expanded += pack.size();
+    long peak_growth = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        ResetPeakMemory();
+        const long before = MemoryKiB("VmRSS:");
         BlockTree tree;
         ParseBlock(tree, b.compressed, codec.get());
         state.ResumeTiming();
@@ -121,10 +146,14 @@ void BM_WriteBackOneFrame(benchmark::State& state) {
             state.SkipWithError(("write-back failed: " + ErrorText(written)).c_str());
         }
         state.PauseTiming();
+        peak_growth = std::max(peak_growth, MemoryKiB("VmHWM:") - before);
         tree = BlockTree{};
         state.ResumeTiming();
     }
     state.counters["block_MB"] = static_cast<double>(b.compressed.size()) / 1e6;
+    // The most memory the parsed block and its write-back held at once, over the block's
+    // expanded size (goal: at most 2).
+    state.counters["peak_over_block"] = static_cast<double>(peak_growth) * 1024.0 / expanded;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.compressed.size()));
 }
 
