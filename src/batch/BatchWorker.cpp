@@ -67,6 +67,7 @@ void ShowFrameAfterBatch(Session& s) {
     OnUi(s, [&] {
         if (!s.display_held) return;
         s.display_held = false;
+        UpdateCopyCommands(s);  // the block loads of the batch did not look
         if (s.state.has_frames && s.state.current_frame != 0) ShowCurrentFrame(s);
     });
 }

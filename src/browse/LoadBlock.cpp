@@ -34,6 +34,15 @@ std::string SizeText(const PictureDisplay& d) {
 
 }  // namespace
 
+void UpdateCopyCommands(Session& s) {
+    BrowseState& st = s.state;
+    // A read-only session never saves or restores: no need to look for copies.
+    const bool copies = !st.busy && !s.read_only && st.block_count > 0 &&
+                        HasTempCopies(st.archive, s.program_dir, st.block_count);
+    st.save_enabled = copies;
+    st.restore_enabled = copies;
+}
+
 void LoadBlock(Session& s) {
     BrowseState& st = s.state;
     s.display.picture_shown = false;
@@ -43,11 +52,8 @@ void LoadBlock(Session& s) {
     st.save_enabled = false;
     st.portrait_import_enabled = false;
     st.frames_available = false;
-    // A read-only session never saves or restores: no need to look for copies at every load.
-    if (!st.busy && !s.read_only && HasTempCopies(st.archive, s.program_dir, st.block_count)) {
-        st.save_enabled = true;
-        st.restore_enabled = true;
-    }
+    // A batch looks once, when it ends, instead of at every block it loads.
+    if (!s.display_held) UpdateCopyCommands(s);
     ReadCurrentBlock(s);
     if (!st.tree.frames.empty()) {
         st.current_frame = 1;

@@ -217,9 +217,12 @@ TEST(BatchExport, PendingChangeIsWrittenAndCommandsAreHeldOffMeanwhile) {
     EXPECT_EQ(held_off, static_cast<int>(h.progress.texts.size()));
     EXPECT_EQ(h.ui.DialogsAsked(), 1);  // only the import before the batch
     EXPECT_FALSE(CommandsHeldOff(h.s));
-    // The change reached its copy before block 1 was loaded for the export.
+    // The change reached its copy before block 1 was loaded for the export; Save and Restore
+    // are offered for it when the export ends.
     ASSERT_TRUE(std::filesystem::exists(h.TempCopy(1)));
     EXPECT_EQ(ReadFile(out / Name(1, 1)), BmpBytes(picture, 32, true));
+    EXPECT_TRUE(h.s.state.save_enabled);
+    EXPECT_TRUE(h.s.state.restore_enabled);
 }
 
 }  // namespace

@@ -21,6 +21,9 @@ void OpenSelectedArchive(Session& s);
 // Loads s.state.current_block. A temporary copy that exists but cannot be read is reported
 // and the archive's own block is shown instead; the copy is left where it is.
 void LoadBlock(Session& s);
+// Save and Restore enabled exactly when the open archive has temporary copies (never while
+// busy or in a read-only session).
+void UpdateCopyCommands(Session& s);
 void RefreshTitle(Session& s);
 std::string DebugCode(const BrowseState& state);
 void ShowCurrentFrame(Session& s);
