@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "FrameDecoder.h"
 #include "UiThread.h"
 #include "batch/BatchState.h"
 #include "browse/FrameAccess.h"
@@ -11,23 +10,28 @@
 
 namespace tavrel {
 
-void ExportBatchFrame(Session& s, BatchState& batch, BatchProgress& progress,
-                      batch_detail::DecodedFrame frame) {
+void ExportBatchFrame(Session& s, BatchState& batch, BatchProgress& progress) {
     BrowseState& st = s.state;
-    if (frame.over_limit) {
-        batch.limit_reached = true;
-        char text[256];
-        std::snprintf(text, sizeof text, text::kDecodeLimitFormat,
-                      static_cast<unsigned long long>(batch.decode_limit));
-        batch_detail::ShowMessageOnUi(s, text);
-        return;
-    }
     bool written = false;
-    if (frame.leaf && frame.picture) {
-        const auto path = PathFromUtf8(BatchFileName(batch.picture_dir, st.current_block,
-                                                     st.current_frame, batch.export_format));
-        written = WritePictureFile(path, batch.export_format, *frame.picture,
-                                   frame.info.pixel_class, LeafTopLevel(*frame.leaf, frame.info));
+    if (ResourceNode* leaf = CurrentFrameLeaf(st)) {
+        const TextureInfo info = ReadLeafTextureInfo(*leaf);
+        const std::uint64_t bytes = static_cast<std::uint64_t>(std::max(info.width, 0)) *
+                                    static_cast<std::uint64_t>(std::max(info.height, 0)) * 4;
+        if (s.decoded_bytes + bytes > batch.decode_limit) {
+            batch.limit_reached = true;
+            char text[256];
+            std::snprintf(text, sizeof text, text::kDecodeLimitFormat,
+                          static_cast<unsigned long long>(batch.decode_limit));
+            batch_detail::ShowMessageOnUi(s, text);
+            return;
+        }
+        s.decoded_bytes += bytes;
+        if (const auto picture = DecodeLeaf(*leaf, info)) {
+            const auto path = PathFromUtf8(BatchFileName(batch.picture_dir, st.current_block,
+                                                         st.current_frame, batch.export_format));
+            written = WritePictureFile(path, batch.export_format, *picture, info.pixel_class,
+                                       LeafTopLevel(*leaf, info));
+        }
     }
     if (written) {
         ++batch.frames_done;

@@ -1,5 +1,4 @@
 // The worker procedure of both batch modes and the export loop over blocks and frames.
-#include "FrameDecoder.h"
 #include "UiThread.h"
 #include "batch/BatchState.h"
 #include "browse/Browsing.h"
@@ -36,17 +35,15 @@ void RunBatchExport(Session& s, BatchState& batch, BatchProgress& progress,
             st.current_block = b;
             LoadBlock(s);
         });
-        if (st.has_frames && go_on) {
+        if (st.has_frames) {
             const std::uint32_t frames = st.frame_count;
-            // The next frame is decoded while this one is written.
-            batch_detail::FrameDecoder decoder(s, batch, frames);
             // A stop ends the frames only: every remaining block is still loaded.
             for (std::uint32_t f = 1; f <= frames && go_on && !batch.limit_reached; ++f) {
                 const auto done = static_cast<std::uint32_t>(batch.progress_done - 1);
                 go_on = ReportProgress(report, done, total);
                 if (!go_on) break;
                 st.current_frame = f;
-                ExportBatchFrame(s, batch, progress, decoder.Next());
+                ExportBatchFrame(s, batch, progress);
             }
         }
         SetPosition(s, progress, batch.progress_done);

@@ -98,6 +98,10 @@ void BatchWorker(Session& s, BatchState& batch, BatchProgress& progress,
 // Sets the progress text (RefreshProgressText); call on the user-interface thread.
 void RefreshProgressText(const BatchState& batch, BatchProgress& progress);
 
+// Export of frame current_frame of block current_block to BatchFileName in export_format
+// (worker thread).
+void ExportBatchFrame(Session& s, BatchState& batch, BatchProgress& progress);
+
 // The whole batch import (worker thread): every matching file of picture_dir
 // ("%.5d_%.5d" with .bmp, .png or .dds) replaces its frame (two such files for one frame: the
 // frame is refused with a message naming both), changed blocks go to their temporary copies, the
