@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "Float4.h"
@@ -34,12 +35,15 @@ constexpr float kMinDet = 1e-3f;
 // explained energy q = (bb x0^2 - 2 ab x0 x1 + aa x1^2) / det, in x0 = sum of the colours
 // weighted for colour 0 and x1 = total - x0. The search works on colours centred on their
 // mean, where the total is zero and x1 = -x0: then q = (aa + 2 ab + bb) / det * x0^2, and
-// with x0 = s / 3 (s = P[i] + P[j] + P[k] of the prefix sums) q = scale * s^2. For each
-// (i, j) the k = j..16 entries form a run padded to a multiple of four with scale 0.
+// with x0 = s / 3 (s = P[i] + P[j] + P[k] of the prefix sums) q = scale * s^2. The error of a
+// split, less the centred energy, is -q = -scale * s^2. For each (i, j) the k = j..16 entries
+// form a run padded to a multiple of four; the runs of one i follow each other (a group).
+// Padding and splits that fix no endpoints have a factor of NaN: their error is NaN, which
+// no comparison takes.
 struct SplitTable {
-    std::vector<float> scale;    // (aa + 2 ab + bb) / (9 det)
-    std::vector<float> penalty;  // 0, or huge where the split fixes no endpoints
-    std::vector<float> id;       // i * 289 + j * 17 + k, as a float
+    std::vector<float> negative_scale;  // -(aa + 2 ab + bb) / (9 det), or NaN
+    std::vector<float> id;              // i * 289 + j * 17 + k, as a float
+    std::size_t group_start[18] = {};   // first slot of the runs of each i; [17] the end
 };
 
 constexpr int PaddedRun(int j) { return (17 - j + 3) & ~3; }
@@ -58,18 +62,20 @@ const SplitTable& Splits() {
     static const SplitTable table = [] {
         SplitTable t;
         for (int i = 0; i <= 16; ++i) {
+            t.group_start[i] = t.id.size();
             for (int j = i; j <= 16; ++j) {
                 for (int n = 0; n < PaddedRun(j); ++n) {
                     const int k = j + n;
                     RunMatrix m{0, 0, 0, 0};
                     if (k <= 16) m = MatrixOf(i, j, k);
                     const bool valid = k <= 16 && m.det > kMinDet;
-                    t.scale.push_back(valid ? (m.aa + 2 * m.ab + m.bb) / (9 * m.det) : 0.0f);
-                    t.penalty.push_back(valid ? 0.0f : 1e30f);
+                    t.negative_scale.push_back(valid ? -((m.aa + 2 * m.ab + m.bb) / (9 * m.det))
+                                                     : std::numeric_limits<float>::quiet_NaN());
                     t.id.push_back(static_cast<float>(i * 289 + j * 17 + std::min(k, 16)));
                 }
             }
         }
+        t.group_start[17] = t.id.size();
         return t;
     }();
     return table;
@@ -89,18 +95,21 @@ struct OrderedSums {
     float energy = 0;  // weighted squared length of the centred colours
 };
 
-// Continuous error, less the centred energy, of every split slot: -q, or huge for padding
-// and for splits that fix no endpoints. Returns the first slot with the least error.
-std::size_t ContinuousErrors(const Prefix& p, float* errors) {
+// The continuous errors of every split slot, and the least error of each group's slots
+// (3e38 when a group has none), so that searches for small errors skip whole groups.
+struct SplitErrors {
+    alignas(16) float error[kSplitSlots];
+    float group_least[17];
+};
+
+// Fills `out` for the prefix sums `p`. Slot for slot the same arithmetic in any build, so
+// the choice of split never depends on the instruction set.
+void ContinuousErrors(const Prefix& p, SplitErrors& out) {
     const SplitTable& splits = Splits();
-    const float* scale = splits.scale.data();
-    const float* penalty = splits.penalty.data();
-    alignas(16) static constexpr float kLanes[4] = {0, 1, 2, 3};
-    Float4 slot = Float4::Load(kLanes), best_slot = slot;
-    Float4 best = Float4::Splat(3e38f);
-    const Float4 four = Float4::Splat(4);
+    const float* negative_scale = splits.negative_scale.data();
     std::size_t at = 0;
     for (int i = 0; i <= 16; ++i) {
+        Float4 least = Float4::Splat(3e38f);
         for (int j = i; j <= 16; ++j) {
             const Float4 ijr = Float4::Splat(p.r[i] + p.r[j]), ijg = Float4::Splat(p.g[i] + p.g[j]),
                          ijb = Float4::Splat(p.b[i] + p.b[j]);
@@ -108,23 +117,29 @@ std::size_t ContinuousErrors(const Prefix& p, float* errors) {
                 const Float4 sr = ijr + Float4::LoadUnaligned(p.r + k);
                 const Float4 sg = ijg + Float4::LoadUnaligned(p.g + k);
                 const Float4 sb = ijb + Float4::LoadUnaligned(p.b + k);
-                const Float4 e = Float4::LoadUnaligned(penalty + at) -
-                                 Float4::LoadUnaligned(scale + at) * (sr * sr + sg * sg + sb * sb);
-                e.Store(errors + at);
-                best_slot = SelectLess(e, best, slot, best_slot);
-                best = Min(e, best);
-                slot = slot + four;
+                const Float4 e =
+                    Float4::LoadUnaligned(negative_scale + at) * (sr * sr + sg * sg + sb * sb);
+                e.Store(out.error + at);
+                least = Min(e, least);  // NaN lanes of e leave `least` as it is
             }
         }
+        out.group_least[i] = Least(least);
     }
-    alignas(16) float value[4], where[4];
-    best.Store(value);
-    best_slot.Store(where);
-    int lane = 0;
-    for (int l = 1; l < 4; ++l) {
-        if (value[l] < value[lane] || (value[l] == value[lane] && where[l] < where[lane])) lane = l;
+}
+
+// The first slot with the least error, or kSplitSlots when no split fixes two endpoints.
+std::size_t FirstLeast(const SplitErrors& e) {
+    const SplitTable& splits = Splits();
+    int group = 0;
+    for (int i = 1; i <= 16; ++i) {
+        if (e.group_least[i] < e.group_least[group]) group = i;
     }
-    return static_cast<std::size_t>(where[lane]);
+    const float least = e.group_least[group];
+    if (!(least < 1e29f)) return kSplitSlots;
+    for (std::size_t s = splits.group_start[group]; s < splits.group_start[group + 1]; ++s) {
+        if (e.error[s] == least) return s;
+    }
+    return kSplitSlots;
 }
 
 // A channel of a least-squares endpoint moved to the nearest grid value, widened again.
@@ -208,11 +223,14 @@ private:
 // snapped search takes the best continuous split first, then tries only the splits whose
 // continuous error is within `reach` of the best and below the snapped error the shortlist
 // asks for; the others cannot enter (a snapped error is never below the continuous one).
+// Splits are offered in slot order, groups whose least error lies beyond reach skipped.
 void BestSplits(const OrderedSums& o, float reach, SplitShortlist& list) {
     const SplitTable& splits = Splits();
-    alignas(16) float errors[kSplitSlots];
-    const std::size_t first = ContinuousErrors(o.scaled, errors);
-    if (!(errors[first] < 1e29f)) return;
+    SplitErrors e;
+    ContinuousErrors(o.scaled, e);
+    const std::size_t first = FirstLeast(e);
+    if (first == kSplitSlots) return;
+    const float* errors = e.error;
     const Split best = SplitOf(splits.id[first]);
     if (reach <= 0) {
         list.Offer(best, errors[first]);
@@ -221,14 +239,18 @@ void BestSplits(const OrderedSums& o, float reach, SplitShortlist& list) {
     list.Offer(best, SnappedError(o, best.i, best.j, best.k));
     const float horizon = errors[first] + reach * (o.energy + errors[first]);
     const Float4 limit = Float4::Splat(horizon);
-    for (std::size_t s = 0; s < kSplitSlots; s += 4) {
-        for (int near = MaskLessEqual(Float4::Load(errors + s), limit); near != 0;
-             near &= near - 1) {
-            const std::size_t at =
-                s + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(near)));
-            if (at == first || !(errors[at] < list.Bound())) continue;
-            const Split cand = SplitOf(splits.id[at]);
-            list.Offer(cand, SnappedError(o, cand.i, cand.j, cand.k));
+    for (int group = 0; group <= 16; ++group) {
+        if (!(e.group_least[group] <= horizon)) continue;
+        for (std::size_t s = splits.group_start[group]; s < splits.group_start[group + 1];
+             s += 4) {
+            for (int near = MaskLessEqual(Float4::Load(errors + s), limit); near != 0;
+                 near &= near - 1) {
+                const std::size_t at =
+                    s + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(near)));
+                if (at == first || !(errors[at] < list.Bound())) continue;
+                const Split cand = SplitOf(splits.id[at]);
+                list.Offer(cand, SnappedError(o, cand.i, cand.j, cand.k));
+            }
         }
     }
 }

@@ -21,6 +21,7 @@ struct Float4 {
 inline Float4 operator+(Float4 a, Float4 b) { return {_mm_add_ps(a.v, b.v)}; }
 inline Float4 operator-(Float4 a, Float4 b) { return {_mm_sub_ps(a.v, b.v)}; }
 inline Float4 operator*(Float4 a, Float4 b) { return {_mm_mul_ps(a.v, b.v)}; }
+// The second operand where the lanes are equal or one is NaN.
 inline Float4 Min(Float4 a, Float4 b) { return {_mm_min_ps(a.v, b.v)}; }
 inline Float4 Max(Float4 a, Float4 b) { return {_mm_max_ps(a.v, b.v)}; }
 // Lanes where a < b take `yes`, the others `no`.
@@ -35,6 +36,12 @@ inline Float4 RoundNonNegative(Float4 a) {
 // Bit i set where lane i of a is less than (or equal to) lane i of b.
 inline int MaskLess(Float4 a, Float4 b) { return _mm_movemask_ps(_mm_cmplt_ps(a.v, b.v)); }
 inline int MaskLessEqual(Float4 a, Float4 b) { return _mm_movemask_ps(_mm_cmple_ps(a.v, b.v)); }
+// The least lane.
+inline float Least(Float4 a) {
+    __m128 s = _mm_min_ps(a.v, _mm_movehl_ps(a.v, a.v));
+    s = _mm_min_ss(s, _mm_shuffle_ps(s, s, 1));
+    return _mm_cvtss_f32(s);
+}
 inline float Sum(Float4 a) {
     __m128 s = _mm_add_ps(a.v, _mm_movehl_ps(a.v, a.v));
     s = _mm_add_ss(s, _mm_shuffle_ps(s, s, 1));
@@ -59,8 +66,9 @@ struct Float4 {
 inline Float4 operator+(Float4 a, Float4 b) { TAVREL_FLOAT4_LANES(a.v[i] + b.v[i]); }
 inline Float4 operator-(Float4 a, Float4 b) { TAVREL_FLOAT4_LANES(a.v[i] - b.v[i]); }
 inline Float4 operator*(Float4 a, Float4 b) { TAVREL_FLOAT4_LANES(a.v[i] * b.v[i]); }
-inline Float4 Min(Float4 a, Float4 b) { TAVREL_FLOAT4_LANES(b.v[i] < a.v[i] ? b.v[i] : a.v[i]); }
-inline Float4 Max(Float4 a, Float4 b) { TAVREL_FLOAT4_LANES(a.v[i] < b.v[i] ? b.v[i] : a.v[i]); }
+// As the SSE2 instructions: the second operand where the lanes are equal or one is NaN.
+inline Float4 Min(Float4 a, Float4 b) { TAVREL_FLOAT4_LANES(a.v[i] < b.v[i] ? a.v[i] : b.v[i]); }
+inline Float4 Max(Float4 a, Float4 b) { TAVREL_FLOAT4_LANES(a.v[i] > b.v[i] ? a.v[i] : b.v[i]); }
 inline Float4 SelectLess(Float4 a, Float4 b, Float4 yes, Float4 no) {
     TAVREL_FLOAT4_LANES(a.v[i] < b.v[i] ? yes.v[i] : no.v[i]);
 }
@@ -77,6 +85,10 @@ inline int MaskLessEqual(Float4 a, Float4 b) {
     int m = 0;
     for (int i = 0; i < 4; ++i) m |= (a.v[i] <= b.v[i] ? 1 : 0) << i;
     return m;
+}
+inline float Least(Float4 a) {
+    const float x = a.v[1] < a.v[0] ? a.v[1] : a.v[0], y = a.v[3] < a.v[2] ? a.v[3] : a.v[2];
+    return y < x ? y : x;
 }
 inline float Sum(Float4 a) { return (a.v[0] + a.v[1]) + (a.v[2] + a.v[3]); }
 
