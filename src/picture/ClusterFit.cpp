@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Float4.h"
+#include "WideKernels.h"
 
 namespace tavrel::detail {
 namespace {
@@ -46,7 +47,7 @@ struct SplitTable {
     std::size_t group_start[18] = {};   // first slot of the runs of each i; [17] the end
 };
 
-constexpr int PaddedRun(int j) { return (17 - j + 3) & ~3; }
+constexpr int PaddedRun(int j) { return PaddedSplitRun(j); }
 
 constexpr std::size_t CountSlots() {
     std::size_t n = 0;
@@ -81,10 +82,7 @@ const SplitTable& Splits() {
     return table;
 }
 
-// Prefix sums of the 16 colours in axis order, padded with the total for four-wide reads.
-struct Prefix {
-    float r[20], g[20], b[20];
-};
+using Prefix = SplitPrefix;
 
 // The ordered pixels three ways: as they are (for the endpoints), centred on their mean
 // (for the errors) and centred with each channel scaled by the square root of its weight
@@ -107,6 +105,10 @@ struct SplitErrors {
 void ContinuousErrors(const Prefix& p, SplitErrors& out) {
     const SplitTable& splits = Splits();
     const float* negative_scale = splits.negative_scale.data();
+    if (WideKernelsEnabled()) {
+        SplitErrorsAvx2(p, negative_scale, out.error, out.group_least);
+        return;
+    }
     std::size_t at = 0;
     for (int i = 0; i <= 16; ++i) {
         Float4 least = Float4::Splat(3e38f);

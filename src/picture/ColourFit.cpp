@@ -1,9 +1,11 @@
 #include "ColourFit.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "ClusterFit.h"
 #include "Float4.h"
+#include "WideKernels.h"
 
 namespace tavrel::detail {
 namespace {
@@ -194,6 +196,13 @@ public:
         return total;
     }
 
+    // The errors of candidates in the lanes of the wide kernel (WideKernels.h): v[c][k][lane]
+    // the palette values of channel c, errors[c][lane] as Below gives them without a bound.
+    void AllWide(const float (*v)[4][8], float (*errors)[8]) const {
+        const float* x[3] = {px_.r, px_.g, px_.b};
+        OneChannelErrorsAvx2(x, rest_, kWeights, v, errors);
+    }
+
 private:
     static constexpr float kWeights[3] = {kWeightR, kWeightG, kWeightB};
     const float* Channel(int c) const { return c == 0 ? px_.r : c == 1 ? px_.g : px_.b; }
@@ -202,9 +211,58 @@ private:
     alignas(16) float rest_[3][4][16];
 };
 
+// The lane of the wide kernel that judges move m: the moves of each channel in their order.
+constexpr int LaneOfMove(int m) { return m < 12 ? m % 4 : 4 + (m - 12) % 4; }
+constexpr bool LanesFitMoves() {
+    for (int m = 0; m < 24; ++m) {
+        if (kMoves[m].channel != (m < 12 ? m / 4 : (m - 12) / 4)) return false;
+    }
+    return std::size(kMoves) == 24;
+}
+static_assert(LanesFitMoves(), "each channel has four single and four paired moves");
+
+// One round of RefineOnGrid with every move judged at once by the wide kernel. A move wins
+// as in the narrow round: the first whose error is below the best so far. Errors summed in
+// full instead of stopping at the bound compare the same way (a sum that passed the bound
+// ends above it).
+bool RefineRoundWide(const BlockPixels& px, EndpointPair565& ep, float& error) {
+    const OneChannelErrors errors(px, MakePalette(ep));
+    alignas(32) float values[3][4][8] = {};
+    EndpointPair565 cands[std::size(kMoves)];
+    bool valid[std::size(kMoves)];
+    for (std::size_t m = 0; m < std::size(kMoves); ++m) {
+        cands[m] = ep;
+        valid[m] = Apply(kMoves[m], cands[m]);
+        if (!valid[m]) continue;
+        float v[4];
+        ChannelPalette(cands[m], kMoves[m].channel, v);
+        for (int k = 0; k < 4; ++k) values[kMoves[m].channel][k][LaneOfMove(int(m))] = v[k];
+    }
+    alignas(32) float judged[3][8];
+    errors.AllWide(values, judged);
+    int best = -1;
+    float best_error = error;
+    for (std::size_t m = 0; m < std::size(kMoves); ++m) {
+        const float e = judged[kMoves[m].channel][LaneOfMove(int(m))];
+        if (valid[m] && e < best_error) {
+            best_error = e;
+            best = static_cast<int>(m);
+        }
+    }
+    if (best < 0) return false;
+    ep = cands[best];
+    error = best_error;
+    return true;
+}
+
 // Steepest descent over moves on the 5:6:5 grid, each candidate judged by its exact error.
 void RefineOnGrid(const BlockPixels& px, EndpointPair565& ep, float& error, int rounds) {
+    const bool wide = WideKernelsEnabled();
     for (int round = 0; round < rounds && error > 0; ++round) {
+        if (wide) {
+            if (!RefineRoundWide(px, ep, error)) break;
+            continue;
+        }
         const OneChannelErrors errors(px, MakePalette(ep));
         EndpointPair565 best = ep;
         float best_error = error;
