@@ -138,8 +138,10 @@ std::size_t FirstLeast(const SplitErrors& e) {
     }
     const float least = e.group_least[group];
     if (!(least < 1e29f)) return kSplitSlots;
-    for (std::size_t s = splits.group_start[group]; s < splits.group_start[group + 1]; ++s) {
-        if (e.error[s] == least) return s;
+    const Float4 wanted = Float4::Splat(least);
+    for (std::size_t s = splits.group_start[group]; s < splits.group_start[group + 1]; s += 4) {
+        const int equal = MaskEqual(Float4::Load(e.error + s), wanted);
+        if (equal != 0) return s + static_cast<std::size_t>(std::countr_zero(unsigned(equal)));
     }
     return kSplitSlots;
 }
@@ -319,14 +321,33 @@ void AxisExtremes(const BlockPixels& px, const ColourAxis& axis, Vec3& e0, Vec3&
     e1 = {axis.mean.r + d.r * tlo, axis.mean.g + d.g * tlo, axis.mean.b + d.b * tlo};
 }
 
-int ClusterFitEndpoints(const BlockPixels& px, const ColourAxis& axis, float reach, int count,
-                        Vec3* e0, Vec3* e1) {
-    // Order the pixels along the axis.
-    float t[16];
-    int order[16];
-    const Vec3& d = axis.direction;
+namespace {
+
+// The pixels in the order of their projections t, equal ones by their index (a stable sort).
+void OrderByProjection(const float* t, int* order) {
+#if TAVREL_FLOAT4_SSE2
+    // Each pixel's place is the number of pixels before it, counted without branches.
+    const __m128 tv[4] = {_mm_load_ps(t), _mm_load_ps(t + 4), _mm_load_ps(t + 8),
+                          _mm_load_ps(t + 12)};
+    const __m128i index[4] = {_mm_setr_epi32(0, 1, 2, 3), _mm_setr_epi32(4, 5, 6, 7),
+                              _mm_setr_epi32(8, 9, 10, 11), _mm_setr_epi32(12, 13, 14, 15)};
+    __m128i place[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
+                        _mm_setzero_si128()};
+    for (int m = 0; m < 16; ++m) {
+        const __m128 tm = _mm_set1_ps(t[m]);
+        const __m128i im = _mm_set1_epi32(m);
+        for (int q = 0; q < 4; ++q) {
+            const __m128 before = _mm_or_ps(
+                _mm_cmplt_ps(tm, tv[q]),
+                _mm_and_ps(_mm_cmpeq_ps(tm, tv[q]), _mm_castsi128_ps(_mm_cmplt_epi32(im, index[q]))));
+            place[q] = _mm_sub_epi32(place[q], _mm_castps_si128(before));
+        }
+    }
+    alignas(16) int at[16];
+    for (int q = 0; q < 4; ++q) _mm_store_si128(reinterpret_cast<__m128i*>(at + 4 * q), place[q]);
+    for (int n = 0; n < 16; ++n) order[at[n]] = n;
+#else
     for (int n = 0; n < 16; ++n) {
-        t[n] = px.r[n] * d.r + px.g[n] * d.g + px.b[n] * d.b;
         int at = n;
         while (at > 0 && t[order[at - 1]] > t[n]) {
             order[at] = order[at - 1];
@@ -334,6 +355,19 @@ int ClusterFitEndpoints(const BlockPixels& px, const ColourAxis& axis, float rea
         }
         order[at] = n;
     }
+#endif
+}
+
+}  // namespace
+
+int ClusterFitEndpoints(const BlockPixels& px, const ColourAxis& axis, float reach, int count,
+                        Vec3* e0, Vec3* e1) {
+    // Order the pixels along the axis.
+    alignas(16) float t[16];
+    int order[16];
+    const Vec3& d = axis.direction;
+    for (int n = 0; n < 16; ++n) t[n] = px.r[n] * d.r + px.g[n] * d.g + px.b[n] * d.b;
+    OrderByProjection(t, order);
     OrderedSums o;
     o.mean = axis.mean;
     const float sr = std::sqrt(kWeightR), sg = std::sqrt(kWeightG), sb = std::sqrt(kWeightB);

@@ -149,6 +149,8 @@ void ChannelPalette(const EndpointPair565& ep, int channel, float* v) {
     v[3] = static_cast<float>(b);
 }
 
+constexpr float kChannelWeights[3] = {kWeightR, kWeightG, kWeightB};
+
 // Palette errors of pairs that differ from one base pair in a single channel. For each
 // channel, palette step and pixel the weighted squared distance in the two other channels
 // is computed once, so a candidate costs one channel's distances instead of three.
@@ -196,26 +198,26 @@ public:
         return total;
     }
 
-    // The errors of candidates in the lanes of the wide kernel (WideKernels.h): v[c][k][lane]
-    // the palette values of channel c, errors[c][lane] as Below gives them without a bound.
-    void AllWide(const float (*v)[4][8], float (*errors)[8]) const {
-        const float* x[3] = {px_.r, px_.g, px_.b};
-        OneChannelErrorsAvx2(x, rest_, kWeights, v, errors);
-    }
-
 private:
-    static constexpr float kWeights[3] = {kWeightR, kWeightG, kWeightB};
+    static constexpr const float* kWeights = kChannelWeights;
     const float* Channel(int c) const { return c == 0 ? px_.r : c == 1 ? px_.g : px_.b; }
 
     const BlockPixels& px_;
     alignas(16) float rest_[3][4][16];
 };
 
-// The lane of the wide kernel that judges move m: the moves of each channel in their order.
+// The lane of the wide kernel that judges move m: the moves of each channel in their order,
+// kLaneStep0 and kLaneStep1 the steps they make.
 constexpr int LaneOfMove(int m) { return m < 12 ? m % 4 : 4 + (m - 12) % 4; }
+constexpr int kLaneStep0[8] = {1, -1, 0, 0, 1, -1, 1, -1};
+constexpr int kLaneStep1[8] = {0, 0, 1, -1, 1, -1, -1, 1};
 constexpr bool LanesFitMoves() {
     for (int m = 0; m < 24; ++m) {
-        if (kMoves[m].channel != (m < 12 ? m / 4 : (m - 12) / 4)) return false;
+        const GridMove& move = kMoves[m];
+        if (move.channel != (m < 12 ? m / 4 : (m - 12) / 4) ||
+            move.d0 != kLaneStep0[LaneOfMove(m)] || move.d1 != kLaneStep1[LaneOfMove(m)]) {
+            return false;
+        }
     }
     return std::size(kMoves) == 24;
 }
@@ -226,31 +228,38 @@ static_assert(LanesFitMoves(), "each channel has four single and four paired mov
 // full instead of stopping at the bound compare the same way (a sum that passed the bound
 // ends above it).
 bool RefineRoundWide(const BlockPixels& px, EndpointPair565& ep, float& error) {
-    const OneChannelErrors errors(px, MakePalette(ep));
-    alignas(32) float values[3][4][8] = {};
-    EndpointPair565 cands[std::size(kMoves)];
-    bool valid[std::size(kMoves)];
-    for (std::size_t m = 0; m < std::size(kMoves); ++m) {
-        cands[m] = ep;
-        valid[m] = Apply(kMoves[m], cands[m]);
-        if (!valid[m]) continue;
-        float v[4];
-        ChannelPalette(cands[m], kMoves[m].channel, v);
-        for (int k = 0; k < 4; ++k) values[kMoves[m].channel][k][LaneOfMove(int(m))] = v[k];
+    const Palette base = MakePalette(ep);
+    const int ends[3][2] = {{ep.c0.r, ep.c1.r}, {ep.c0.g, ep.c1.g}, {ep.c0.b, ep.c1.b}};
+    alignas(32) float values[3][4][8];
+    bool valid[3][8];
+    for (int c = 0; c < 3; ++c) {
+        const int top = c == 1 ? 63 : 31;
+        for (int lane = 0; lane < 8; ++lane) {
+            const int v0 = ends[c][0] + kLaneStep0[lane], v1 = ends[c][1] + kLaneStep1[lane];
+            valid[c][lane] = v0 >= 0 && v0 <= top && v1 >= 0 && v1 <= top;
+            const int a = c == 1 ? Widen6(v0 & 63) : Widen5(v0 & 31);
+            const int b = c == 1 ? Widen6(v1 & 63) : Widen5(v1 & 31);
+            values[c][0][lane] = static_cast<float>(a);
+            values[c][1][lane] = static_cast<float>(Third(a, b));
+            values[c][2][lane] = static_cast<float>(Third(b, a));
+            values[c][3][lane] = static_cast<float>(b);
+        }
     }
+    const float* x[3] = {px.r, px.g, px.b};
+    const float* palette[3] = {base.r, base.g, base.b};
     alignas(32) float judged[3][8];
-    errors.AllWide(values, judged);
+    GridMoveErrorsAvx2(x, palette, kChannelWeights, values, judged);
     int best = -1;
     float best_error = error;
-    for (std::size_t m = 0; m < std::size(kMoves); ++m) {
-        const float e = judged[kMoves[m].channel][LaneOfMove(int(m))];
-        if (valid[m] && e < best_error) {
-            best_error = e;
-            best = static_cast<int>(m);
+    for (int m = 0; m < 24; ++m) {
+        const int c = kMoves[m].channel, lane = LaneOfMove(m);
+        if (valid[c][lane] && judged[c][lane] < best_error) {
+            best_error = judged[c][lane];
+            best = m;
         }
     }
     if (best < 0) return false;
-    ep = cands[best];
+    if (!Apply(kMoves[best], ep)) return false;  // never: only valid moves win
     error = best_error;
     return true;
 }

@@ -36,6 +36,7 @@ inline Float4 RoundNonNegative(Float4 a) {
 // Bit i set where lane i of a is less than (or equal to) lane i of b.
 inline int MaskLess(Float4 a, Float4 b) { return _mm_movemask_ps(_mm_cmplt_ps(a.v, b.v)); }
 inline int MaskLessEqual(Float4 a, Float4 b) { return _mm_movemask_ps(_mm_cmple_ps(a.v, b.v)); }
+inline int MaskEqual(Float4 a, Float4 b) { return _mm_movemask_ps(_mm_cmpeq_ps(a.v, b.v)); }
 // The least lane.
 inline float Least(Float4 a) {
     __m128 s = _mm_min_ps(a.v, _mm_movehl_ps(a.v, a.v));
@@ -84,6 +85,11 @@ inline int MaskLess(Float4 a, Float4 b) {
 inline int MaskLessEqual(Float4 a, Float4 b) {
     int m = 0;
     for (int i = 0; i < 4; ++i) m |= (a.v[i] <= b.v[i] ? 1 : 0) << i;
+    return m;
+}
+inline int MaskEqual(Float4 a, Float4 b) {
+    int m = 0;
+    for (int i = 0; i < 4; ++i) m |= (a.v[i] == b.v[i] ? 1 : 0) << i;
     return m;
 }
 inline float Least(Float4 a) {

@@ -33,13 +33,14 @@ struct SplitPrefix {
 void SplitErrorsAvx2(const SplitPrefix& p, const float* negative_scale, float* errors,
                      float* group_least);
 
-// The grid refinement's errors of up to eight candidates per channel at once, one in each
-// lane: pixels x[c] (16 values of channel c), for each palette step k the weighted distance
-// in the other two channels rest[c][k][16], the candidates' values v[c][k][lane] of channel c
-// and the channel's weight w[c]. errors[c][lane] is the sum over the pixels of min over k of
-// rest + (x - v)^2 w, each row of four pixels summed
-// as (p0 + p2) + (p1 + p3) and added to the total in row order, as the four-wide form does.
-void OneChannelErrorsAvx2(const float* const* x, const float (*rest)[4][16], const float* w,
-                          const float (*v)[4][8], float (*errors)[8]);
+// The grid refinement's errors of eight candidates per channel at once, one in each lane,
+// each differing from a base pair in that channel alone: pixels x[c] (16 values of channel
+// c), the base palette's values base[c][k] of step k, the candidates' values v[c][k][lane]
+// and the channel weights w[c]. errors[c][lane] is the sum over the pixels of the least over
+// k of the weighted squared distance, computed as the four-wide form in ColourFit.cpp does:
+// the other two channels' distances to the base added first, rows of four pixels summed as
+// (p0 + p2) + (p1 + p3), rows added in order.
+void GridMoveErrorsAvx2(const float* const* x, const float* const* base, const float* w,
+                        const float (*v)[4][8], float (*errors)[8]);
 
 }  // namespace tavrel::detail

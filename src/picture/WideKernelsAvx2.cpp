@@ -57,36 +57,49 @@ void SplitErrorsAvx2(const SplitPrefix& p, const float* negative_scale, float* e
     }
 }
 
-void OneChannelErrorsAvx2(const float* const* x, const float (*rest)[4][16], const float* w,
-                          const float (*v)[4][8], float (*errors)[8]) {
+void GridMoveErrorsAvx2(const float* const* x, const float* const* base, const float* w,
+                        const float (*v)[4][8], float (*errors)[8]) {
+    // d[c][k]: weighted squared distance of each pixel to the base palette in channel c.
+    alignas(32) float d[3][4][16];
     for (int c = 0; c < 3; ++c) {
+        const __m256 weight = _mm256_set1_ps(w[c]);
+        for (int k = 0; k < 4; ++k) {
+            const __m256 b = _mm256_set1_ps(base[c][k]);
+            for (int q = 0; q < 16; q += 8) {
+                const __m256 e = _mm256_sub_ps(_mm256_loadu_ps(x[c] + q), b);
+                _mm256_store_ps(d[c][k] + q, _mm256_mul_ps(_mm256_mul_ps(e, e), weight));
+            }
+        }
+    }
+    for (int c = 0; c < 3; ++c) {
+        const float(*d1)[16] = d[(c + 1) % 3];
+        const float(*d2)[16] = d[(c + 2) % 3];
+        alignas(32) float rest[4][16];
+        for (int k = 0; k < 4; ++k) {
+            for (int q = 0; q < 16; q += 8) {
+                _mm256_store_ps(rest[k] + q, _mm256_add_ps(_mm256_load_ps(d1[k] + q),
+                                                           _mm256_load_ps(d2[k] + q)));
+            }
+        }
         const __m256 weight = _mm256_set1_ps(w[c]);
         const __m256 v0 = _mm256_loadu_ps(v[c][0]), v1 = _mm256_loadu_ps(v[c][1]),
                      v2 = _mm256_loadu_ps(v[c][2]), v3 = _mm256_loadu_ps(v[c][3]);
         const float* px = x[c];
-        const float(*r)[16] = rest[c];
+        auto term = [&](__m256 xp, __m256 vk, float r) {
+            const __m256 e = _mm256_sub_ps(xp, vk);
+            return _mm256_add_ps(_mm256_set1_ps(r), _mm256_mul_ps(_mm256_mul_ps(e, e), weight));
+        };
         auto nearest = [&](int p) {
             const __m256 xp = _mm256_set1_ps(px[p]);
-            const __m256 e0 = _mm256_sub_ps(xp, v0), e1 = _mm256_sub_ps(xp, v1),
-                         e2 = _mm256_sub_ps(xp, v2), e3 = _mm256_sub_ps(xp, v3);
             __m256 best = _mm256_set1_ps(3e38f);
-            best = _mm256_min_ps(
-                _mm256_add_ps(_mm256_set1_ps(r[0][p]), _mm256_mul_ps(_mm256_mul_ps(e0, e0), weight)),
-                best);
-            best = _mm256_min_ps(
-                _mm256_add_ps(_mm256_set1_ps(r[1][p]), _mm256_mul_ps(_mm256_mul_ps(e1, e1), weight)),
-                best);
-            best = _mm256_min_ps(
-                _mm256_add_ps(_mm256_set1_ps(r[2][p]), _mm256_mul_ps(_mm256_mul_ps(e2, e2), weight)),
-                best);
-            best = _mm256_min_ps(
-                _mm256_add_ps(_mm256_set1_ps(r[3][p]), _mm256_mul_ps(_mm256_mul_ps(e3, e3), weight)),
-                best);
+            best = _mm256_min_ps(term(xp, v0, rest[0][p]), best);
+            best = _mm256_min_ps(term(xp, v1, rest[1][p]), best);
+            best = _mm256_min_ps(term(xp, v2, rest[2][p]), best);
+            best = _mm256_min_ps(term(xp, v3, rest[3][p]), best);
             return best;
         };
         __m256 total = _mm256_setzero_ps();
         for (int q = 0; q < 16; q += 4) {
-            // (p0 + p2) + (p1 + p3), as Sum4 adds the lanes of one row.
             const __m256 row = _mm256_add_ps(_mm256_add_ps(nearest(q), nearest(q + 2)),
                                              _mm256_add_ps(nearest(q + 1), nearest(q + 3)));
             total = _mm256_add_ps(total, row);
