@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "Float4.h"
@@ -31,52 +32,40 @@ RunMatrix MatrixOf(int i, int j, int k) {
 }
 
 constexpr float kMinDet = 1e-3f;
+constexpr std::size_t kSlots = kSplitSlots;
 
 // For every split (i <= j <= k: runs [0,i), [i,j), [j,k), [k,16)) the factor of its
 // explained energy q = (bb x0^2 - 2 ab x0 x1 + aa x1^2) / det, in x0 = sum of the colours
 // weighted for colour 0 and x1 = total - x0. The search works on colours centred on their
 // mean, where the total is zero and x1 = -x0: then q = (aa + 2 ab + bb) / det * x0^2, and
 // with x0 = s / 3 (s = P[i] + P[j] + P[k] of the prefix sums) q = scale * s^2. The error of a
-// split, less the centred energy, is -q = -scale * s^2. For each (i, j) the k = j..16 entries
-// form a run padded to a multiple of four; the runs of one i follow each other (a group).
-// Padding and splits that fix no endpoints have a factor of NaN: their error is NaN, which
-// no comparison takes.
+// split, less the centred energy, is -q = -scale * s^2. The splits lie in the slots of
+// WideKernels.h, in the order of (i, j, k). Padding and splits that fix no endpoints have a
+// factor of NaN: their error is NaN, which no comparison takes.
 struct SplitTable {
-    std::vector<float> negative_scale;  // -(aa + 2 ab + bb) / (9 det), or NaN
-    std::vector<float> id;              // i * 289 + j * 17 + k, as a float
-    std::size_t group_start[18] = {};   // first slot of the runs of each i; [17] the end
+    alignas(32) float negative_scale[kSlots];  // -(aa + 2 ab + bb) / (9 det), or NaN
+    float id[kSlots];                          // i * 289 + j * 17 + k, as a float
 };
-
-constexpr int PaddedRun(int j) { return PaddedSplitRun(j); }
-
-constexpr std::size_t CountSlots() {
-    std::size_t n = 0;
-    for (int i = 0; i <= 16; ++i) {
-        for (int j = i; j <= 16; ++j) n += static_cast<std::size_t>(PaddedRun(j));
-    }
-    return n;
-}
-constexpr std::size_t kSplitSlots = CountSlots();
-static_assert(kSplitSlots % 4 == 0);
 
 const SplitTable& Splits() {
     static const SplitTable table = [] {
         SplitTable t;
         for (int i = 0; i <= 16; ++i) {
-            t.group_start[i] = t.id.size();
+            int at = GroupStart(i);
             for (int j = i; j <= 16; ++j) {
-                for (int n = 0; n < PaddedRun(j); ++n) {
-                    const int k = j + n;
-                    RunMatrix m{0, 0, 0, 0};
-                    if (k <= 16) m = MatrixOf(i, j, k);
-                    const bool valid = k <= 16 && m.det > kMinDet;
-                    t.negative_scale.push_back(valid ? -((m.aa + 2 * m.ab + m.bb) / (9 * m.det))
-                                                     : std::numeric_limits<float>::quiet_NaN());
-                    t.id.push_back(static_cast<float>(i * 289 + j * 17 + std::min(k, 16)));
+                for (int k = j; k <= 16; ++k, ++at) {
+                    const RunMatrix m = MatrixOf(i, j, k);
+                    t.negative_scale[at] = m.det > kMinDet
+                                               ? -((m.aa + 2 * m.ab + m.bb) / (9 * m.det))
+                                               : std::numeric_limits<float>::quiet_NaN();
+                    t.id[at] = static_cast<float>(i * 289 + j * 17 + k);
                 }
             }
+            for (; at < GroupStart(i + 1); ++at) {
+                t.negative_scale[at] = std::numeric_limits<float>::quiet_NaN();
+                t.id[at] = 0;
+            }
         }
-        t.group_start[17] = t.id.size();
         return t;
     }();
     return table;
@@ -96,40 +85,74 @@ struct OrderedSums {
 // The continuous errors of every split slot, and the least error of each group's slots
 // (3e38 when a group has none), so that searches for small errors skip whole groups.
 struct SplitErrors {
-    alignas(16) float error[kSplitSlots];
+    alignas(32) float error[kSlots];
     float group_least[17];
 };
+
+// The run of pair slots with first point j: P[j], and P[k] for k = j..16. Written four wide
+// from the run's first slot; what a write puts past the run is overwritten by the next run.
+// The length is fixed at compile time so that the copies stay vector moves.
+template <int J>
+void FillPairRun(const Prefix& p, SplitPairs& pairs) {
+    constexpr int kFirst = FirstPairOf(J);
+    const Float4 jr = Float4::Splat(p.r[J]), jg = Float4::Splat(p.g[J]), jb = Float4::Splat(p.b[J]);
+    for (int n = 0; n < 17 - J; n += 4) {
+        jr.Store(pairs.jr + kFirst + n);
+        jg.Store(pairs.jg + kFirst + n);
+        jb.Store(pairs.jb + kFirst + n);
+        Float4::LoadUnaligned(p.r + J + n).Store(pairs.kr + kFirst + n);
+        Float4::LoadUnaligned(p.g + J + n).Store(pairs.kg + kFirst + n);
+        Float4::LoadUnaligned(p.b + J + n).Store(pairs.kb + kFirst + n);
+    }
+}
+
+template <int... J>
+void FillPairRuns(const Prefix& p, SplitPairs& pairs, std::integer_sequence<int, J...>) {
+    (FillPairRun<J>(p, pairs), ...);  // in order of J
+}
+
+// P[j] and P[k] of every pair slot; the padding after the last pair holds finite values.
+void FillPairs(const Prefix& p, SplitPairs& pairs) {
+    FillPairRuns(p, pairs, std::make_integer_sequence<int, 17>{});
+    const Float4 zero = Float4::Splat(0);
+    for (float* column : {pairs.jr, pairs.jg, pairs.jb, pairs.kr, pairs.kg, pairs.kb}) {
+        zero.Store(column + kSplitPairSlots - 4);  // slots 153 to 155 hold the last run's
+    }
+}
 
 // Fills `out` for the prefix sums `p`. Slot for slot the same arithmetic in any build, so
 // the choice of split never depends on the instruction set.
 void ContinuousErrors(const Prefix& p, SplitErrors& out) {
     const SplitTable& splits = Splits();
-    const float* negative_scale = splits.negative_scale.data();
+    SplitPairs pairs;
+    FillPairs(p, pairs);
     if (WideKernelsEnabled()) {
-        SplitErrorsAvx2(p, negative_scale, out.error, out.group_least);
+        SplitErrorsAvx2(p, pairs, splits.negative_scale, out.error, out.group_least);
         return;
     }
-    std::size_t at = 0;
     for (int i = 0; i <= 16; ++i) {
+        const Float4 ir = Float4::Splat(p.r[i]), ig = Float4::Splat(p.g[i]),
+                     ib = Float4::Splat(p.b[i]);
         Float4 least = Float4::Splat(3e38f);
-        for (int j = i; j <= 16; ++j) {
-            const Float4 ijr = Float4::Splat(p.r[i] + p.r[j]), ijg = Float4::Splat(p.g[i] + p.g[j]),
-                         ijb = Float4::Splat(p.b[i] + p.b[j]);
-            for (int k = j; k < j + PaddedRun(j); k += 4, at += 4) {
-                const Float4 sr = ijr + Float4::LoadUnaligned(p.r + k);
-                const Float4 sg = ijg + Float4::LoadUnaligned(p.g + k);
-                const Float4 sb = ijb + Float4::LoadUnaligned(p.b + k);
-                const Float4 e =
-                    Float4::LoadUnaligned(negative_scale + at) * (sr * sr + sg * sg + sb * sb);
-                e.Store(out.error + at);
-                least = Min(e, least);  // NaN lanes of e leave `least` as it is
-            }
+        const int first = FirstPairOf(i), start = GroupStart(i), slots = GroupStart(i + 1) - start;
+        for (int s = 0; s < slots; s += 4) {
+            const int at = first + s;
+            const Float4 sr = ir + Float4::LoadUnaligned(pairs.jr + at) +
+                              Float4::LoadUnaligned(pairs.kr + at);
+            const Float4 sg = ig + Float4::LoadUnaligned(pairs.jg + at) +
+                              Float4::LoadUnaligned(pairs.kg + at);
+            const Float4 sb = ib + Float4::LoadUnaligned(pairs.jb + at) +
+                              Float4::LoadUnaligned(pairs.kb + at);
+            const Float4 e =
+                Float4::Load(splits.negative_scale + start + s) * (sr * sr + sg * sg + sb * sb);
+            e.Store(out.error + start + s);
+            least = Min(e, least);  // NaN lanes of e leave `least` as it is
         }
         out.group_least[i] = Least(least);
     }
 }
 
-// The first slot with the least error, or kSplitSlots when no split fixes two endpoints.
+// The first slot with the least error, or kSlots when no split fixes two endpoints.
 std::size_t FirstLeast(const SplitErrors& e) {
     const SplitTable& splits = Splits();
     int group = 0;
@@ -137,13 +160,13 @@ std::size_t FirstLeast(const SplitErrors& e) {
         if (e.group_least[i] < e.group_least[group]) group = i;
     }
     const float least = e.group_least[group];
-    if (!(least < 1e29f)) return kSplitSlots;
+    if (!(least < 1e29f)) return kSlots;
     const Float4 wanted = Float4::Splat(least);
-    for (std::size_t s = splits.group_start[group]; s < splits.group_start[group + 1]; s += 4) {
+    for (std::size_t s = static_cast<std::size_t>(GroupStart(group)); s < static_cast<std::size_t>(GroupStart(group + 1)); s += 4) {
         const int equal = MaskEqual(Float4::Load(e.error + s), wanted);
         if (equal != 0) return s + static_cast<std::size_t>(std::countr_zero(unsigned(equal)));
     }
-    return kSplitSlots;
+    return kSlots;
 }
 
 // A channel of a least-squares endpoint moved to the nearest grid value, widened again.
@@ -233,7 +256,7 @@ void BestSplits(const OrderedSums& o, float reach, SplitShortlist& list) {
     SplitErrors e;
     ContinuousErrors(o.scaled, e);
     const std::size_t first = FirstLeast(e);
-    if (first == kSplitSlots) return;
+    if (first == kSlots) return;
     const float* errors = e.error;
     const Split best = SplitOf(splits.id[first]);
     if (reach <= 0) {
@@ -245,7 +268,7 @@ void BestSplits(const OrderedSums& o, float reach, SplitShortlist& list) {
     const Float4 limit = Float4::Splat(horizon);
     for (int group = 0; group <= 16; ++group) {
         if (!(e.group_least[group] <= horizon)) continue;
-        for (std::size_t s = splits.group_start[group]; s < splits.group_start[group + 1];
+        for (std::size_t s = static_cast<std::size_t>(GroupStart(group)); s < static_cast<std::size_t>(GroupStart(group + 1));
              s += 4) {
             for (int near = MaskLessEqual(Float4::Load(errors + s), limit); near != 0;
                  near &= near - 1) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 
 // The hottest loops of the block encoders, also built for AVX2 (eight floats at a time) where
@@ -17,21 +18,38 @@ bool WideKernelsSupported();
 bool WideKernelsEnabled();
 void EnableWideKernels(bool on);
 
-// Length of the run of split slots with the first two split points at (i, j): the k = j..16
-// of the cluster fit, padded to a multiple of four.
-constexpr int PaddedSplitRun(int j) { return (17 - j + 3) & ~3; }
-
 // Prefix sums of a block's 16 colours in axis order, padded with the total to 20 for
 // four-wide reads.
 struct SplitPrefix {
     float r[20], g[20], b[20];
 };
 
-// The cluster fit's continuous error of every split slot (runs of PaddedSplitRun(j) for
-// i = 0..16, j = i..16): negative_scale[slot] * |P[i] + P[j] + P[k]|^2, and the least error of
-// the slots of each i (3e38 when all are NaN).
-void SplitErrorsAvx2(const SplitPrefix& p, const float* negative_scale, float* errors,
-                     float* group_least);
+// The cluster fit's splits (i <= j <= k) in slots: for each i a group holding the pairs
+// (j, k) with i <= j <= k <= 16, j first, then k, padded to a multiple of eight. The pairs of
+// a group are the tail, from the first pair with j = i, of the list of all 153 pairs.
+inline constexpr int kSplitPairs = 153;
+inline constexpr int kSplitPairSlots = 160;  // room for eight-wide reads past the last pair
+constexpr int FirstPairOf(int j) { return j * 17 - j * (j - 1) / 2; }
+constexpr int GroupSlots(int i) { return (kSplitPairs - FirstPairOf(i) + 7) & ~7; }
+inline constexpr auto kGroupStarts = [] {
+    std::array<int, 18> start{};
+    for (int i = 0; i < 17; ++i) start[i + 1] = start[i] + GroupSlots(i);
+    return start;
+}();
+constexpr int GroupStart(int i) { return kGroupStarts[static_cast<std::size_t>(i)]; }
+inline constexpr int kSplitSlots = GroupStart(17);
+
+// For every pair slot its P[j] and P[k] of the prefix sums, per channel.
+struct SplitPairs {
+    alignas(32) float jr[kSplitPairSlots], jg[kSplitPairSlots], jb[kSplitPairSlots];
+    alignas(32) float kr[kSplitPairSlots], kg[kSplitPairSlots], kb[kSplitPairSlots];
+};
+
+// The cluster fit's continuous error of every split slot: negative_scale[slot] *
+// |(P[i] + P[j]) + P[k]|^2, summed r, g, b in that order, and the least error of each group
+// (3e38 when all its errors are NaN).
+void SplitErrorsAvx2(const SplitPrefix& p, const SplitPairs& pairs, const float* negative_scale,
+                     float* errors, float* group_least);
 
 // The grid refinement's errors of eight candidates per channel at once, one in each lane,
 // each differing from a base pair in that channel alone: pixels x[c] (16 values of channel

@@ -16,44 +16,29 @@ inline float Least4(__m128 a) {
 
 }  // namespace
 
-void SplitErrorsAvx2(const SplitPrefix& p, const float* negative_scale, float* errors,
-                     float* group_least) {
-    std::size_t at = 0;
+void SplitErrorsAvx2(const SplitPrefix& p, const SplitPairs& pairs, const float* negative_scale,
+                     float* errors, float* group_least) {
     for (int i = 0; i <= 16; ++i) {
+        const __m256 ir = _mm256_set1_ps(p.r[i]), ig = _mm256_set1_ps(p.g[i]),
+                     ib = _mm256_set1_ps(p.b[i]);
         __m256 least = _mm256_set1_ps(3e38f);
-        __m128 least4 = _mm_set1_ps(3e38f);
-        for (int j = i; j <= 16; ++j) {
-            const float ir = p.r[i] + p.r[j], ig = p.g[i] + p.g[j], ib = p.b[i] + p.b[j];
-            const __m256 ijr = _mm256_set1_ps(ir), ijg = _mm256_set1_ps(ig),
-                         ijb = _mm256_set1_ps(ib);
-            const int end = j + PaddedSplitRun(j);
-            int k = j;
-            for (; k + 8 <= end; k += 8, at += 8) {
-                const __m256 sr = _mm256_add_ps(ijr, _mm256_loadu_ps(p.r + k));
-                const __m256 sg = _mm256_add_ps(ijg, _mm256_loadu_ps(p.g + k));
-                const __m256 sb = _mm256_add_ps(ijb, _mm256_loadu_ps(p.b + k));
-                const __m256 q = _mm256_add_ps(
-                    _mm256_add_ps(_mm256_mul_ps(sr, sr), _mm256_mul_ps(sg, sg)),
-                    _mm256_mul_ps(sb, sb));
-                const __m256 e = _mm256_mul_ps(_mm256_loadu_ps(negative_scale + at), q);
-                _mm256_storeu_ps(errors + at, e);
-                least = _mm256_min_ps(e, least);
-            }
-            if (k < end) {
-                const __m128 sr = _mm_add_ps(_mm_set1_ps(ir), _mm_loadu_ps(p.r + k));
-                const __m128 sg = _mm_add_ps(_mm_set1_ps(ig), _mm_loadu_ps(p.g + k));
-                const __m128 sb = _mm_add_ps(_mm_set1_ps(ib), _mm_loadu_ps(p.b + k));
-                const __m128 q = _mm_add_ps(_mm_add_ps(_mm_mul_ps(sr, sr), _mm_mul_ps(sg, sg)),
-                                            _mm_mul_ps(sb, sb));
-                const __m128 e = _mm_mul_ps(_mm_loadu_ps(negative_scale + at), q);
-                _mm_storeu_ps(errors + at, e);
-                least4 = _mm_min_ps(e, least4);
-                at += 4;
-            }
+        const int first = FirstPairOf(i), start = GroupStart(i), slots = GroupStart(i + 1) - start;
+        for (int s = 0; s < slots; s += 8) {
+            const int at = first + s;
+            const __m256 sr = _mm256_add_ps(_mm256_add_ps(ir, _mm256_loadu_ps(pairs.jr + at)),
+                                            _mm256_loadu_ps(pairs.kr + at));
+            const __m256 sg = _mm256_add_ps(_mm256_add_ps(ig, _mm256_loadu_ps(pairs.jg + at)),
+                                            _mm256_loadu_ps(pairs.kg + at));
+            const __m256 sb = _mm256_add_ps(_mm256_add_ps(ib, _mm256_loadu_ps(pairs.jb + at)),
+                                            _mm256_loadu_ps(pairs.kb + at));
+            const __m256 q = _mm256_add_ps(
+                _mm256_add_ps(_mm256_mul_ps(sr, sr), _mm256_mul_ps(sg, sg)), _mm256_mul_ps(sb, sb));
+            const __m256 e = _mm256_mul_ps(_mm256_load_ps(negative_scale + start + s), q);
+            _mm256_store_ps(errors + start + s, e);
+            least = _mm256_min_ps(e, least);
         }
-        least4 = _mm_min_ps(least4, _mm_min_ps(_mm256_castps256_ps128(least),
-                                               _mm256_extractf128_ps(least, 1)));
-        group_least[i] = Least4(least4);
+        group_least[i] = Least4(
+            _mm_min_ps(_mm256_castps256_ps128(least), _mm256_extractf128_ps(least, 1)));
     }
 }
 
