@@ -126,10 +126,12 @@ void ContinuousErrors(const Prefix& p, SplitErrors& out) {
     const SplitTable& splits = Splits();
     SplitPairs pairs;
     FillPairs(p, pairs);
+#if TAVREL_WIDE_KERNELS
     if (WideKernelsEnabled()) {
         SplitErrorsAvx2(p, pairs, splits.negative_scale, out.error, out.group_least);
         return;
     }
+#endif
     for (int i = 0; i <= 16; ++i) {
         const Float4 ir = Float4::Splat(p.r[i]), ig = Float4::Splat(p.g[i]),
                      ib = Float4::Splat(p.b[i]);

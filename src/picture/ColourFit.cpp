@@ -223,6 +223,7 @@ constexpr bool LanesFitMoves() {
 }
 static_assert(LanesFitMoves(), "each channel has four single and four paired moves");
 
+#if TAVREL_WIDE_KERNELS
 // One round of RefineOnGrid with every move judged at once by the wide kernel. A move wins
 // as in the narrow round: the first whose error is below the best so far. Errors summed in
 // full instead of stopping at the bound compare the same way (a sum that passed the bound
@@ -264,14 +265,19 @@ bool RefineRoundWide(const BlockPixels& px, EndpointPair565& ep, float& error) {
     return true;
 }
 
+#endif
+
 // Steepest descent over moves on the 5:6:5 grid, each candidate judged by its exact error.
 void RefineOnGrid(const BlockPixels& px, EndpointPair565& ep, float& error, int rounds) {
-    const bool wide = WideKernelsEnabled();
-    for (int round = 0; round < rounds && error > 0; ++round) {
-        if (wide) {
+#if TAVREL_WIDE_KERNELS
+    if (WideKernelsEnabled()) {
+        for (int round = 0; round < rounds && error > 0; ++round) {
             if (!RefineRoundWide(px, ep, error)) break;
-            continue;
         }
+        return;
+    }
+#endif
+    for (int round = 0; round < rounds && error > 0; ++round) {
         const OneChannelErrors errors(px, MakePalette(ep));
         EndpointPair565 best = ep;
         float best_error = error;

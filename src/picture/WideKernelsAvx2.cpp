@@ -1,5 +1,7 @@
 #include "WideKernels.h"
 
+#include "AlphaCandidates.h"
+
 #if TAVREL_WIDE_KERNELS
 
 #include <immintrin.h>
@@ -91,6 +93,66 @@ void GridMoveErrorsAvx2(const float* const* x, const float* const* base, const f
         }
         _mm256_storeu_ps(errors[c], total);
     }
+}
+
+void AlphaErrorsAvx2(const std::uint8_t* alpha, const std::uint8_t* a0, const std::uint8_t* a1,
+                     std::uint32_t* errors) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i e0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a0));
+    const __m256i e1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a1));
+    const __m256i six = _mm256_cmpeq_epi8(_mm256_max_epu8(e0, e1), e1);
+    // Widened per 128-bit half, so packing back restores the lane order.
+    const __m256i e0l = _mm256_unpacklo_epi8(e0, zero), e0h = _mm256_unpackhi_epi8(e0, zero);
+    const __m256i e1l = _mm256_unpacklo_epi8(e1, zero), e1h = _mm256_unpackhi_epi8(e1, zero);
+    auto mix = [&](int w0, int w1, int round, int reciprocal) {
+        const __m256i r = _mm256_set1_epi16(static_cast<short>(round));
+        const __m256i m = _mm256_set1_epi16(static_cast<short>(reciprocal));
+        const __m256i a = _mm256_set1_epi16(static_cast<short>(w0));
+        const __m256i b = _mm256_set1_epi16(static_cast<short>(w1));
+        const __m256i lo = _mm256_mulhi_epu16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(e0l, a), _mm256_mullo_epi16(e1l, b)), r),
+            m);
+        const __m256i hi = _mm256_mulhi_epu16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(e0h, a), _mm256_mullo_epi16(e1h, b)), r),
+            m);
+        return _mm256_packus_epi16(lo, hi);
+    };
+    __m256i v[8];
+    v[0] = e0;
+    v[1] = e1;
+    for (int k = 1; k <= 6; ++k) {
+        const __m256i eight = mix(7 - k, k, 3, kSeventh);
+        const __m256i sixv =
+            k <= 4 ? mix(5 - k, k, 2, kFifth) : _mm256_set1_epi8(k == 5 ? 0 : -1);
+        v[k + 1] = _mm256_blendv_epi8(eight, sixv, six);
+    }
+    __m256i acc[4] = {zero, zero, zero, zero};
+    for (int p = 0; p < 16; p += 2) {
+        __m256i d[2];
+        for (int n = 0; n < 2; ++n) {
+            const __m256i a = _mm256_set1_epi8(static_cast<char>(alpha[p + n]));
+            __m256i nearest = _mm256_set1_epi8(-1);
+            for (int k = 0; k < 8; ++k) {
+                nearest = _mm256_min_epu8(
+                    nearest, _mm256_or_si256(_mm256_subs_epu8(a, v[k]), _mm256_subs_epu8(v[k], a)));
+            }
+            d[n] = nearest;
+        }
+        const __m256i lo = _mm256_unpacklo_epi8(d[0], d[1]), hi = _mm256_unpackhi_epi8(d[0], d[1]);
+        const __m256i w[4] = {_mm256_unpacklo_epi8(lo, zero), _mm256_unpackhi_epi8(lo, zero),
+                              _mm256_unpacklo_epi8(hi, zero), _mm256_unpackhi_epi8(hi, zero)};
+        for (int q = 0; q < 4; ++q) {
+            acc[q] = _mm256_add_epi32(acc[q], _mm256_madd_epi16(w[q], w[q]));
+        }
+    }
+    // acc[q] holds pairs 4q..4q+3 in its low half and 16+4q.. in its high half.
+    auto out = [&](int at, __m256i x) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(errors + at), x);
+    };
+    out(0, _mm256_permute2x128_si256(acc[0], acc[1], 0x20));
+    out(8, _mm256_permute2x128_si256(acc[2], acc[3], 0x20));
+    out(16, _mm256_permute2x128_si256(acc[0], acc[1], 0x31));
+    out(24, _mm256_permute2x128_si256(acc[2], acc[3], 0x31));
 }
 
 }  // namespace tavrel::detail
