@@ -12,9 +12,10 @@ namespace {
 
 // The endpoint pairs a block's search tries, in the order it tries them. The first pair with
 // the least error wins.
+// Lanes past the last pair hold (0, 0); their errors are never read.
 struct CandidateList {
-    alignas(32) std::uint8_t a0[kMaxAlphaCandidates];
-    alignas(32) std::uint8_t a1[kMaxAlphaCandidates];
+    alignas(32) std::uint8_t a0[kMaxAlphaCandidates] = {};
+    alignas(32) std::uint8_t a1[kMaxAlphaCandidates] = {};
     int count = 0;
     void Add(int x0, int x1) {
         a0[count] = static_cast<std::uint8_t>(x0);
@@ -113,13 +114,9 @@ void NearestIndices(const std::uint8_t* alpha, const int* values, std::uint8_t* 
 #endif
 
 // The error of every candidate, errors[c] for c < list.count.
-void CandidateErrors(const std::uint8_t* alpha, CandidateList& list, std::uint32_t* errors) {
+void CandidateErrors(const std::uint8_t* alpha, const CandidateList& list,
+                     std::uint32_t* errors) {
     const int width = WideKernelsEnabled() ? 32 : 16;
-    // Lanes past the last candidate repeat the first; their errors are never read.
-    for (int c = list.count; c % width != 0; ++c) {
-        list.a0[c] = list.a0[0];
-        list.a1[c] = list.a1[0];
-    }
     for (int c = 0; c < list.count; c += width) {
 #if TAVREL_FLOAT4_SSE2
 #if TAVREL_WIDE_KERNELS
@@ -201,8 +198,11 @@ void EncodeAlphaBlock(const std::uint8_t* bgra, EncodeQuality quality, std::uint
         alignas(32) std::uint32_t errors[kMaxAlphaCandidates];
         CandidateErrors(alpha, list, errors);
         int best = 0;
+        std::uint32_t least = errors[0];
         for (int c = 1; c < list.count; ++c) {
-            if (errors[c] < errors[best]) best = c;
+            const bool less = errors[c] < least;  // the first of equal ones stays
+            best = less ? c : best;
+            least = less ? errors[c] : least;
         }
         best0 = list.a0[best];
         best1 = list.a1[best];
