@@ -156,7 +156,6 @@ void ContinuousErrors(const Prefix& p, SplitErrors& out) {
 
 // The first slot with the least error, or kSlots when no split fixes two endpoints.
 std::size_t FirstLeast(const SplitErrors& e) {
-    const SplitTable& splits = Splits();
     int group = 0;
     for (int i = 1; i <= 16; ++i) {
         if (e.group_least[i] < e.group_least[group]) group = i;

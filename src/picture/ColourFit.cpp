@@ -359,6 +359,8 @@ EndpointPair565 FitClusters(const BlockPixels& px, const SearchEffort& effort) {
 
 }  // namespace
 
+EndpointPair565 QuantiseEndpoints(const Vec3& e0, const Vec3& e1) { return Quantise(e0, e1); }
+
 BlockPixels LoadBlockPixels(const std::uint8_t* bgra) {
     BlockPixels px;
     for (int i = 0; i < 16; ++i) {
