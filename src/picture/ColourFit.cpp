@@ -363,11 +363,21 @@ EndpointPair565 QuantiseEndpoints(const Vec3& e0, const Vec3& e1) { return Quant
 
 BlockPixels LoadBlockPixels(const std::uint8_t* bgra) {
     BlockPixels px;
+#if TAVREL_FLOAT4_SSE2
+    const __m128i byte = _mm_set1_epi32(0xff);
+    for (int q = 0; q < 16; q += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgra + 4 * q));
+        _mm_store_ps(px.b + q, _mm_cvtepi32_ps(_mm_and_si128(v, byte)));
+        _mm_store_ps(px.g + q, _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(v, 8), byte)));
+        _mm_store_ps(px.r + q, _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(v, 16), byte)));
+    }
+#else
     for (int i = 0; i < 16; ++i) {
         px.b[i] = bgra[4 * i];
         px.g[i] = bgra[4 * i + 1];
         px.r[i] = bgra[4 * i + 2];
     }
+#endif
     return px;
 }
 
