@@ -254,10 +254,9 @@ bool RefineRoundWide(const BlockPixels& px, EndpointPair565& ep, float& error) {
     float best_error = error;
     for (int m = 0; m < 24; ++m) {
         const int c = kMoves[m].channel, lane = LaneOfMove(m);
-        if (valid[c][lane] && judged[c][lane] < best_error) {
-            best_error = judged[c][lane];
-            best = m;
-        }
+        const bool less = valid[c][lane] && judged[c][lane] < best_error;
+        best = less ? m : best;  // chosen without branches: which move wins is unpredictable
+        best_error = less ? judged[c][lane] : best_error;
     }
     if (best < 0) return false;
     if (!Apply(kMoves[best], ep)) return false;  // never: only valid moves win
