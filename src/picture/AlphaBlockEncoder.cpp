@@ -132,6 +132,22 @@ void CandidateErrors(const std::uint8_t* alpha, const CandidateList& list,
     }
 }
 
+// The first candidate with the least error. Each error (at most 16 * 255^2, 21 bits) goes
+// with its index into one key, so the least key names it; four running minima keep the
+// comparisons independent of each other.
+int FirstLeast(std::uint32_t* errors, int count) {
+    static_assert(kMaxAlphaCandidates <= 64 && 16 * 255 * 255 < (1 << 25));
+    const int padded = (count + 3) & ~3;
+    for (int c = count; c < padded; ++c) errors[c] = 0xffffffffu >> 6;
+    std::uint32_t least[4] = {~0u, ~0u, ~0u, ~0u};
+    for (int c = 0; c < padded; c += 4) {
+        for (int l = 0; l < 4; ++l) {
+            least[l] = std::min(least[l], errors[c + l] << 6 | static_cast<std::uint32_t>(c + l));
+        }
+    }
+    return static_cast<int>(std::min(std::min(least[0], least[1]), std::min(least[2], least[3])) & 63);
+}
+
 }  // namespace
 
 std::uint32_t AlphaErrorOf(const std::uint8_t* alpha, int a0, int a1) {
@@ -197,13 +213,7 @@ void EncodeAlphaBlock(const std::uint8_t* bgra, EncodeQuality quality, std::uint
         }
         alignas(32) std::uint32_t errors[kMaxAlphaCandidates];
         CandidateErrors(alpha, list, errors);
-        int best = 0;
-        std::uint32_t least = errors[0];
-        for (int c = 1; c < list.count; ++c) {
-            const bool less = errors[c] < least;  // the first of equal ones stays
-            best = less ? c : best;
-            least = less ? errors[c] : least;
-        }
+        const int best = FirstLeast(errors, list.count);
         best0 = list.a0[best];
         best1 = list.a1[best];
     }
