@@ -209,8 +209,8 @@ private:
 // The lane of the wide kernel that judges move m: the moves of each channel in their order,
 // kLaneStep0 and kLaneStep1 the steps they make.
 constexpr int LaneOfMove(int m) { return m < 12 ? m % 4 : 4 + (m - 12) % 4; }
-constexpr int kLaneStep0[8] = {1, -1, 0, 0, 1, -1, 1, -1};
-constexpr int kLaneStep1[8] = {0, 0, 1, -1, 1, -1, -1, 1};
+constexpr const int* kLaneStep0 = kGridLaneStep0;
+constexpr const int* kLaneStep1 = kGridLaneStep1;
 constexpr bool LanesFitMoves() {
     for (int m = 0; m < 24; ++m) {
         const GridMove& move = kMoves[m];
@@ -231,30 +231,16 @@ static_assert(LanesFitMoves(), "each channel has four single and four paired mov
 bool RefineRoundWide(const BlockPixels& px, EndpointPair565& ep, float& error) {
     const Palette base = MakePalette(ep);
     const int ends[3][2] = {{ep.c0.r, ep.c1.r}, {ep.c0.g, ep.c1.g}, {ep.c0.b, ep.c1.b}};
-    alignas(32) float values[3][4][8];
-    bool valid[3][8];
-    for (int c = 0; c < 3; ++c) {
-        const int top = c == 1 ? 63 : 31;
-        for (int lane = 0; lane < 8; ++lane) {
-            const int v0 = ends[c][0] + kLaneStep0[lane], v1 = ends[c][1] + kLaneStep1[lane];
-            valid[c][lane] = v0 >= 0 && v0 <= top && v1 >= 0 && v1 <= top;
-            const int a = c == 1 ? Widen6(v0 & 63) : Widen5(v0 & 31);
-            const int b = c == 1 ? Widen6(v1 & 63) : Widen5(v1 & 31);
-            values[c][0][lane] = static_cast<float>(a);
-            values[c][1][lane] = static_cast<float>(Third(a, b));
-            values[c][2][lane] = static_cast<float>(Third(b, a));
-            values[c][3][lane] = static_cast<float>(b);
-        }
-    }
     const float* x[3] = {px.r, px.g, px.b};
     const float* palette[3] = {base.r, base.g, base.b};
     alignas(32) float judged[3][8];
-    GridMoveErrorsAvx2(x, palette, kChannelWeights, values, judged);
+    int valid[3];
+    GridMoveErrorsAvx2(x, palette, kChannelWeights, ends, judged, valid);
     int best = -1;
     float best_error = error;
     for (int m = 0; m < 24; ++m) {
         const int c = kMoves[m].channel, lane = LaneOfMove(m);
-        const bool less = valid[c][lane] && judged[c][lane] < best_error;
+        const bool less = (valid[c] >> lane & 1) != 0 && judged[c][lane] < best_error;
         best = less ? m : best;  // chosen without branches: which move wins is unpredictable
         best_error = less ? judged[c][lane] : best_error;
     }

@@ -51,14 +51,21 @@ struct SplitPairs {
 void SplitErrorsAvx2(const SplitPrefix& p, const SplitPairs& pairs, const float* negative_scale,
                      float* errors, float* group_least);
 
+// The steps of the eight candidates of a channel in the grid refinement: lane l moves the
+// channel of colour 0 by kGridLaneStep0[l] and that of colour 1 by kGridLaneStep1[l].
+inline constexpr int kGridLaneStep0[8] = {1, -1, 0, 0, 1, -1, 1, -1};
+inline constexpr int kGridLaneStep1[8] = {0, 0, 1, -1, 1, -1, -1, 1};
+
 // The grid refinement's errors of eight candidates per channel at once, one in each lane,
 // each differing from a base pair in that channel alone: pixels x[c] (16 values of channel
-// c), the base palette's values base[c][k] of step k, the candidates' values v[c][k][lane]
-// and the channel weights w[c]. errors[c][lane] is the sum over the pixels of the least over
-// k of the weighted squared distance, computed as the four-wide form in ColourFit.cpp does:
-// the other two channels' distances to the base added first, rows of four pixels summed as
-// (p0 + p2) + (p1 + p3), rows added in order.
+// c), the base palette's values base[c][k] of step k, the base pair's grid values ends[c]
+// (colour 0, colour 1; 5 bits for red and blue, 6 for green) and the channel weights w[c].
+// Each lane forms its candidate's palette as MakePalette does. errors[c][lane] is the sum
+// over the pixels of the least over k of the weighted squared distance, computed as the
+// four-wide form in ColourFit.cpp does: the other two channels' distances to the base added
+// first, rows of four pixels summed as (p0 + p2) + (p1 + p3), rows added in order. Bit
+// `lane` of valid[c] is set where the candidate stays on the grid.
 void GridMoveErrorsAvx2(const float* const* x, const float* const* base, const float* w,
-                        const float (*v)[4][8], float (*errors)[8]);
+                        const int (*ends)[2], float (*errors)[8], int* valid);
 
 }  // namespace tavrel::detail

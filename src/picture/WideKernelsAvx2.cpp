@@ -44,8 +44,44 @@ void SplitErrorsAvx2(const SplitPrefix& p, const SplitPairs& pairs, const float*
     }
 }
 
+// The palette values of the eight candidates of channel c, as MakePalette forms them: the
+// endpoints widened by bit replication, the middle ones (2 a + b + 1) / 3 with the division
+// as a multiply by 65536 / 3 rounded up, exact up to 3 * 255 + 1.
+static void CandidatePalettes(int c, const int* ends, __m256* v, int* valid) {
+    const __m256i step0 = _mm256_setr_epi32(kGridLaneStep0[0], kGridLaneStep0[1], kGridLaneStep0[2],
+                                            kGridLaneStep0[3], kGridLaneStep0[4], kGridLaneStep0[5],
+                                            kGridLaneStep0[6], kGridLaneStep0[7]);
+    const __m256i step1 = _mm256_setr_epi32(kGridLaneStep1[0], kGridLaneStep1[1], kGridLaneStep1[2],
+                                            kGridLaneStep1[3], kGridLaneStep1[4], kGridLaneStep1[5],
+                                            kGridLaneStep1[6], kGridLaneStep1[7]);
+    const int bits = c == 1 ? 6 : 5;
+    const __m256i top = _mm256_set1_epi32((1 << bits) - 1);
+    const __m256i v0 = _mm256_add_epi32(_mm256_set1_epi32(ends[0]), step0);
+    const __m256i v1 = _mm256_add_epi32(_mm256_set1_epi32(ends[1]), step1);
+    const __m256i below = _mm256_set1_epi32(-1);
+    const __m256i off = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpgt_epi32(below, v0), _mm256_cmpgt_epi32(v0, top)),
+        _mm256_or_si256(_mm256_cmpgt_epi32(below, v1), _mm256_cmpgt_epi32(v1, top)));
+    *valid = ~_mm256_movemask_ps(_mm256_castsi256_ps(off)) & 0xff;
+    const __m128i up = _mm_cvtsi32_si128(8 - bits), down = _mm_cvtsi32_si128(2 * bits - 8);
+    auto widen = [&](__m256i g) {
+        g = _mm256_and_si256(g, top);
+        return _mm256_or_si256(_mm256_sll_epi32(g, up), _mm256_srl_epi32(g, down));
+    };
+    const __m256i a = widen(v0), b = widen(v1);
+    const __m256i one = _mm256_set1_epi32(1), third = _mm256_set1_epi32(21846);
+    auto mix = [&](__m256i near, __m256i far) {
+        const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_add_epi32(near, near), far), one);
+        return _mm256_srli_epi32(_mm256_mullo_epi32(sum, third), 16);
+    };
+    v[0] = _mm256_cvtepi32_ps(a);
+    v[1] = _mm256_cvtepi32_ps(mix(a, b));
+    v[2] = _mm256_cvtepi32_ps(mix(b, a));
+    v[3] = _mm256_cvtepi32_ps(b);
+}
+
 void GridMoveErrorsAvx2(const float* const* x, const float* const* base, const float* w,
-                        const float (*v)[4][8], float (*errors)[8]) {
+                        const int (*ends)[2], float (*errors)[8], int* valid) {
     // d[c][k]: weighted squared distance of each pixel to the base palette in channel c.
     alignas(32) float d[3][4][16];
     for (int c = 0; c < 3; ++c) {
@@ -69,8 +105,9 @@ void GridMoveErrorsAvx2(const float* const* x, const float* const* base, const f
             }
         }
         const __m256 weight = _mm256_set1_ps(w[c]);
-        const __m256 v0 = _mm256_loadu_ps(v[c][0]), v1 = _mm256_loadu_ps(v[c][1]),
-                     v2 = _mm256_loadu_ps(v[c][2]), v3 = _mm256_loadu_ps(v[c][3]);
+        __m256 v[4];
+        CandidatePalettes(c, ends[c], v, valid + c);
+        const __m256 v0 = v[0], v1 = v[1], v2 = v[2], v3 = v[3];
         const float* px = x[c];
         auto term = [&](__m256 xp, __m256 vk, float r) {
             const __m256 e = _mm256_sub_ps(xp, vk);
