@@ -114,8 +114,7 @@ void NearestIndices(const std::uint8_t* alpha, const int* values, std::uint8_t* 
 #endif
 
 // The error of every candidate, errors[c] for c < list.count.
-void CandidateErrors(const std::uint8_t* alpha, const CandidateList& list,
-                     std::uint32_t* errors) {
+void CandidateErrors(const std::uint8_t* alpha, const CandidateList& list, std::uint32_t* errors) {
     const int width = WideKernelsEnabled() ? 32 : 16;
     for (int c = 0; c < list.count; c += width) {
 #if TAVREL_FLOAT4_SSE2
@@ -145,7 +144,8 @@ int FirstLeast(std::uint32_t* errors, int count) {
             least[l] = std::min(least[l], errors[c + l] << 6 | static_cast<std::uint32_t>(c + l));
         }
     }
-    return static_cast<int>(std::min(std::min(least[0], least[1]), std::min(least[2], least[3])) & 63);
+    return static_cast<int>(std::min(std::min(least[0], least[1]), std::min(least[2], least[3])) &
+                            63);
 }
 
 }  // namespace

@@ -139,12 +139,12 @@ void ContinuousErrors(const Prefix& p, SplitErrors& out) {
         const int first = FirstPairOf(i), start = GroupStart(i), slots = GroupStart(i + 1) - start;
         for (int s = 0; s < slots; s += 4) {
             const int at = first + s;
-            const Float4 sr = ir + Float4::LoadUnaligned(pairs.jr + at) +
-                              Float4::LoadUnaligned(pairs.kr + at);
-            const Float4 sg = ig + Float4::LoadUnaligned(pairs.jg + at) +
-                              Float4::LoadUnaligned(pairs.kg + at);
-            const Float4 sb = ib + Float4::LoadUnaligned(pairs.jb + at) +
-                              Float4::LoadUnaligned(pairs.kb + at);
+            const Float4 sr =
+                ir + Float4::LoadUnaligned(pairs.jr + at) + Float4::LoadUnaligned(pairs.kr + at);
+            const Float4 sg =
+                ig + Float4::LoadUnaligned(pairs.jg + at) + Float4::LoadUnaligned(pairs.kg + at);
+            const Float4 sb =
+                ib + Float4::LoadUnaligned(pairs.jb + at) + Float4::LoadUnaligned(pairs.kb + at);
             const Float4 e =
                 Float4::Load(splits.negative_scale + start + s) * (sr * sr + sg * sg + sb * sb);
             e.Store(out.error + start + s);
@@ -163,7 +163,8 @@ std::size_t FirstLeast(const SplitErrors& e) {
     const float least = e.group_least[group];
     if (!(least < 1e29f)) return kSlots;
     const Float4 wanted = Float4::Splat(least);
-    for (std::size_t s = static_cast<std::size_t>(GroupStart(group)); s < static_cast<std::size_t>(GroupStart(group + 1)); s += 4) {
+    for (std::size_t s = static_cast<std::size_t>(GroupStart(group));
+         s < static_cast<std::size_t>(GroupStart(group + 1)); s += 4) {
         const int equal = MaskEqual(Float4::Load(e.error + s), wanted);
         if (equal != 0) return s + static_cast<std::size_t>(std::countr_zero(unsigned(equal)));
     }
@@ -269,8 +270,8 @@ void BestSplits(const OrderedSums& o, float reach, SplitShortlist& list) {
     const Float4 limit = Float4::Splat(horizon);
     for (int group = 0; group <= 16; ++group) {
         if (!(e.group_least[group] <= horizon)) continue;
-        for (std::size_t s = static_cast<std::size_t>(GroupStart(group)); s < static_cast<std::size_t>(GroupStart(group + 1));
-             s += 4) {
+        for (std::size_t s = static_cast<std::size_t>(GroupStart(group));
+             s < static_cast<std::size_t>(GroupStart(group + 1)); s += 4) {
             for (int near = MaskLessEqual(Float4::Load(errors + s), limit); near != 0;
                  near &= near - 1) {
                 const std::size_t at =
@@ -361,9 +362,10 @@ void OrderByProjection(const float* t, int* order) {
         const __m128 tm = _mm_set1_ps(t[m]);
         const __m128i im = _mm_set1_epi32(m);
         for (int q = 0; q < 4; ++q) {
-            const __m128 before = _mm_or_ps(
-                _mm_cmplt_ps(tm, tv[q]),
-                _mm_and_ps(_mm_cmpeq_ps(tm, tv[q]), _mm_castsi128_ps(_mm_cmplt_epi32(im, index[q]))));
+            const __m128 before =
+                _mm_or_ps(_mm_cmplt_ps(tm, tv[q]),
+                          _mm_and_ps(_mm_cmpeq_ps(tm, tv[q]),
+                                     _mm_castsi128_ps(_mm_cmplt_epi32(im, index[q]))));
             place[q] = _mm_sub_epi32(place[q], _mm_castps_si128(before));
         }
     }

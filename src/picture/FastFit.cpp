@@ -130,8 +130,7 @@ void ProjectedSteps4(const Pixels4& px, const Vec3x4& e0, const Vec3x4& e1, Floa
 
 // As LeastSquaresEndpoints; lanes whose steps fix no endpoints keep e0 and e1 and leave
 // `active`.
-void LeastSquares4(const Pixels4& px, const Float4* steps, Vec3x4& e0, Vec3x4& e1,
-                   Float4& active) {
+void LeastSquares4(const Pixels4& px, const Float4* steps, Vec3x4& e0, Vec3x4& e1, Float4& active) {
     const Float4 third = Float4::Splat(1.0f / 3.0f), one = Float4::Splat(1);
     Float4 v[16], w[16];
     for (int p = 0; p < 16; ++p) {

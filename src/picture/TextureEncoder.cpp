@@ -142,8 +142,9 @@ bool EncodeBlocksExcept(const Picture& picture, PixelClass c, const std::vector<
     const std::size_t blocks = static_cast<std::size_t>((picture.width + 3) / 4) *
                                static_cast<std::size_t>((picture.height + 3) / 4);
     if (keep.size() != blocks || level.size() != blocks * block_bytes) return false;
-    EncodeBlocksInto(picture, block_bytes, c == PixelClass::Dxt1 ? EncodeBc1Blocks : EncodeBc3Blocks,
-                     keep, level.data(), options);
+    EncodeBlocksInto(picture, block_bytes,
+                     c == PixelClass::Dxt1 ? EncodeBc1Blocks : EncodeBc3Blocks, keep, level.data(),
+                     options);
     return true;
 }
 

@@ -1,6 +1,5 @@
-#include "WideKernels.h"
-
 #include "AlphaCandidates.h"
+#include "WideKernels.h"
 
 #if TAVREL_WIDE_KERNELS
 
@@ -39,8 +38,8 @@ void SplitErrorsAvx2(const SplitPrefix& p, const SplitPairs& pairs, const float*
             _mm256_store_ps(errors + start + s, e);
             least = _mm256_min_ps(e, least);
         }
-        group_least[i] = Least4(
-            _mm_min_ps(_mm256_castps256_ps128(least), _mm256_extractf128_ps(least, 1)));
+        group_least[i] =
+            Least4(_mm_min_ps(_mm256_castps256_ps128(least), _mm256_extractf128_ps(least, 1)));
     }
 }
 
@@ -71,7 +70,8 @@ static void CandidatePalettes(int c, const int* ends, __m256* v, int* valid) {
     const __m256i a = widen(v0), b = widen(v1);
     const __m256i one = _mm256_set1_epi32(1), third = _mm256_set1_epi32(21846);
     auto mix = [&](__m256i near, __m256i far) {
-        const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_add_epi32(near, near), far), one);
+        const __m256i sum =
+            _mm256_add_epi32(_mm256_add_epi32(_mm256_add_epi32(near, near), far), one);
         return _mm256_srli_epi32(_mm256_mullo_epi32(sum, third), 16);
     };
     v[0] = _mm256_cvtepi32_ps(a);
@@ -147,10 +147,12 @@ void AlphaErrorsAvx2(const std::uint8_t* alpha, const std::uint8_t* a0, const st
         const __m256i a = _mm256_set1_epi16(static_cast<short>(w0));
         const __m256i b = _mm256_set1_epi16(static_cast<short>(w1));
         const __m256i lo = _mm256_mulhi_epu16(
-            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(e0l, a), _mm256_mullo_epi16(e1l, b)), r),
+            _mm256_add_epi16(
+                _mm256_add_epi16(_mm256_mullo_epi16(e0l, a), _mm256_mullo_epi16(e1l, b)), r),
             m);
         const __m256i hi = _mm256_mulhi_epu16(
-            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(e0h, a), _mm256_mullo_epi16(e1h, b)), r),
+            _mm256_add_epi16(
+                _mm256_add_epi16(_mm256_mullo_epi16(e0h, a), _mm256_mullo_epi16(e1h, b)), r),
             m);
         return _mm256_packus_epi16(lo, hi);
     };
@@ -159,8 +161,7 @@ void AlphaErrorsAvx2(const std::uint8_t* alpha, const std::uint8_t* a0, const st
     v[1] = e1;
     for (int k = 1; k <= 6; ++k) {
         const __m256i eight = mix(7 - k, k, 3, kSeventh);
-        const __m256i sixv =
-            k <= 4 ? mix(5 - k, k, 2, kFifth) : _mm256_set1_epi8(k == 5 ? 0 : -1);
+        const __m256i sixv = k <= 4 ? mix(5 - k, k, 2, kFifth) : _mm256_set1_epi8(k == 5 ? 0 : -1);
         v[k + 1] = _mm256_blendv_epi8(eight, sixv, six);
     }
     __m256i acc[4] = {zero, zero, zero, zero};

@@ -42,10 +42,10 @@ std::vector<Kind> BlockKinds() {
     std::vector<Kind> kinds;
     kinds.push_back({"flat", Filled([](int, int) { return std::array{90, 140, 200, 255}; })});
     kinds.push_back({"black", Filled([](int, int) { return std::array{0, 0, 0, 0}; })});
-    kinds.push_back({"two colours", Filled([](int x, int y) {
-                         return (x + y) % 2 ? std::array{10, 200, 30, 255}
-                                            : std::array{220, 20, 120, 255};
-                     })});
+    kinds.push_back(
+        {"two colours", Filled([](int x, int y) {
+             return (x + y) % 2 ? std::array{10, 200, 30, 255} : std::array{220, 20, 120, 255};
+         })});
     kinds.push_back({"ramp to 247/251", Filled([](int x, int y) {
                          const int t = x + 4 * y;
                          return std::array{247 - 3 * t, 251 - 2 * t, 247 - t, 255 - 17 * t};
@@ -70,7 +70,8 @@ std::vector<Kind> BlockKinds() {
     std::mt19937 random(19);
     for (int n = 0; n < 200; ++n) {
         // Noise over a narrow or a wide range, a few levels or all of them.
-        const int base = static_cast<int>(random() % 200), spread = 1 + static_cast<int>(random() % 56);
+        const int base = static_cast<int>(random() % 200),
+                  spread = 1 + static_cast<int>(random() % 56);
         const int levels = n % 3 == 0 ? 2 : 256;
         Block b{};
         for (auto& v : b) {
