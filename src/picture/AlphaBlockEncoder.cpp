@@ -148,6 +148,51 @@ int FirstLeast(std::uint32_t* errors, int count) {
                             63);
 }
 
+// The 16 alpha values of a block, their least and largest value, and the least and largest
+// of those that are neither 0 nor 255 (lo6 > hi6 when there are none).
+void AlphaRange(const std::uint8_t* bgra, std::uint8_t* alpha, int& lo, int& hi, int& lo6,
+                int& hi6) {
+#if TAVREL_FLOAT4_SSE2
+    __m128i words[4];
+    for (int q = 0; q < 4; ++q) {
+        words[q] =
+            _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bgra + 16 * q)), 24);
+    }
+    const __m128i a =
+        _mm_packus_epi16(_mm_packs_epi32(words[0], words[1]), _mm_packs_epi32(words[2], words[3]));
+    _mm_store_si128(reinterpret_cast<__m128i*>(alpha), a);
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
+    // 0 and 255 replaced by values that change neither the least nor the largest.
+    const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(a, full));
+    const __m128i for_least = _mm_or_si128(a, ends);        // 255 there
+    const __m128i for_largest = _mm_andnot_si128(ends, a);  // 0 there
+    auto reduce = [](__m128i v, auto op) {
+        v = op(v, _mm_srli_si128(v, 8));
+        v = op(v, _mm_srli_si128(v, 4));
+        v = op(v, _mm_srli_si128(v, 2));
+        v = op(v, _mm_srli_si128(v, 1));
+        return _mm_cvtsi128_si32(v) & 0xff;
+    };
+    auto least = [](__m128i x, __m128i y) { return _mm_min_epu8(x, y); };
+    auto largest = [](__m128i x, __m128i y) { return _mm_max_epu8(x, y); };
+    lo = reduce(a, least);
+    hi = reduce(a, largest);
+    lo6 = reduce(for_least, least);
+    hi6 = reduce(for_largest, largest);
+#else
+    for (int i = 0; i < 16; ++i) {
+        const int a = bgra[4 * i + 3];
+        alpha[i] = static_cast<std::uint8_t>(a);
+        lo = std::min(lo, a);
+        hi = std::max(hi, a);
+        if (a != 0 && a != 255) {
+            lo6 = std::min(lo6, a);
+            hi6 = std::max(hi6, a);
+        }
+    }
+#endif
+}
+
 }  // namespace
 
 std::uint32_t AlphaErrorOf(const std::uint8_t* alpha, int a0, int a1) {
@@ -181,16 +226,7 @@ void EncodeAlphaBlock(const std::uint8_t* bgra, EncodeQuality quality, std::uint
     alignas(16) std::uint8_t alpha[16];
     int lo = 255, hi = 0;    // over all pixels
     int lo6 = 255, hi6 = 0;  // over the pixels that are neither 0 nor 255
-    for (int i = 0; i < 16; ++i) {
-        const int a = bgra[4 * i + 3];
-        alpha[i] = static_cast<std::uint8_t>(a);
-        lo = std::min(lo, a);
-        hi = std::max(hi, a);
-        if (a != 0 && a != 255) {
-            lo6 = std::min(lo6, a);
-            hi6 = std::max(hi6, a);
-        }
-    }
+    AlphaRange(bgra, alpha, lo, hi, lo6, hi6);
     const int reach = quality == EncodeQuality::Fast ? 1 : 3;
     int best0 = lo, best1 = lo;
     if (lo != hi) {
