@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "Float4.h"
+#include "WideKernels.h"
 
 namespace tavrel::detail {
 namespace {
@@ -29,45 +32,38 @@ RunMatrix MatrixOf(int i, int j, int k) {
 }
 
 constexpr float kMinDet = 1e-3f;
+constexpr std::size_t kSlots = kSplitSlots;
 
 // For every split (i <= j <= k: runs [0,i), [i,j), [j,k), [k,16)) the factor of its
 // explained energy q = (bb x0^2 - 2 ab x0 x1 + aa x1^2) / det, in x0 = sum of the colours
 // weighted for colour 0 and x1 = total - x0. The search works on colours centred on their
 // mean, where the total is zero and x1 = -x0: then q = (aa + 2 ab + bb) / det * x0^2, and
-// with x0 = s / 3 (s = P[i] + P[j] + P[k] of the prefix sums) q = scale * s^2. For each
-// (i, j) the k = j..16 entries form a run padded to a multiple of four with scale 0.
+// with x0 = s / 3 (s = P[i] + P[j] + P[k] of the prefix sums) q = scale * s^2. The error of a
+// split, less the centred energy, is -q = -scale * s^2. The splits lie in the slots of
+// WideKernels.h, in the order of (i, j, k). Padding and splits that fix no endpoints have a
+// factor of NaN: their error is NaN, which no comparison takes.
 struct SplitTable {
-    std::vector<float> scale;    // (aa + 2 ab + bb) / (9 det)
-    std::vector<float> penalty;  // 0, or huge where the split fixes no endpoints
-    std::vector<float> id;       // i * 289 + j * 17 + k, as a float
+    alignas(32) float negative_scale[kSlots];  // -(aa + 2 ab + bb) / (9 det), or NaN
+    float id[kSlots];                          // i * 289 + j * 17 + k, as a float
 };
-
-constexpr int PaddedRun(int j) { return (17 - j + 3) & ~3; }
-
-constexpr std::size_t CountSlots() {
-    std::size_t n = 0;
-    for (int i = 0; i <= 16; ++i) {
-        for (int j = i; j <= 16; ++j) n += static_cast<std::size_t>(PaddedRun(j));
-    }
-    return n;
-}
-constexpr std::size_t kSplitSlots = CountSlots();
-static_assert(kSplitSlots % 4 == 0);
 
 const SplitTable& Splits() {
     static const SplitTable table = [] {
         SplitTable t;
         for (int i = 0; i <= 16; ++i) {
+            int at = GroupStart(i);
             for (int j = i; j <= 16; ++j) {
-                for (int n = 0; n < PaddedRun(j); ++n) {
-                    const int k = j + n;
-                    RunMatrix m{0, 0, 0, 0};
-                    if (k <= 16) m = MatrixOf(i, j, k);
-                    const bool valid = k <= 16 && m.det > kMinDet;
-                    t.scale.push_back(valid ? (m.aa + 2 * m.ab + m.bb) / (9 * m.det) : 0.0f);
-                    t.penalty.push_back(valid ? 0.0f : 1e30f);
-                    t.id.push_back(static_cast<float>(i * 289 + j * 17 + std::min(k, 16)));
+                for (int k = j; k <= 16; ++k, ++at) {
+                    const RunMatrix m = MatrixOf(i, j, k);
+                    t.negative_scale[at] = m.det > kMinDet
+                                               ? -((m.aa + 2 * m.ab + m.bb) / (9 * m.det))
+                                               : std::numeric_limits<float>::quiet_NaN();
+                    t.id[at] = static_cast<float>(i * 289 + j * 17 + k);
                 }
+            }
+            for (; at < GroupStart(i + 1); ++at) {
+                t.negative_scale[at] = std::numeric_limits<float>::quiet_NaN();
+                t.id[at] = 0;
             }
         }
         return t;
@@ -75,10 +71,7 @@ const SplitTable& Splits() {
     return table;
 }
 
-// Prefix sums of the 16 colours in axis order, padded with the total for four-wide reads.
-struct Prefix {
-    float r[20], g[20], b[20];
-};
+using Prefix = SplitPrefix;
 
 // The ordered pixels three ways: as they are (for the endpoints), centred on their mean
 // (for the errors) and centred with each channel scaled by the square root of its weight
@@ -89,42 +82,93 @@ struct OrderedSums {
     float energy = 0;  // weighted squared length of the centred colours
 };
 
-// Continuous error, less the centred energy, of every split slot: -q, or huge for padding
-// and for splits that fix no endpoints. Returns the first slot with the least error.
-std::size_t ContinuousErrors(const Prefix& p, float* errors) {
+// The continuous errors of every split slot, and the least error of each group's slots
+// (3e38 when a group has none), so that searches for small errors skip whole groups.
+struct SplitErrors {
+    alignas(32) float error[kSlots];
+    float group_least[17];
+};
+
+// The run of pair slots with first point j: P[j], and P[k] for k = j..16. Written four wide
+// from the run's first slot; what a write puts past the run is overwritten by the next run.
+// The length is fixed at compile time so that the copies stay vector moves.
+template <int J>
+void FillPairRun(const Prefix& p, SplitPairs& pairs) {
+    constexpr int kFirst = FirstPairOf(J);
+    const Float4 jr = Float4::Splat(p.r[J]), jg = Float4::Splat(p.g[J]), jb = Float4::Splat(p.b[J]);
+    for (int n = 0; n < 17 - J; n += 4) {
+        jr.Store(pairs.jr + kFirst + n);
+        jg.Store(pairs.jg + kFirst + n);
+        jb.Store(pairs.jb + kFirst + n);
+        Float4::LoadUnaligned(p.r + J + n).Store(pairs.kr + kFirst + n);
+        Float4::LoadUnaligned(p.g + J + n).Store(pairs.kg + kFirst + n);
+        Float4::LoadUnaligned(p.b + J + n).Store(pairs.kb + kFirst + n);
+    }
+}
+
+template <int... J>
+void FillPairRuns(const Prefix& p, SplitPairs& pairs, std::integer_sequence<int, J...>) {
+    (FillPairRun<J>(p, pairs), ...);  // in order of J
+}
+
+// P[j] and P[k] of every pair slot; the padding after the last pair holds finite values.
+void FillPairs(const Prefix& p, SplitPairs& pairs) {
+    FillPairRuns(p, pairs, std::make_integer_sequence<int, 17>{});
+    const Float4 zero = Float4::Splat(0);
+    for (float* column : {pairs.jr, pairs.jg, pairs.jb, pairs.kr, pairs.kg, pairs.kb}) {
+        zero.Store(column + kSplitPairSlots - 4);  // slots 153 to 155 hold the last run's
+    }
+}
+
+// Fills `out` for the prefix sums `p`. Slot for slot the same arithmetic in any build, so
+// the choice of split never depends on the instruction set.
+void ContinuousErrors(const Prefix& p, SplitErrors& out) {
     const SplitTable& splits = Splits();
-    const float* scale = splits.scale.data();
-    const float* penalty = splits.penalty.data();
-    alignas(16) static constexpr float kLanes[4] = {0, 1, 2, 3};
-    Float4 slot = Float4::Load(kLanes), best_slot = slot;
-    Float4 best = Float4::Splat(3e38f);
-    const Float4 four = Float4::Splat(4);
-    std::size_t at = 0;
+    SplitPairs pairs;
+    FillPairs(p, pairs);
+#if TAVREL_WIDE_KERNELS
+    if (WideKernelsEnabled()) {
+        SplitErrorsAvx2(p, pairs, splits.negative_scale, out.error, out.group_least);
+        return;
+    }
+#endif
     for (int i = 0; i <= 16; ++i) {
-        for (int j = i; j <= 16; ++j) {
-            const Float4 ijr = Float4::Splat(p.r[i] + p.r[j]), ijg = Float4::Splat(p.g[i] + p.g[j]),
-                         ijb = Float4::Splat(p.b[i] + p.b[j]);
-            for (int k = j; k < j + PaddedRun(j); k += 4, at += 4) {
-                const Float4 sr = ijr + Float4::LoadUnaligned(p.r + k);
-                const Float4 sg = ijg + Float4::LoadUnaligned(p.g + k);
-                const Float4 sb = ijb + Float4::LoadUnaligned(p.b + k);
-                const Float4 e = Float4::LoadUnaligned(penalty + at) -
-                                 Float4::LoadUnaligned(scale + at) * (sr * sr + sg * sg + sb * sb);
-                e.Store(errors + at);
-                best_slot = SelectLess(e, best, slot, best_slot);
-                best = Min(e, best);
-                slot = slot + four;
-            }
+        const Float4 ir = Float4::Splat(p.r[i]), ig = Float4::Splat(p.g[i]),
+                     ib = Float4::Splat(p.b[i]);
+        Float4 least = Float4::Splat(3e38f);
+        const int first = FirstPairOf(i), start = GroupStart(i), slots = GroupStart(i + 1) - start;
+        for (int s = 0; s < slots; s += 4) {
+            const int at = first + s;
+            const Float4 sr =
+                ir + Float4::LoadUnaligned(pairs.jr + at) + Float4::LoadUnaligned(pairs.kr + at);
+            const Float4 sg =
+                ig + Float4::LoadUnaligned(pairs.jg + at) + Float4::LoadUnaligned(pairs.kg + at);
+            const Float4 sb =
+                ib + Float4::LoadUnaligned(pairs.jb + at) + Float4::LoadUnaligned(pairs.kb + at);
+            const Float4 e =
+                Float4::Load(splits.negative_scale + start + s) * (sr * sr + sg * sg + sb * sb);
+            e.Store(out.error + start + s);
+            least = Min(e, least);  // NaN lanes of e leave `least` as it is
         }
+        out.group_least[i] = Least(least);
     }
-    alignas(16) float value[4], where[4];
-    best.Store(value);
-    best_slot.Store(where);
-    int lane = 0;
-    for (int l = 1; l < 4; ++l) {
-        if (value[l] < value[lane] || (value[l] == value[lane] && where[l] < where[lane])) lane = l;
+}
+
+// The first slot with the least error, or kSlots when no split fixes two endpoints.
+std::size_t FirstLeast(const SplitErrors& e) {
+    int group = 0;
+    for (int i = 1; i <= 16; ++i) {
+        if (e.group_least[i] < e.group_least[group]) group = i;
     }
-    return static_cast<std::size_t>(where[lane]);
+    const float least = e.group_least[group];
+    if (!(least < 1e29f)) return kSlots;
+    const Float4 wanted = Float4::Splat(least);
+    for (std::size_t s = static_cast<std::size_t>(GroupStart(group));
+         s < static_cast<std::size_t>(GroupStart(group + 1)); s += 4) {
+        const int equal = MaskEqual(Float4::Load(e.error + s), wanted);
+        if (equal != 0) return s + static_cast<std::size_t>(std::countr_zero(unsigned(equal)));
+    }
+    return kSlots;
 }
 
 // A channel of a least-squares endpoint moved to the nearest grid value, widened again.
@@ -208,11 +252,14 @@ private:
 // snapped search takes the best continuous split first, then tries only the splits whose
 // continuous error is within `reach` of the best and below the snapped error the shortlist
 // asks for; the others cannot enter (a snapped error is never below the continuous one).
+// Splits are offered in slot order, groups whose least error lies beyond reach skipped.
 void BestSplits(const OrderedSums& o, float reach, SplitShortlist& list) {
     const SplitTable& splits = Splits();
-    alignas(16) float errors[kSplitSlots];
-    const std::size_t first = ContinuousErrors(o.scaled, errors);
-    if (!(errors[first] < 1e29f)) return;
+    SplitErrors e;
+    ContinuousErrors(o.scaled, e);
+    const std::size_t first = FirstLeast(e);
+    if (first == kSlots) return;
+    const float* errors = e.error;
     const Split best = SplitOf(splits.id[first]);
     if (reach <= 0) {
         list.Offer(best, errors[first]);
@@ -221,14 +268,18 @@ void BestSplits(const OrderedSums& o, float reach, SplitShortlist& list) {
     list.Offer(best, SnappedError(o, best.i, best.j, best.k));
     const float horizon = errors[first] + reach * (o.energy + errors[first]);
     const Float4 limit = Float4::Splat(horizon);
-    for (std::size_t s = 0; s < kSplitSlots; s += 4) {
-        for (int near = MaskLessEqual(Float4::Load(errors + s), limit); near != 0;
-             near &= near - 1) {
-            const std::size_t at =
-                s + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(near)));
-            if (at == first || !(errors[at] < list.Bound())) continue;
-            const Split cand = SplitOf(splits.id[at]);
-            list.Offer(cand, SnappedError(o, cand.i, cand.j, cand.k));
+    for (int group = 0; group <= 16; ++group) {
+        if (!(e.group_least[group] <= horizon)) continue;
+        for (std::size_t s = static_cast<std::size_t>(GroupStart(group));
+             s < static_cast<std::size_t>(GroupStart(group + 1)); s += 4) {
+            for (int near = MaskLessEqual(Float4::Load(errors + s), limit); near != 0;
+                 near &= near - 1) {
+                const std::size_t at =
+                    s + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(near)));
+                if (at == first || !(errors[at] < list.Bound())) continue;
+                const Split cand = SplitOf(splits.id[at]);
+                list.Offer(cand, SnappedError(o, cand.i, cand.j, cand.k));
+            }
         }
     }
 }
@@ -295,14 +346,34 @@ void AxisExtremes(const BlockPixels& px, const ColourAxis& axis, Vec3& e0, Vec3&
     e1 = {axis.mean.r + d.r * tlo, axis.mean.g + d.g * tlo, axis.mean.b + d.b * tlo};
 }
 
-int ClusterFitEndpoints(const BlockPixels& px, const ColourAxis& axis, float reach, int count,
-                        Vec3* e0, Vec3* e1) {
-    // Order the pixels along the axis.
-    float t[16];
-    int order[16];
-    const Vec3& d = axis.direction;
+namespace {
+
+// The pixels in the order of their projections t, equal ones by their index (a stable sort).
+void OrderByProjection(const float* t, int* order) {
+#if TAVREL_FLOAT4_SSE2
+    // Each pixel's place is the number of pixels before it, counted without branches.
+    const __m128 tv[4] = {_mm_load_ps(t), _mm_load_ps(t + 4), _mm_load_ps(t + 8),
+                          _mm_load_ps(t + 12)};
+    const __m128i index[4] = {_mm_setr_epi32(0, 1, 2, 3), _mm_setr_epi32(4, 5, 6, 7),
+                              _mm_setr_epi32(8, 9, 10, 11), _mm_setr_epi32(12, 13, 14, 15)};
+    __m128i place[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
+                        _mm_setzero_si128()};
+    for (int m = 0; m < 16; ++m) {
+        const __m128 tm = _mm_set1_ps(t[m]);
+        const __m128i im = _mm_set1_epi32(m);
+        for (int q = 0; q < 4; ++q) {
+            const __m128 before =
+                _mm_or_ps(_mm_cmplt_ps(tm, tv[q]),
+                          _mm_and_ps(_mm_cmpeq_ps(tm, tv[q]),
+                                     _mm_castsi128_ps(_mm_cmplt_epi32(im, index[q]))));
+            place[q] = _mm_sub_epi32(place[q], _mm_castps_si128(before));
+        }
+    }
+    alignas(16) int at[16];
+    for (int q = 0; q < 4; ++q) _mm_store_si128(reinterpret_cast<__m128i*>(at + 4 * q), place[q]);
+    for (int n = 0; n < 16; ++n) order[at[n]] = n;
+#else
     for (int n = 0; n < 16; ++n) {
-        t[n] = px.r[n] * d.r + px.g[n] * d.g + px.b[n] * d.b;
         int at = n;
         while (at > 0 && t[order[at - 1]] > t[n]) {
             order[at] = order[at - 1];
@@ -310,6 +381,19 @@ int ClusterFitEndpoints(const BlockPixels& px, const ColourAxis& axis, float rea
         }
         order[at] = n;
     }
+#endif
+}
+
+}  // namespace
+
+int ClusterFitEndpoints(const BlockPixels& px, const ColourAxis& axis, float reach, int count,
+                        Vec3* e0, Vec3* e1) {
+    // Order the pixels along the axis.
+    alignas(16) float t[16];
+    int order[16];
+    const Vec3& d = axis.direction;
+    for (int n = 0; n < 16; ++n) t[n] = px.r[n] * d.r + px.g[n] * d.g + px.b[n] * d.b;
+    OrderByProjection(t, order);
     OrderedSums o;
     o.mean = axis.mean;
     const float sr = std::sqrt(kWeightR), sg = std::sqrt(kWeightG), sb = std::sqrt(kWeightB);

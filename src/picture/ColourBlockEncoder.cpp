@@ -1,8 +1,10 @@
 #include "ColourBlockEncoder.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "ColourFit.h"
+#include "FastFit.h"
 #include "Rgb565.h"
 #include "SingleColourFit.h"
 #include "format/Bytes.h"
@@ -60,6 +62,29 @@ void EncodeColourBlock(const std::uint8_t* bgra, EncodeQuality quality, std::uin
         return;
     }
     WriteFourColourBlock(px, FitEndpoints(px, quality), out);
+}
+
+void EncodeColourBlocks(const std::uint8_t* bgra, int count, EncodeQuality quality,
+                        std::uint8_t* const* out) {
+    if (quality != EncodeQuality::Fast) {
+        for (int n = 0; n < count; ++n) EncodeColourBlock(bgra + 64 * n, quality, out[n]);
+        return;
+    }
+    for (int first = 0; first < count; first += kFastFitBlocks) {
+        const int group = std::min(kFastFitBlocks, count - first);
+        BlockPixels px[kFastFitBlocks];
+        for (int n = 0; n < kFastFitBlocks; ++n) {
+            // Lanes past the last block repeat it; their endpoints are not used.
+            px[n] = LoadBlockPixels(bgra + 64 * (first + std::min(n, group - 1)));
+        }
+        EndpointPair565 fit[kFastFitBlocks];
+        FitFastFour(px, fit);
+        for (int n = 0; n < group; ++n) {
+            const std::uint8_t* block = bgra + 64 * (first + n);
+            WriteFourColourBlock(px[n], IsSolid(block) ? SolidEndpoints(block) : fit[n],
+                                 out[first + n]);
+        }
+    }
 }
 
 }  // namespace tavrel::detail

@@ -12,4 +12,10 @@ namespace tavrel::detail {
 // right. Alpha is ignored.
 void EncodeColourBlock(const std::uint8_t* bgra, EncodeQuality quality, std::uint8_t* out);
 
+// The same for `count` blocks stored one after another (64 bytes each), block n into out[n].
+// Each block gets exactly the bytes EncodeColourBlock gives it; the fast level searches four
+// blocks at a time.
+void EncodeColourBlocks(const std::uint8_t* bgra, int count, EncodeQuality quality,
+                        std::uint8_t* const* out);
+
 }  // namespace tavrel::detail

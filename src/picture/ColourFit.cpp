@@ -1,9 +1,11 @@
 #include "ColourFit.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "ClusterFit.h"
 #include "Float4.h"
+#include "WideKernels.h"
 
 namespace tavrel::detail {
 namespace {
@@ -147,6 +149,8 @@ void ChannelPalette(const EndpointPair565& ep, int channel, float* v) {
     v[3] = static_cast<float>(b);
 }
 
+constexpr float kChannelWeights[3] = {kWeightR, kWeightG, kWeightB};
+
 // Palette errors of pairs that differ from one base pair in a single channel. For each
 // channel, palette step and pixel the weighted squared distance in the two other channels
 // is computed once, so a candidate costs one channel's distances instead of three.
@@ -195,15 +199,69 @@ public:
     }
 
 private:
-    static constexpr float kWeights[3] = {kWeightR, kWeightG, kWeightB};
+    static constexpr const float* kWeights = kChannelWeights;
     const float* Channel(int c) const { return c == 0 ? px_.r : c == 1 ? px_.g : px_.b; }
 
     const BlockPixels& px_;
     alignas(16) float rest_[3][4][16];
 };
 
+// The lane of the wide kernel that judges move m: the moves of each channel in their order,
+// kLaneStep0 and kLaneStep1 the steps they make.
+constexpr int LaneOfMove(int m) { return m < 12 ? m % 4 : 4 + (m - 12) % 4; }
+constexpr const int* kLaneStep0 = kGridLaneStep0;
+constexpr const int* kLaneStep1 = kGridLaneStep1;
+constexpr bool LanesFitMoves() {
+    for (int m = 0; m < 24; ++m) {
+        const GridMove& move = kMoves[m];
+        if (move.channel != (m < 12 ? m / 4 : (m - 12) / 4) ||
+            move.d0 != kLaneStep0[LaneOfMove(m)] || move.d1 != kLaneStep1[LaneOfMove(m)]) {
+            return false;
+        }
+    }
+    return std::size(kMoves) == 24;
+}
+static_assert(LanesFitMoves(), "each channel has four single and four paired moves");
+
+#if TAVREL_WIDE_KERNELS
+// One round of RefineOnGrid with every move judged at once by the wide kernel. A move wins
+// as in the narrow round: the first whose error is below the best so far. Errors summed in
+// full instead of stopping at the bound compare the same way (a sum that passed the bound
+// ends above it).
+bool RefineRoundWide(const BlockPixels& px, EndpointPair565& ep, float& error) {
+    const Palette base = MakePalette(ep);
+    const int ends[3][2] = {{ep.c0.r, ep.c1.r}, {ep.c0.g, ep.c1.g}, {ep.c0.b, ep.c1.b}};
+    const float* x[3] = {px.r, px.g, px.b};
+    const float* palette[3] = {base.r, base.g, base.b};
+    alignas(32) float judged[3][8];
+    int valid[3];
+    GridMoveErrorsAvx2(x, palette, kChannelWeights, ends, judged, valid);
+    int best = -1;
+    float best_error = error;
+    for (int m = 0; m < 24; ++m) {
+        const int c = kMoves[m].channel, lane = LaneOfMove(m);
+        const bool less = (valid[c] >> lane & 1) != 0 && judged[c][lane] < best_error;
+        best = less ? m : best;  // chosen without branches: which move wins is unpredictable
+        best_error = less ? judged[c][lane] : best_error;
+    }
+    if (best < 0) return false;
+    if (!Apply(kMoves[best], ep)) return false;  // never: only valid moves win
+    error = best_error;
+    return true;
+}
+
+#endif
+
 // Steepest descent over moves on the 5:6:5 grid, each candidate judged by its exact error.
 void RefineOnGrid(const BlockPixels& px, EndpointPair565& ep, float& error, int rounds) {
+#if TAVREL_WIDE_KERNELS
+    if (WideKernelsEnabled()) {
+        for (int round = 0; round < rounds && error > 0; ++round) {
+            if (!RefineRoundWide(px, ep, error)) break;
+        }
+        return;
+    }
+#endif
     for (int round = 0; round < rounds && error > 0; ++round) {
         const OneChannelErrors errors(px, MakePalette(ep));
         EndpointPair565 best = ep;
@@ -286,13 +344,25 @@ EndpointPair565 FitClusters(const BlockPixels& px, const SearchEffort& effort) {
 
 }  // namespace
 
+EndpointPair565 QuantiseEndpoints(const Vec3& e0, const Vec3& e1) { return Quantise(e0, e1); }
+
 BlockPixels LoadBlockPixels(const std::uint8_t* bgra) {
     BlockPixels px;
+#if TAVREL_FLOAT4_SSE2
+    const __m128i byte = _mm_set1_epi32(0xff);
+    for (int q = 0; q < 16; q += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgra + 4 * q));
+        _mm_store_ps(px.b + q, _mm_cvtepi32_ps(_mm_and_si128(v, byte)));
+        _mm_store_ps(px.g + q, _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(v, 8), byte)));
+        _mm_store_ps(px.r + q, _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(v, 16), byte)));
+    }
+#else
     for (int i = 0; i < 16; ++i) {
         px.b[i] = bgra[4 * i];
         px.g[i] = bgra[4 * i + 1];
         px.r[i] = bgra[4 * i + 2];
     }
+#endif
     return px;
 }
 

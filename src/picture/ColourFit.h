@@ -51,6 +51,9 @@ float PaletteError(const BlockPixels& px, const Palette& palette);
 // bits 2i, first index on ties).
 float AssignIndices(const BlockPixels& px, const Palette& palette, std::uint32_t* indices);
 
+// Endpoints on the 5:6:5 grid nearest to e0 and e1 (channels clamped to 0..255 and rounded).
+EndpointPair565 QuantiseEndpoints(const Vec3& e0, const Vec3& e1);
+
 // The endpoints the quality level finds for a block that is not a single colour. Their
 // order is not settled here.
 EndpointPair565 FitEndpoints(const BlockPixels& px, EncodeQuality quality);

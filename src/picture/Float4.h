@@ -21,6 +21,14 @@ struct Float4 {
 inline Float4 operator+(Float4 a, Float4 b) { return {_mm_add_ps(a.v, b.v)}; }
 inline Float4 operator-(Float4 a, Float4 b) { return {_mm_sub_ps(a.v, b.v)}; }
 inline Float4 operator*(Float4 a, Float4 b) { return {_mm_mul_ps(a.v, b.v)}; }
+inline Float4 operator/(Float4 a, Float4 b) { return {_mm_div_ps(a.v, b.v)}; }
+inline Float4 Abs(Float4 a) { return {_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)}; }
+// Lanes where a <= b take `yes`, the others `no`.
+inline Float4 SelectLessEqual(Float4 a, Float4 b, Float4 yes, Float4 no) {
+    const __m128 m = _mm_cmple_ps(a.v, b.v);
+    return {_mm_or_ps(_mm_and_ps(m, yes.v), _mm_andnot_ps(m, no.v))};
+}
+// The second operand where the lanes are equal or one is NaN.
 inline Float4 Min(Float4 a, Float4 b) { return {_mm_min_ps(a.v, b.v)}; }
 inline Float4 Max(Float4 a, Float4 b) { return {_mm_max_ps(a.v, b.v)}; }
 // Lanes where a < b take `yes`, the others `no`.
@@ -35,6 +43,13 @@ inline Float4 RoundNonNegative(Float4 a) {
 // Bit i set where lane i of a is less than (or equal to) lane i of b.
 inline int MaskLess(Float4 a, Float4 b) { return _mm_movemask_ps(_mm_cmplt_ps(a.v, b.v)); }
 inline int MaskLessEqual(Float4 a, Float4 b) { return _mm_movemask_ps(_mm_cmple_ps(a.v, b.v)); }
+inline int MaskEqual(Float4 a, Float4 b) { return _mm_movemask_ps(_mm_cmpeq_ps(a.v, b.v)); }
+// The least lane.
+inline float Least(Float4 a) {
+    __m128 s = _mm_min_ps(a.v, _mm_movehl_ps(a.v, a.v));
+    s = _mm_min_ss(s, _mm_shuffle_ps(s, s, 1));
+    return _mm_cvtss_f32(s);
+}
 inline float Sum(Float4 a) {
     __m128 s = _mm_add_ps(a.v, _mm_movehl_ps(a.v, a.v));
     s = _mm_add_ss(s, _mm_shuffle_ps(s, s, 1));
@@ -42,6 +57,10 @@ inline float Sum(Float4 a) {
 }
 
 #else
+
+}  // namespace tavrel::detail
+#include <cmath>
+namespace tavrel::detail {
 
 struct Float4 {
     float v[4];
@@ -59,8 +78,14 @@ struct Float4 {
 inline Float4 operator+(Float4 a, Float4 b) { TAVREL_FLOAT4_LANES(a.v[i] + b.v[i]); }
 inline Float4 operator-(Float4 a, Float4 b) { TAVREL_FLOAT4_LANES(a.v[i] - b.v[i]); }
 inline Float4 operator*(Float4 a, Float4 b) { TAVREL_FLOAT4_LANES(a.v[i] * b.v[i]); }
-inline Float4 Min(Float4 a, Float4 b) { TAVREL_FLOAT4_LANES(b.v[i] < a.v[i] ? b.v[i] : a.v[i]); }
-inline Float4 Max(Float4 a, Float4 b) { TAVREL_FLOAT4_LANES(a.v[i] < b.v[i] ? b.v[i] : a.v[i]); }
+inline Float4 operator/(Float4 a, Float4 b) { TAVREL_FLOAT4_LANES(a.v[i] / b.v[i]); }
+inline Float4 Abs(Float4 a) { TAVREL_FLOAT4_LANES(std::fabs(a.v[i])); }
+inline Float4 SelectLessEqual(Float4 a, Float4 b, Float4 yes, Float4 no) {
+    TAVREL_FLOAT4_LANES(a.v[i] <= b.v[i] ? yes.v[i] : no.v[i]);
+}
+// As the SSE2 instructions: the second operand where the lanes are equal or one is NaN.
+inline Float4 Min(Float4 a, Float4 b) { TAVREL_FLOAT4_LANES(a.v[i] < b.v[i] ? a.v[i] : b.v[i]); }
+inline Float4 Max(Float4 a, Float4 b) { TAVREL_FLOAT4_LANES(a.v[i] > b.v[i] ? a.v[i] : b.v[i]); }
 inline Float4 SelectLess(Float4 a, Float4 b, Float4 yes, Float4 no) {
     TAVREL_FLOAT4_LANES(a.v[i] < b.v[i] ? yes.v[i] : no.v[i]);
 }
@@ -78,7 +103,17 @@ inline int MaskLessEqual(Float4 a, Float4 b) {
     for (int i = 0; i < 4; ++i) m |= (a.v[i] <= b.v[i] ? 1 : 0) << i;
     return m;
 }
-inline float Sum(Float4 a) { return (a.v[0] + a.v[1]) + (a.v[2] + a.v[3]); }
+inline int MaskEqual(Float4 a, Float4 b) {
+    int m = 0;
+    for (int i = 0; i < 4; ++i) m |= (a.v[i] == b.v[i] ? 1 : 0) << i;
+    return m;
+}
+inline float Least(Float4 a) {
+    const float x = a.v[1] < a.v[0] ? a.v[1] : a.v[0], y = a.v[3] < a.v[2] ? a.v[3] : a.v[2];
+    return y < x ? y : x;
+}
+// In the order of the SSE2 form: (a0 + a2) + (a1 + a3).
+inline float Sum(Float4 a) { return (a.v[0] + a.v[2]) + (a.v[1] + a.v[3]); }
 
 #endif
 

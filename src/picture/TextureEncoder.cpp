@@ -17,15 +17,25 @@ namespace {
 constexpr std::int64_t kParallelBlockCount = 1024;
 constexpr std::int64_t kParallelBlockCountFast = 16384;
 
-using BlockEncoder = void (*)(const std::uint8_t* bgra, EncodeQuality quality, std::uint8_t* out);
+// Encodes `count` blocks stored one after another (64 bytes of pixels each), block n into
+// out[n]; at most kBlocksPerCall at a time.
+using BlockEncoder = void (*)(const std::uint8_t* blocks, int count, EncodeQuality quality,
+                              std::uint8_t* const* out);
+constexpr int kBlocksPerCall = 4;
 
-void EncodeBc1Block(const std::uint8_t* bgra, EncodeQuality quality, std::uint8_t* out) {
-    detail::EncodeColourBlock(bgra, quality, out);
+void EncodeBc1Blocks(const std::uint8_t* blocks, int count, EncodeQuality quality,
+                     std::uint8_t* const* out) {
+    detail::EncodeColourBlocks(blocks, count, quality, out);
 }
 
-void EncodeBc3Block(const std::uint8_t* bgra, EncodeQuality quality, std::uint8_t* out) {
-    detail::EncodeAlphaBlock(bgra, quality, out);
-    detail::EncodeColourBlock(bgra, quality, out + 8);
+void EncodeBc3Blocks(const std::uint8_t* blocks, int count, EncodeQuality quality,
+                     std::uint8_t* const* out) {
+    std::uint8_t* colour[kBlocksPerCall];
+    for (int n = 0; n < count; ++n) {
+        detail::EncodeAlphaBlock(blocks + 64 * n, quality, out[n]);
+        colour[n] = out[n] + 8;
+    }
+    detail::EncodeColourBlocks(blocks, count, quality, colour);
 }
 
 // The 4x4 pixels of block (bx, by); pixels beyond the picture's edge repeat the last row or
@@ -67,15 +77,22 @@ void EncodeBlocksInto(const Picture& picture, std::size_t block_bytes, BlockEnco
     const std::int64_t blocks = static_cast<std::int64_t>(columns) * rows;
     const bool all = keep.size() != static_cast<std::size_t>(blocks);
     auto encode_rows = [&](std::int32_t first, std::int32_t last) {
-        std::uint8_t block[64];
+        std::uint8_t blocks[64 * kBlocksPerCall];
+        std::uint8_t* targets[kBlocksPerCall];
+        int pending = 0;
         for (std::int32_t by = first; by < last; ++by) {
             for (std::int32_t bx = 0; bx < columns; ++bx) {
                 const std::size_t index = static_cast<std::size_t>(by) * columns + bx;
                 if (!all && keep[index]) continue;
-                GatherBlock(picture, bx, by, block);
-                encode(block, options.quality, out + index * block_bytes);
+                GatherBlock(picture, bx, by, blocks + 64 * pending);
+                targets[pending++] = out + index * block_bytes;
+                if (pending == kBlocksPerCall) {
+                    encode(blocks, pending, options.quality, targets);
+                    pending = 0;
+                }
             }
         }
+        if (pending > 0) encode(blocks, pending, options.quality, targets);
     };
     const std::int64_t work =
         all ? blocks
@@ -111,11 +128,11 @@ Bytes EncodeBlocks(const Picture& picture, std::size_t block_bytes, BlockEncoder
 }  // namespace
 
 Bytes EncodeBc1(const Picture& picture, const EncodeOptions& options) {
-    return EncodeBlocks(picture, 8, EncodeBc1Block, options);
+    return EncodeBlocks(picture, 8, EncodeBc1Blocks, options);
 }
 
 Bytes EncodeBc3(const Picture& picture, const EncodeOptions& options) {
-    return EncodeBlocks(picture, 16, EncodeBc3Block, options);
+    return EncodeBlocks(picture, 16, EncodeBc3Blocks, options);
 }
 
 bool EncodeBlocksExcept(const Picture& picture, PixelClass c, const std::vector<bool>& keep,
@@ -125,8 +142,9 @@ bool EncodeBlocksExcept(const Picture& picture, PixelClass c, const std::vector<
     const std::size_t blocks = static_cast<std::size_t>((picture.width + 3) / 4) *
                                static_cast<std::size_t>((picture.height + 3) / 4);
     if (keep.size() != blocks || level.size() != blocks * block_bytes) return false;
-    EncodeBlocksInto(picture, block_bytes, c == PixelClass::Dxt1 ? EncodeBc1Block : EncodeBc3Block,
-                     keep, level.data(), options);
+    EncodeBlocksInto(picture, block_bytes,
+                     c == PixelClass::Dxt1 ? EncodeBc1Blocks : EncodeBc3Blocks, keep, level.data(),
+                     options);
     return true;
 }
 
