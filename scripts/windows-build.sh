@@ -2,8 +2,9 @@
 # windows-build.sh build|test|dist
 # The Windows pass of `make test` and the release zip, all from this Debian machine:
 #   build  cross-builds tavrel-cli.exe, the core tests and (with Qt) tavrel.exe into
-#          build-windows/ with MinGW-w64; zstd and Qt come from Debian's source packages,
-#          built once into a cache outside the clone (scripts/build-mingw-deps.sh);
+#          build-windows/ with MinGW-w64; zstd, zlib, libspng and Qt come from Debian's
+#          source packages, built once into a cache outside the clone
+#          (scripts/build-mingw-deps.sh);
 #   test   runs the core tests under Wine, the README's command-line workflow against the
 #          Linux build (build/bin/tavrel-cli) and starts tavrel.exe on the demo game under
 #          Wine and Xvfb, checking the picture it saves;
@@ -22,14 +23,14 @@ prefixes() {
   if [ "$shell" = 1 ]; then
     nice -n 19 scripts/build-mingw-deps.sh all
   else
-    scripts/build-mingw-deps.sh zstd
+    scripts/build-mingw-deps.sh core
   fi
 }
 
 build() {
   local start=$SECONDS
   mapfile -t roots < <(prefixes)
-  elapsed "zstd and Qt for MinGW (cached after the first run)" "$start"
+  elapsed "the libraries for MinGW (cached after the first run)" "$start"
   start=$SECONDS
   export TAVREL_MINGW_ROOTS
   TAVREL_MINGW_ROOTS=$(IFS=';'; echo "${roots[*]}")
