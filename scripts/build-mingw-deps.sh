@@ -6,7 +6,8 @@
 #         minute together;
 #   qt    Qt 6 Core, Gui and Widgets from qt6-base, static, about 17 minutes on two cores.
 # Each one is installed once into $TAVREL_MINGW_CACHE/<name>-<Debian version> (default
-# /var/cache/tavrel-mingw; the version without its epoch), outside the clone, and reused by
+# /var/cache/tavrel-mingw, or ~/.cache/tavrel-mingw for a user who may not write there; the
+# version without its epoch), outside the clone, and reused by
 # every later build; the Debian version is the one of the package installed on this machine
 # (libzstd-dev, zlib1g-dev, libspng-dev, qt6-base-dev-tools), so the Windows build uses the
 # same library versions as the Linux one and the cross-built Qt matches the host tools (moc,
@@ -16,10 +17,14 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(dirname "$here")
 toolchain=$repo/cmake/mingw-w64-x86_64.cmake
-cache=${TAVREL_MINGW_CACHE:-/var/cache/tavrel-mingw}
 jobs=${TAVREL_MINGW_JOBS:-$(nproc)}
 what=${1:-all}
 
+# A user who may not write below /var/cache keeps the libraries in their own cache folder.
+cache=${TAVREL_MINGW_CACHE:-/var/cache/tavrel-mingw}
+if [ -z "${TAVREL_MINGW_CACHE:-}" ] && ! { mkdir -p "$cache" && [ -w "$cache" ]; } 2>/dev/null; then
+  cache=${XDG_CACHE_HOME:-$HOME/.cache}/tavrel-mingw
+fi
 mkdir -p "$cache"
 installed_version() { dpkg-query -W -f='${Version}' "$1"; }
 

@@ -45,7 +45,16 @@ build() {
            -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake"
            -DTAVREL_BUILD_SHELL=ON)
   else
-    args+=(-DTAVREL_BUILD_SHELL=OFF)
+    args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DTAVREL_BUILD_SHELL=OFF)
+  fi
+  # A build folder configured with the other toolchain file (with or without Qt) starts
+  # again: CMake keeps the compiler and the found libraries of its first configuration.
+  local toolchain
+  toolchain=$(printf '%s
+' "${args[@]}" | sed -n 's/^-DCMAKE_TOOLCHAIN_FILE=//p')
+  if [ -f "$out/CMakeCache.txt" ] &&
+     ! grep -qxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$toolchain" "$out/CMakeCache.txt"; then
+    rm -rf "$out/CMakeCache.txt" "$out/CMakeFiles"
   fi
   with_wine cmake --preset windows "${args[@]}"
   CCACHE_BASEDIR=$root with_wine nice -n 10 cmake --build --preset windows
@@ -70,7 +79,7 @@ test_windows() {
   start=$SECONDS
   with_wine scripts/windows-cli-workflow.sh "$root/build/bin/tavrel-cli" "$out/bin/tavrel-cli.exe"
   elapsed "the command-line workflow" "$start"
-  if [ -f "$out/bin/tavrel.exe" ]; then
+  if [ "$shell" = 1 ]; then
     start=$SECONDS
     with_wine scripts/windows-window-check.sh "$out/bin/tavrel-cli.exe" "$out/bin/tavrel.exe"
     elapsed "the window under Wine" "$start"
