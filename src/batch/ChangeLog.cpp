@@ -27,7 +27,8 @@ bool WriteChangeLogEntry(const std::filesystem::path& program_dir, const std::st
     if (std::filesystem::exists(path, ec)) {
         std::ifstream in(path, std::ios::binary);
         if (!in) return false;
-        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string text{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
         if (in.bad() || ini.LoadData(text.data(), text.size()) < 0) return false;
     }
     ini.SetValue(archive_name.c_str(), std::to_string(block).c_str(), "1");
