@@ -77,7 +77,9 @@ build-windows: deps-windows
 test-windows: build build-windows
 	scripts/windows-build.sh test
 
-dist-windows: build-windows
+# The zip of the Windows programs, checked as test-windows checks the build (the command-line
+# workflow against the Linux build, the window on the demo game).
+dist-windows: build build-windows
 	scripts/windows-build.sh dist
 
 clean:

@@ -11,7 +11,7 @@ if [ "${1:-}" = windows ]; then
     # headers copied into the Windows build, and the versions of the libraries built from
     # Debian's sources for it; their copyright files go into the zip
     libsimpleini-dev libcli11-dev nlohmann-json3-dev libzstd-dev libspng-dev zlib1g-dev
-    xvfb xauth zip python3
+    xvfb xauth zip unzip python3
   )
 else
 packages=(

@@ -8,7 +8,7 @@
 #   test   runs the core tests under Wine, the README's command-line workflow against the
 #          Linux build (build/bin/tavrel-cli) and starts tavrel.exe on the demo game under
 #          Wine and Xvfb, checking the picture it saves;
-#   dist   writes build/dist/Tavrel-win64.zip.
+#   dist   writes build/dist/Tavrel-win64.zip and runs its programs as test does.
 # TAVREL_WINDOWS_SHELL=0 leaves the window program (and the Qt build it needs) out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -90,13 +90,35 @@ dist() {
   local stage=$root/build/dist/Tavrel-win64
   rm -rf "$stage" "$stage.zip"
   mkdir -p "$stage/Plugins"
-  for exe in tavrel-cli.exe tavrel.exe; do
-    [ -f "$out/bin/$exe" ] && x86_64-w64-mingw32-strip -o "$stage/$exe" "$out/bin/$exe"
+  local programs=(tavrel-cli.exe)
+  [ "$shell" = 1 ] && programs+=(tavrel.exe)
+  for exe in "${programs[@]}"; do
+    x86_64-w64-mingw32-strip -o "$stage/$exe" "$out/bin/$exe"
   done
   cp README.md "$stage/README.md"
   scripts/windows-notices.sh "$root" "$stage"
   (cd "$root/build/dist" && zip -q -r -X Tavrel-win64.zip Tavrel-win64)
+  rm -rf "$stage"
   echo "windows-build: wrote build/dist/Tavrel-win64.zip"
+  check_dist
+}
+
+# The programs as the zip holds them, unpacked into a temporary folder: the README's
+# command-line workflow against the Linux build and the window on the demo game.
+check_dist() {
+  local start=$SECONDS unpacked
+  unpacked=$(mktemp -d "${TMPDIR:-/tmp}/tavrel-zip.XXXXXX")
+  unzip -q "$root/build/dist/Tavrel-win64.zip" -d "$unpacked"
+  local folder=$unpacked/Tavrel-win64
+  [ -d "$folder/Plugins" ] && [ -z "$(ls -A "$folder/Plugins")" ] &&
+    [ -f "$folder/NOTICES.txt" ] && [ -f "$folder/README.md" ] ||
+    { echo "windows-build: the zip lacks Plugins/, NOTICES.txt or README.md" >&2; exit 1; }
+  with_wine scripts/windows-cli-workflow.sh "$root/build/bin/tavrel-cli" "$folder/tavrel-cli.exe"
+  if [ "$shell" = 1 ]; then
+    with_wine scripts/windows-window-check.sh "$folder/tavrel-cli.exe" "$folder/tavrel.exe"
+  fi
+  rm -rf "$unpacked"
+  elapsed "the check of the zip's programs" "$start"
 }
 
 case ${1:-} in
