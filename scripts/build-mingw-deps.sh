@@ -5,7 +5,7 @@
 #   core  libzstd, zlib and libspng (what the core and tavrel-cli link), static, about a
 #         minute together;
 #   qt    Qt 6 Core, Gui and Widgets from qt6-base, static, about 17 minutes on two cores.
-# Each one is installed once into $TAVREL_MINGW_CACHE/<name>-<Debian version> (default
+# Each one is installed once into $TAVREL_MINGW_CACHE/<name>-<Debian version>-<recipe> (default
 # /var/cache/tavrel-mingw, or ~/.cache/tavrel-mingw for a user who may not write there; the
 # version without its epoch), outside the clone, and reused by
 # every later build; the Debian version is the one of the package installed on this machine
@@ -30,9 +30,13 @@ installed_version() { dpkg-query -W -f='${Version}' "$1"; }
 
 # Runs "build_<name> SOURCE BUILD PREFIX [ARG...]" unless PREFIX is complete; one builder at
 # a time per prefix, so two checkouts on one machine share the work instead of racing.
+# The prefix's name holds the Debian version and a digest of the build function and the
+# toolchain file, so a change of the build options builds anew instead of taking an old build.
 build_once() {
   local name=$1 package=$2 version=$3
-  local prefix=$cache/$name-${version#*:}
+  local recipe
+  recipe=$({ declare -f "build_${name//-/_}"; cat "$toolchain"; } | sha256sum | cut -c1-8)
+  local prefix=$cache/$name-${version#*:}-$recipe
   exec 9>"$prefix.lock"
   flock 9
   if [ ! -f "$prefix/.complete" ]; then
