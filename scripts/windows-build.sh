@@ -28,8 +28,9 @@ prefixes() {
 }
 
 build() {
-  local start=$SECONDS
-  mapfile -t roots < <(prefixes)
+  local start=$SECONDS listed
+  listed=$(prefixes)
+  mapfile -t roots <<<"$listed"
   elapsed "the libraries for MinGW (cached after the first run)" "$start"
   start=$SECONDS
   export TAVREL_MINGW_ROOTS
@@ -50,8 +51,7 @@ build() {
   # A build folder configured with the other toolchain file (with or without Qt) starts
   # again: CMake keeps the compiler and the found libraries of its first configuration.
   local toolchain
-  toolchain=$(printf '%s
-' "${args[@]}" | sed -n 's/^-DCMAKE_TOOLCHAIN_FILE=//p')
+  toolchain=$(printf '%s\n' "${args[@]}" | sed -n 's/^-DCMAKE_TOOLCHAIN_FILE=//p')
   if [ -f "$out/CMakeCache.txt" ] &&
      ! grep -qxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$toolchain" "$out/CMakeCache.txt"; then
     rm -rf "$out/CMakeCache.txt" "$out/CMakeFiles"
@@ -61,9 +61,12 @@ build() {
   elapsed "the cross build" "$start"
 }
 
-# A Wine prefix of its own in a temporary folder, made on first use, removed at exit.
+# A Wine prefix of its own in a temporary folder (never the user's), made on first use,
+# removed at exit.
+wine_ready=0
 with_wine() {
-  if [ -z "${WINEPREFIX:-}" ]; then
+  if [ "$wine_ready" = 0 ]; then
+    wine_ready=1
     WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/tavrel-wine.XXXXXX")
     export WINEPREFIX WINEDEBUG=-all
     trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
