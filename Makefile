@@ -19,13 +19,15 @@ build: configure
 	cmake --build --preset default
 
 # The formatting check, every test on the normal build, again on the core and command line
-# built with AddressSanitizer and UndefinedBehaviorSanitizer, and a short pass of every fuzz
-# target. The Windows pass is its own target (`make test-windows`).
+# built with AddressSanitizer and UndefinedBehaviorSanitizer, a short pass of every fuzz
+# target, then the Windows pass (`make test-windows`; the first run on a machine builds Qt
+# for MinGW, about 18 minutes on two cores).
 test: build
 	scripts/format-check.sh
 	ctest --preset default
 	$(MAKE) test-asan
 	$(MAKE) fuzz-smoke
+	$(MAKE) test-windows
 
 test-asan: deps
 	cmake --preset asan
@@ -61,8 +63,9 @@ format-check:
 	scripts/format-check.sh
 
 # Windows: cross-built with MinGW-w64 and tested under Wine (docs/windows.md). The first
-# run on a machine also builds zstd and Qt for MinGW from Debian's sources (about 18 minutes
-# on two cores) into /var/cache/tavrel-mingw; later runs reuse them.
+# run on a machine also builds zstd, zlib, libspng and Qt for MinGW from Debian's sources
+# (about 18 minutes on two cores) into /var/cache/tavrel-mingw (TAVREL_MINGW_CACHE moves
+# it); later runs reuse them.
 deps-windows:
 	@scripts/install-deps.sh windows
 
@@ -74,7 +77,9 @@ build-windows: deps-windows
 test-windows: build build-windows
 	scripts/windows-build.sh test
 
-dist-windows: build-windows
+# The zip of the Windows programs, checked as test-windows checks the build (the command-line
+# workflow against the Linux build, the window on the demo game).
+dist-windows: build build-windows
 	scripts/windows-build.sh dist
 
 clean:

@@ -6,9 +6,12 @@ set -euo pipefail
 
 if [ "${1:-}" = windows ]; then
   packages=(
-    g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
-    dpkg-dev qt6-base-dev-tools libsimpleini-dev libgtest-dev
-    xvfb xauth zip python3
+    cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
+    dpkg-dev qt6-base-dev qt6-base-dev-tools libgtest-dev
+    # headers copied into the Windows build, and the versions of the libraries built from
+    # Debian's sources for it; their copyright files go into the zip
+    libsimpleini-dev libcli11-dev nlohmann-json3-dev libzstd-dev libspng-dev zlib1g-dev
+    xvfb xauth zip unzip python3
   )
 else
 packages=(

@@ -2,12 +2,13 @@
 # windows-build.sh build|test|dist
 # The Windows pass of `make test` and the release zip, all from this Debian machine:
 #   build  cross-builds tavrel-cli.exe, the core tests and (with Qt) tavrel.exe into
-#          build-windows/ with MinGW-w64; zstd and Qt come from Debian's source packages,
-#          built once into a cache outside the clone (scripts/build-mingw-deps.sh);
+#          build-windows/ with MinGW-w64; zstd, zlib, libspng and Qt come from Debian's
+#          source packages, built once into a cache outside the clone
+#          (scripts/build-mingw-deps.sh);
 #   test   runs the core tests under Wine, the README's command-line workflow against the
 #          Linux build (build/bin/tavrel-cli) and starts tavrel.exe on the demo game under
 #          Wine and Xvfb, checking the picture it saves;
-#   dist   writes build/dist/Tavrel-win64.zip.
+#   dist   writes build/dist/Tavrel-win64.zip and runs its programs as test does.
 # TAVREL_WINDOWS_SHELL=0 leaves the window program (and the Qt build it needs) out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,14 +23,15 @@ prefixes() {
   if [ "$shell" = 1 ]; then
     nice -n 19 scripts/build-mingw-deps.sh all
   else
-    scripts/build-mingw-deps.sh zstd
+    scripts/build-mingw-deps.sh core
   fi
 }
 
 build() {
-  local start=$SECONDS
-  mapfile -t roots < <(prefixes)
-  elapsed "zstd and Qt for MinGW (cached after the first run)" "$start"
+  local start=$SECONDS listed
+  listed=$(prefixes)
+  mapfile -t roots <<<"$listed"
+  elapsed "the libraries for MinGW (cached after the first run)" "$start"
   start=$SECONDS
   export TAVREL_MINGW_ROOTS
   TAVREL_MINGW_ROOTS=$(IFS=';'; echo "${roots[*]}")
@@ -44,16 +46,27 @@ build() {
            -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake"
            -DTAVREL_BUILD_SHELL=ON)
   else
-    args+=(-DTAVREL_BUILD_SHELL=OFF)
+    args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DTAVREL_BUILD_SHELL=OFF)
+  fi
+  # A build folder configured with the other toolchain file (with or without Qt) starts
+  # again: CMake keeps the compiler and the found libraries of its first configuration.
+  local toolchain
+  toolchain=$(printf '%s\n' "${args[@]}" | sed -n 's/^-DCMAKE_TOOLCHAIN_FILE=//p')
+  if [ -f "$out/CMakeCache.txt" ] &&
+     ! grep -qxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$toolchain" "$out/CMakeCache.txt"; then
+    rm -rf "$out/CMakeCache.txt" "$out/CMakeFiles"
   fi
   with_wine cmake --preset windows "${args[@]}"
   CCACHE_BASEDIR=$root with_wine nice -n 10 cmake --build --preset windows
   elapsed "the cross build" "$start"
 }
 
-# A Wine prefix of its own in a temporary folder, made on first use, removed at exit.
+# A Wine prefix of its own in a temporary folder (never the user's), made on first use,
+# removed at exit.
+wine_ready=0
 with_wine() {
-  if [ -z "${WINEPREFIX:-}" ]; then
+  if [ "$wine_ready" = 0 ]; then
+    wine_ready=1
     WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/tavrel-wine.XXXXXX")
     export WINEPREFIX WINEDEBUG=-all
     trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
@@ -69,7 +82,7 @@ test_windows() {
   start=$SECONDS
   with_wine scripts/windows-cli-workflow.sh "$root/build/bin/tavrel-cli" "$out/bin/tavrel-cli.exe"
   elapsed "the command-line workflow" "$start"
-  if [ -f "$out/bin/tavrel.exe" ]; then
+  if [ "$shell" = 1 ]; then
     start=$SECONDS
     with_wine scripts/windows-window-check.sh "$out/bin/tavrel-cli.exe" "$out/bin/tavrel.exe"
     elapsed "the window under Wine" "$start"
@@ -80,13 +93,35 @@ dist() {
   local stage=$root/build/dist/Tavrel-win64
   rm -rf "$stage" "$stage.zip"
   mkdir -p "$stage/Plugins"
-  for exe in tavrel-cli.exe tavrel.exe; do
-    [ -f "$out/bin/$exe" ] && x86_64-w64-mingw32-strip -o "$stage/$exe" "$out/bin/$exe"
+  local programs=(tavrel-cli.exe)
+  [ "$shell" = 1 ] && programs+=(tavrel.exe)
+  for exe in "${programs[@]}"; do
+    x86_64-w64-mingw32-strip -o "$stage/$exe" "$out/bin/$exe"
   done
   cp README.md "$stage/README.md"
   scripts/windows-notices.sh "$root" "$stage"
   (cd "$root/build/dist" && zip -q -r -X Tavrel-win64.zip Tavrel-win64)
+  rm -rf "$stage"
   echo "windows-build: wrote build/dist/Tavrel-win64.zip"
+  check_dist
+}
+
+# The programs as the zip holds them, unpacked into a temporary folder: the README's
+# command-line workflow against the Linux build and the window on the demo game.
+check_dist() {
+  local start=$SECONDS unpacked
+  unpacked=$(mktemp -d "${TMPDIR:-/tmp}/tavrel-zip.XXXXXX")
+  unzip -q "$root/build/dist/Tavrel-win64.zip" -d "$unpacked"
+  local folder=$unpacked/Tavrel-win64
+  [ -d "$folder/Plugins" ] && [ -z "$(ls -A "$folder/Plugins")" ] &&
+    [ -f "$folder/NOTICES.txt" ] && [ -f "$folder/README.md" ] ||
+    { echo "windows-build: the zip lacks Plugins/, NOTICES.txt or README.md" >&2; exit 1; }
+  with_wine scripts/windows-cli-workflow.sh "$root/build/bin/tavrel-cli" "$folder/tavrel-cli.exe"
+  if [ "$shell" = 1 ]; then
+    with_wine scripts/windows-window-check.sh "$folder/tavrel-cli.exe" "$folder/tavrel.exe"
+  fi
+  rm -rf "$unpacked"
+  elapsed "the check of the zip's programs" "$start"
 }
 
 case ${1:-} in

@@ -17,7 +17,11 @@ copy() { # NAME DEBIAN-PACKAGE
 }
 copy Qt6-base libqt6core6                       # Qt and the copies it bundles (zlib, libpng, libjpeg, FreeType, HarfBuzz, PCRE2)
 copy zstd libzstd1
+copy libspng libspng-dev
+copy zlib zlib1g-dev
 copy SimpleIni libsimpleini-dev
+copy CLI11 libcli11-dev                          # tavrel-cli only
+copy nlohmann-json nlohmann-json3-dev            # tavrel-cli only
 copy MinGW-w64-runtime mingw-w64-common
 copy GCC-runtime gcc-mingw-w64-base              # libstdc++, libgcc, winpthreads: runtime exception
 cp /usr/share/common-licenses/LGPL-3 "$stage/licenses/LGPL-3.txt"
@@ -31,7 +35,10 @@ tavrel.exe and tavrel-cli.exe contain, linked statically:
   Qt 6 Core, Gui and Widgets (tavrel.exe only), LGPL-3.0, with the libraries Qt bundles:
     zlib, libpng, libjpeg, FreeType, HarfBuzz, PCRE2 (licenses/Qt6-base.txt)
   zstd, BSD licence (licenses/zstd.txt)
+  libspng, BSD licence (licenses/libspng.txt), with zlib, zlib licence (licenses/zlib.txt)
   SimpleIni, MIT licence (licenses/SimpleIni.txt)
+  CLI11, BSD licence (licenses/CLI11.txt; tavrel-cli.exe only)
+  nlohmann-json, MIT licence (licenses/nlohmann-json.txt; tavrel-cli.exe only)
   the MinGW-w64 run-time and GCC's run-time libraries (licenses/MinGW-w64-runtime.txt,
     licenses/GCC-runtime.txt; GPL-3.0 with the GCC Runtime Library Exception)
 

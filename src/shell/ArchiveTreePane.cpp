@@ -218,7 +218,7 @@ void ArchiveTreePane::changeEvent(QEvent* event) {
 bool ArchiveTreePane::IsArchiveItem(const QTreeWidgetItem* item) const {
     if (item == nullptr || item == root_) return false;
     const fs::path path = ItemPath(item);
-    return !path.empty() && IsArchiveName(path.filename().string()) && !IsDirectory(path);
+    return !path.empty() && IsArchiveName(PathToUtf8(path.filename())) && !IsDirectory(path);
 }
 
 QTreeWidgetItem* ArchiveTreePane::ItemOfPath(const fs::path& path) const {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "archive/ArchiveIndex.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel::shell {
 namespace {
@@ -22,13 +23,13 @@ bool HasPendingCopies(const std::filesystem::path& program_dir,
                       const std::filesystem::path& archive) {
     ArchiveIndex index;
     index.archive_path = archive;
-    index.archive_name = archive.filename().string();
+    index.archive_name = PathToUtf8(archive.filename());
     std::error_code ec;
     const auto dir = BlockTempDir(index, program_dir);
     if (!std::filesystem::is_directory(dir, ec)) return false;
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code type_ec;
-        if (it->is_regular_file(type_ec) && IsBlockCopyName(it->path().filename().string()))
+        if (it->is_regular_file(type_ec) && IsBlockCopyName(PathToUtf8(it->path().filename())))
             return true;
     }
     return false;

@@ -8,8 +8,10 @@
 #include "batch/BatchState.h"
 #include "browse/Messages.h"
 #include "format/TextureInfo.h"
+#include "format/Utf8Path.h"
 #include "picture/PictureFile.h"
 #include "picture/TextureEncoder.h"
+#include "support/TestDir.h"
 
 namespace tavrel::test {
 namespace {
@@ -22,7 +24,8 @@ std::filesystem::path File(const std::filesystem::path& folder, std::uint32_t bl
 std::vector<std::string> Keys(const std::filesystem::path& log, const std::string& section) {
     CSimpleIniA ini;
     ini.SetUnicode(true);
-    EXPECT_GE(ini.LoadFile(log.string().c_str()), 0);
+    const Bytes text = ReadFile(log);
+    EXPECT_GE(ini.LoadData(reinterpret_cast<const char*>(text.data()), text.size()), 0);
     CSimpleIniA::TNamesDepend keys;
     ini.GetAllKeys(section.c_str(), keys);
     keys.sort(CSimpleIniA::Entry::LoadOrder());
@@ -199,6 +202,16 @@ TEST(BatchImport, ChangeLogIsOnlyWrittenWithLogout) {
     h.Import(in);
     EXPECT_EQ(h.batch.frames_done, 1u);
     EXPECT_FALSE(std::filesystem::exists(h.program_dir / kChangeLogName));
+}
+
+TEST(BatchImport, ChangeLogIsKeptInAProgramFolderWithAChineseName) {
+    TestDir dir;
+    const auto program_dir = dir.path() / PathFromUtf8("程序");
+    std::filesystem::create_directories(program_dir);
+    ASSERT_TRUE(WriteChangeLogEntry(program_dir, "abc.bin", 4));
+    ASSERT_TRUE(WriteChangeLogEntry(program_dir, "abc.bin", 2));
+    EXPECT_EQ(Keys(program_dir / kChangeLogName, "abc.bin"),
+              (std::vector<std::string>{"4=1", "2=1"}));
 }
 
 TEST(BatchImport, PendingSingleImportIsKeptByTheBatch) {

@@ -15,6 +15,7 @@
 #include "picture/StoredBlocks.h"
 #include "picture/TextureDecoder.h"
 #include "picture/TextureEncoder.h"
+#include "support/Platform.h"
 #include "support/TestDir.h"
 
 namespace tavrel {
@@ -243,8 +244,10 @@ TEST(StoredBlocks, ConverterOutputGetsTheKeptBlocks) {
     test::TestDir dir;
     const fs::path program_dir = dir.path();
     fs::create_directories(program_dir / "Plugins");
-    fs::copy_file(TAVREL_STAND_IN_TEXCONV, program_dir / "Plugins" / "texconv");
-    fs::permissions(program_dir / "Plugins" / "texconv", fs::perms::owner_all);
+    const fs::path converter =
+        program_dir / "Plugins" / (std::string("texconv") + test::kProgramSuffix);
+    fs::copy_file(TAVREL_STAND_IN_TEXCONV, converter);
+    fs::permissions(converter, fs::perms::owner_all);
     std::ofstream(program_dir / "stand-in-mode") << "ok 4096";
 
     const Stored stored = MakeStored(GrainyPhoto(16, 16, 4), PixelClass::Dxt5, 2);

@@ -1,10 +1,10 @@
-#include "support/CliRunner.h"
-
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+
+#include "support/CliRunner.h"
 
 namespace tavrel::test {
 namespace {

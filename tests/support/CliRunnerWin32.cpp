@@ -1,0 +1,108 @@
+#include <windows.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "format/Utf8Path.h"
+#include "support/CliRunner.h"
+
+namespace tavrel::test {
+namespace {
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One argument quoted so that the program's CommandLineToArgvW gives it back as it is:
+// backslashes are literal except before a quote, where they are doubled.
+std::wstring Quote(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+        return argument;
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted.push_back(c);
+    }
+    quoted.append(backslashes * 2, L'\\');
+    quoted.push_back(L'"');
+    return quoted;
+}
+
+// A file handle the child inherits: the null device to read, or a new file to write.
+class InheritedFile {
+public:
+    InheritedFile(const std::wstring& name, bool write) {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        handle_ = ::CreateFileW(name.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                write ? CREATE_ALWAYS : OPEN_EXISTING, 0, nullptr);
+    }
+    ~InheritedFile() {
+        if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+    }
+    InheritedFile(const InheritedFile&) = delete;
+    InheritedFile& operator=(const InheritedFile&) = delete;
+    HANDLE get() const { return handle_; }
+    bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+}  // namespace
+
+// Windows: no shell in between; the arguments go to CreateProcessW quoted for
+// CommandLineToArgvW, stdout and stderr into files.
+CliRun RunCli(const std::filesystem::path& scratch, const std::vector<std::string>& args) {
+    CliRun run;
+    const char* cli = std::getenv("TAVREL_CLI");
+    if (!cli) {
+        run.err = "TAVREL_CLI is not set";
+        return run;
+    }
+    const std::wstring program = PathFromUtf8(cli).wstring();
+    std::wstring command_line = Quote(program);
+    for (const auto& a : args) command_line += L" " + Quote(PathFromUtf8(a).wstring());
+
+    const auto out = scratch / "cli-stdout.txt";
+    const auto err = scratch / "cli-stderr.txt";
+    {
+        InheritedFile input(L"NUL", false);
+        InheritedFile output(out.wstring(), true);
+        InheritedFile error(err.wstring(), true);
+        if (!input.ok() || !output.ok() || !error.ok()) {
+            run.err = "cannot open the output files of tavrel-cli";
+            return run;
+        }
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = input.get();
+        startup.hStdOutput = output.get();
+        startup.hStdError = error.get();
+        PROCESS_INFORMATION process{};
+        if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                              CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
+            run.err = "cannot start tavrel-cli";
+            return run;
+        }
+        ::CloseHandle(process.hThread);
+        ::WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = 0;
+        if (::GetExitCodeProcess(process.hProcess, &code)) run.exit_code = static_cast<int>(code);
+        ::CloseHandle(process.hProcess);
+    }
+    run.out = ReadAll(out);
+    run.err = ReadAll(err);
+    return run;
+}
+
+}  // namespace tavrel::test
