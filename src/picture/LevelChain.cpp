@@ -77,7 +77,8 @@ Bytes EncodeLevelChain(const Picture& picture, PixelClass c, std::int64_t n,
             const std::size_t take = std::min(blocks.size(), limit - chain.size());
             chain.insert(chain.end(), blocks.begin(),
                          blocks.begin() + static_cast<std::ptrdiff_t>(take));
-            if (level->width == 1 && level->height == 1) break;
+            // No smaller level is made once the chain is full or the level is a single pixel.
+            if (chain.size() >= limit || (level->width == 1 && level->height == 1)) break;
             halved = HalvePicture(*level);
             level = &halved;
         }
