@@ -186,7 +186,8 @@ void BM_FramesOfBlock(benchmark::State& state) {
     const fs::path path = b.dir / "plain.data";
     for (auto _ : state) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        Bytes bytes = LargeBuffer(b.plain.size());  // as ReadBlock reads a block
+        // As ReadBlock reads a block: into a buffer the tree is then parsed in place from.
+        SharedBytes bytes = SharedBytes::ForOverwrite(b.plain.size());
         const bool read = fd >= 0 && ::pread(fd, bytes.data(), bytes.size(), 0) ==
                                          static_cast<ssize_t>(bytes.size());
         if (fd >= 0) ::close(fd);

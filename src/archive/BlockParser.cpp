@@ -116,7 +116,7 @@ private:
 };
 
 // The buffer being parsed: the block, or an expanded stream. Leaves are views into it.
-using SharedBuffer = std::shared_ptr<const Bytes>;
+using SharedBuffer = std::shared_ptr<const void>;
 
 void ParseWithin(ResourceNode& node, Bytes bytes, LwCodec* codec, std::vector<FramePath>& frames,
                  Budget& budget);
@@ -195,8 +195,8 @@ bool TryContainer(ResourceNode& node, const SharedBuffer& base, ByteView bytes, 
 
 void ParseWithin(ResourceNode& node, Bytes bytes, LwCodec* codec, std::vector<FramePath>& frames,
                  Budget& budget) {
-    const auto base = std::make_shared<const Bytes>(std::move(bytes));
-    ParseEntry(node, base, *base, codec, frames, budget);
+    const auto owned = std::make_shared<const Bytes>(std::move(bytes));
+    ParseEntry(node, owned, *owned, codec, frames, budget);
 }
 
 void ParseEntry(ResourceNode& node, const SharedBuffer& base, ByteView bytes, LwCodec* codec,
@@ -210,6 +210,13 @@ void ParseEntry(ResourceNode& node, const SharedBuffer& base, ByteView bytes, Lw
 void ParseNode(ResourceNode& node, Bytes bytes, LwCodec* codec, std::vector<FramePath>& frames) {
     Budget budget(ParseBudget(bytes.size()));
     ParseWithin(node, std::move(bytes), codec, frames, budget);
+}
+
+void ParseBlock(BlockTree& tree, SharedBytes bytes, LwCodec* codec) {
+    tree.frames.clear();
+    tree.root = ResourceNode{};
+    Budget budget(ParseBudget(bytes.size()));
+    ParseEntry(tree.root, bytes.owner(), bytes, codec, tree.frames, budget);
 }
 
 void ParseBlock(BlockTree& tree, Bytes bytes, LwCodec* codec) {

@@ -14,7 +14,7 @@ namespace {
 std::string ErrnoText(int error) { return std::strerror(error); }
 
 // The whole temporary copy, or the reason it could not be read.
-Result<Bytes> ReadTempCopy(const std::filesystem::path& path) {
+Result<SharedBytes> ReadTempCopy(const std::filesystem::path& path) {
     // Something other than a file in the copy's place (a FIFO) does not hang the open; it is
     // refused below. A link in a copy's place is never followed out of the program directory.
     FileDescriptor fd(OpenFile(path, FileAccess::ReadNotLink));
@@ -23,7 +23,7 @@ Result<Bytes> ReadTempCopy(const std::filesystem::path& path) {
     if (!StatFile(fd.get(), st)) return MakeError(ErrnoText(errno));
     if (!st.regular) return MakeError("not a regular file");
     if (st.size > kMaxBlockBytes) return MakeError("larger than a block can be");
-    Bytes data = LargeBuffer(static_cast<std::size_t>(st.size));
+    SharedBytes data = SharedBytes::ForOverwrite(static_cast<std::size_t>(st.size));
     if (!ReadExactAt(fd.get(), data.data(), data.size(), 0)) return MakeError("read failed");
     return data;
 }
@@ -56,7 +56,7 @@ Result<BlockBytes> ReadBlock(const ArchiveIndex& index, const std::filesystem::p
                          std::to_string(index.entry_sizes[block - 1]) + " bytes, more than the " +
                          std::to_string(kMaxBlockBytes) + " a block may have; it is not read");
     }
-    Bytes data = LargeBuffer(index.entry_sizes[block - 1]);
+    SharedBytes data = SharedBytes::ForOverwrite(index.entry_sizes[block - 1]);
     if (!ReadExactAt(index.file.get(), data.data(), data.size(), index.entry_offsets[block - 1])) {
         return MakeError(prefix + "block " + std::to_string(block) +
                          " cannot be read from the archive");

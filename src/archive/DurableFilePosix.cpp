@@ -145,21 +145,19 @@ bool SyncDirectory(const std::filesystem::path& dir) {
     return fd.valid() && ::fsync(fd.get()) == 0;
 }
 
-Bytes LargeBuffer(std::size_t size) {
-    Bytes buffer;
-    buffer.reserve(size);
+void AdviseLargeBuffer(std::uint8_t* data, std::size_t size) {
 #ifdef MADV_HUGEPAGE
     constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-    if (size >= 4 * kHugePage) {
-        // Only the huge pages wholly inside the buffer; nothing has touched them yet.
-        const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
-        const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-        const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
-        if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    }
+    if (size < 4 * kHugePage) return;
+    // Only the huge pages wholly inside the buffer.
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
 #endif
-    buffer.resize(size);
-    return buffer;
 }
 
 #ifdef __linux__

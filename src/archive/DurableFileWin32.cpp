@@ -216,7 +216,7 @@ bool SyncFile(int fd) { return ::FlushFileBuffers(HandleOf(fd)) ? true : Failed(
 
 bool SyncDirectory(const std::filesystem::path&) { return true; }
 
-Bytes LargeBuffer(std::size_t size) { return Bytes(size); }
+void AdviseLargeBuffer(std::uint8_t*, std::size_t) {}
 
 // Windows flushes a volume only for administrators: each file is flushed on its own.
 const bool kCanSyncFileSystem = false;

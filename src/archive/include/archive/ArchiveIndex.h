@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/FileDescriptor.h"
+#include "archive/NodeBytes.h"
 #include "format/Bytes.h"
 #include "format/Result.h"
 
@@ -106,7 +107,7 @@ Result<std::uint32_t> DeleteTempCopies(const ArchiveIndex& index,
                                        std::uint32_t block_count);
 
 struct BlockBytes {
-    Bytes bytes;
+    SharedBytes bytes;
     bool from_temp = false;
     // Set when a temporary copy exists but could not be read: the bytes then come from the
     // archive and this says why the copy was passed over.

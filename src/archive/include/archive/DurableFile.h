@@ -75,10 +75,9 @@ void AdviseSequential(int fd);
 // or -1 with errno (ENOSYS, EXDEV, EINVAL... when the system cannot copy between these files).
 std::int64_t CopyFileRange(int in, std::uint64_t offset, int out, std::size_t length);
 
-// A zeroed buffer of `size` bytes for a whole block or file. A large one is backed by huge
-// pages where the system offers them (Linux), so filling it takes a few page faults instead
-// of one for every 4 KiB.
-Bytes LargeBuffer(std::size_t size);
+// Asks for huge pages behind a large buffer that nothing has touched yet, where the system
+// offers them (Linux), so filling it takes a few page faults instead of one for every 4 KiB.
+void AdviseLargeBuffer(std::uint8_t* data, std::size_t size);
 
 // Everything written to the file reaches the disk (fsync, FlushFileBuffers).
 bool SyncFile(int fd);

@@ -9,6 +9,39 @@
 
 namespace tavrel {
 
+// The bytes of a whole block or expanded stream, shared by the tree nodes that view into them.
+class SharedBytes {
+public:
+    using value_type = std::uint8_t;
+    using const_iterator = const std::uint8_t*;
+    using iterator = const_iterator;
+
+    SharedBytes() = default;
+    explicit SharedBytes(Bytes bytes);
+    // `size` bytes that are not cleared first: the caller fills every one of them (a read of a
+    // whole file). A large buffer is backed by huge pages where the system offers them.
+    static SharedBytes ForOverwrite(std::size_t size);
+
+    std::uint8_t* data() { return data_; }
+    const std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    const_iterator begin() const { return data_; }
+    const_iterator end() const { return data_ + size_; }
+    operator ByteView() const { return ByteView(data_, size_); }  // NOLINT: read as bytes
+    Bytes ToBytes() const { return Bytes(begin(), end()); }
+    // What keeps the bytes alive.
+    const std::shared_ptr<const void>& owner() const { return owner_; }
+
+    friend bool operator==(const SharedBytes& a, const Bytes& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+private:
+    std::shared_ptr<const void> owner_;
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // The bytes a tree node holds: either a view into a buffer shared by the whole parsed block
 // (parsing copies nothing), or bytes of its own (a replaced entry, a serialized container).
 // Reading works the same either way; every change first gives the node bytes of its own, so
@@ -21,8 +54,8 @@ public:
 
     NodeBytes() = default;
     NodeBytes(Bytes bytes) : own_(std::move(bytes)) { Point(); }  // NOLINT: bytes of its own
-    // A view of [data, data + size) inside `base`, which keeps it alive.
-    NodeBytes(std::shared_ptr<const Bytes> base, const std::uint8_t* data, std::size_t size)
+    // A view of [data, data + size) inside what `base` keeps alive.
+    NodeBytes(std::shared_ptr<const void> base, const std::uint8_t* data, std::size_t size)
         : base_(std::move(base)), data_(data), size_(size) {}
 
     NodeBytes(const NodeBytes& other) { *this = other; }
@@ -94,7 +127,7 @@ private:
         Point();
     }
 
-    std::shared_ptr<const Bytes> base_;  // set for a view
+    std::shared_ptr<const void> base_;  // set for a view
     Bytes own_;
     const std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;

@@ -73,6 +73,8 @@ struct BlockTree {
 //   again, level after level, and ask for more memory and time than any machine has.
 // A block that itself starts with "LWC" is a PlainLeaf root and is not expanded.
 void ParseBlock(BlockTree& tree, Bytes bytes, LwCodec* codec);
+// The same for bytes read into a shared buffer: the leaves view into it.
+void ParseBlock(BlockTree& tree, SharedBytes bytes, LwCodec* codec);
 
 // Bytes one parse may hold: 256 MiB plus 16 times the block's own size, far above what a
 // block of the game needs (each level of nesting holds its bytes once, expanded streams a
