@@ -6,9 +6,27 @@
 #include "browse/FrameAccess.h"
 #include "browse/Messages.h"
 #include "format/Utf8Path.h"
+#include "picture/BitmapFile.h"
 #include "picture/PictureFile.h"
 
 namespace tavrel {
+
+namespace {
+
+// Decodes the frame and writes it in the batch's format. A whole Bgra32 top level is the
+// picture itself: as a BMP file it is written from the leaf without a copy.
+bool WriteFrame(const ResourceNode& leaf, const TextureInfo& info,
+                const std::filesystem::path& path, PictureFileFormat format, std::uint64_t bytes) {
+    const ByteView top = LeafTopLevel(leaf, info);
+    if (format == PictureFileFormat::Bmp && info.pixel_class == PixelClass::Bgra32 &&
+        top.size() == bytes && bytes > 0) {
+        return WriteBitmapFile(path, info.width, info.height, top);
+    }
+    const auto picture = DecodeLeaf(leaf, info);
+    return picture && WritePictureFile(path, format, *picture, info.pixel_class, top);
+}
+
+}  // namespace
 
 void ExportBatchFrame(Session& s, BatchState& batch, BatchProgress& progress) {
     BrowseState& st = s.state;
@@ -26,12 +44,9 @@ void ExportBatchFrame(Session& s, BatchState& batch, BatchProgress& progress) {
             return;
         }
         s.decoded_bytes += bytes;
-        if (const auto picture = DecodeLeaf(*leaf, info)) {
-            const auto path = PathFromUtf8(BatchFileName(batch.picture_dir, st.current_block,
-                                                         st.current_frame, batch.export_format));
-            written = WritePictureFile(path, batch.export_format, *picture, info.pixel_class,
-                                       LeafTopLevel(*leaf, info));
-        }
+        const auto path = PathFromUtf8(BatchFileName(batch.picture_dir, st.current_block,
+                                                     st.current_frame, batch.export_format));
+        written = WriteFrame(*leaf, info, path, batch.export_format, bytes);
     }
     if (written) {
         ++batch.frames_done;

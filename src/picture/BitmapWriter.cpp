@@ -32,13 +32,17 @@ std::string EncodeBitmapFile(const Picture& picture) {
     return file;
 }
 
+bool WriteBitmapFile(const std::filesystem::path& path, std::int32_t width, std::int32_t height,
+                     ByteView pixels) {
+    const std::uint64_t expected = static_cast<std::uint64_t>(width < 0 ? 0 : width) *
+                                   static_cast<std::uint64_t>(height < 0 ? 0 : height) * 4;
+    if (pixels.size() != expected) return false;  // not a whole picture
+    const auto header = BitmapFileHeader(width, height);
+    return ReplaceFileWith(path, {ByteView(header.data(), header.size()), pixels});
+}
+
 bool WriteBitmapFile(const std::filesystem::path& path, const Picture& picture) {
-    const std::uint64_t expected =
-        static_cast<std::uint64_t>(picture.width < 0 ? 0 : picture.width) *
-        static_cast<std::uint64_t>(picture.height < 0 ? 0 : picture.height) * 4;
-    if (picture.pixels.size() != expected) return false;  // not a whole picture
-    const auto header = BitmapFileHeader(picture.width, picture.height);
-    return ReplaceFileWith(path, {ByteView(header.data(), header.size()), picture.pixels});
+    return WriteBitmapFile(path, picture.width, picture.height, picture.pixels);
 }
 
 }  // namespace tavrel

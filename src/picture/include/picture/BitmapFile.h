@@ -9,6 +9,7 @@
 #include <string>
 
 #include "format/Result.h"
+#include "format/Bytes.h"
 #include "picture/Picture.h"
 
 // BMP files as the tool reads and writes them.
@@ -58,5 +59,9 @@ std::string EncodeBitmapFile(const Picture& picture);
 // create, short write, disk full); then no partial file is left at `path` and a file that
 // was there before keeps its old content (the bytes go to a side file renamed over `path`).
 [[nodiscard]] bool WriteBitmapFile(const std::filesystem::path& path, const Picture& picture);
+// The same for top-down BGRA `pixels` of `width` x `height` held elsewhere (a stored Bgra32
+// frame is written as it is, without a copy into a picture first).
+[[nodiscard]] bool WriteBitmapFile(const std::filesystem::path& path, std::int32_t width,
+                                   std::int32_t height, ByteView pixels);
 
 }  // namespace tavrel
