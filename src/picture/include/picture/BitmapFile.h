@@ -8,8 +8,8 @@
 #include <ostream>
 #include <string>
 
-#include "format/Result.h"
 #include "format/Bytes.h"
+#include "format/Result.h"
 #include "picture/Picture.h"
 
 // BMP files as the tool reads and writes them.
