@@ -28,6 +28,11 @@ ChildResult RunChild(const std::filesystem::path& program,
                      const std::vector<std::string>& arguments,
                      const std::filesystem::path& working_dir, std::chrono::milliseconds timeout);
 
+// One argument quoted for a Windows command line so that CommandLineToArgvW (and the C
+// run-time) give it back as it is: backslashes are literal except before a quote, where they
+// are doubled. Defined on Windows only.
+std::wstring QuoteArgument(const std::wstring& argument);
+
 // A file this process may run as a program (on Windows: any regular file, the suffix decides).
 bool IsExecutableFile(const std::filesystem::path& path);
 

@@ -37,11 +37,7 @@ bool IsExecutableFile(const std::filesystem::path& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
-namespace {
-
-// One argument quoted so that CommandLineToArgvW (and the C run-time) give it back as it is:
-// backslashes are literal except before a quote, where they are doubled.
-std::wstring Quote(const std::wstring& argument) {
+std::wstring QuoteArgument(const std::wstring& argument) {
     if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos)
         return argument;
     std::wstring quoted = L"\"";
@@ -63,6 +59,8 @@ std::wstring Quote(const std::wstring& argument) {
     quoted.push_back(L'"');
     return quoted;
 }
+
+namespace {
 
 class NullDevice {
 public:
@@ -88,8 +86,8 @@ ChildResult RunChild(const std::filesystem::path& program,
                      const std::vector<std::string>& arguments,
                      const std::filesystem::path& working_dir, std::chrono::milliseconds timeout) {
     const std::wstring program_name = program.wstring();
-    std::wstring command_line = Quote(program_name);
-    for (const auto& a : arguments) command_line += L" " + Quote(PathFromUtf8(a).wstring());
+    std::wstring command_line = QuoteArgument(program_name);
+    for (const auto& a : arguments) command_line += L" " + QuoteArgument(PathFromUtf8(a).wstring());
 
     NullDevice input(GENERIC_READ);
     NullDevice output(GENERIC_WRITE);

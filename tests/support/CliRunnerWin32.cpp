@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "ChildProcess.h"
 #include "format/Utf8Path.h"
 #include "support/CliRunner.h"
 
@@ -13,27 +14,6 @@ namespace {
 std::string ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// One argument quoted so that the program's CommandLineToArgvW gives it back as it is:
-// backslashes are literal except before a quote, where they are doubled.
-std::wstring Quote(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos)
-        return argument;
-    std::wstring quoted = L"\"";
-    std::size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        quoted.push_back(c);
-    }
-    quoted.append(backslashes * 2, L'\\');
-    quoted.push_back(L'"');
-    return quoted;
 }
 
 // A file handle the child inherits: the null device to read, or a new file to write.
@@ -69,8 +49,9 @@ CliRun RunCli(const std::filesystem::path& scratch, const std::vector<std::strin
         return run;
     }
     const std::wstring program = PathFromUtf8(cli).wstring();
-    std::wstring command_line = Quote(program);
-    for (const auto& a : args) command_line += L" " + Quote(PathFromUtf8(a).wstring());
+    std::wstring command_line = detail::QuoteArgument(program);
+    for (const auto& a : args)
+        command_line += L" " + detail::QuoteArgument(PathFromUtf8(a).wstring());
 
     const auto out = scratch / "cli-stdout.txt";
     const auto err = scratch / "cli-stderr.txt";
