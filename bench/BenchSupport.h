@@ -8,12 +8,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "archive/ArchiveIndex.h"
+#include "archive/LwCodec.h"
 #include "batch/BatchState.h"
+#include "browse/Browsing.h"
+#include "browse/Session.h"
 #include "browse/UiPort.h"
 #include "format/Bytes.h"
 
@@ -62,5 +67,53 @@ inline bool WriteInChunks(const std::filesystem::path& path, const Bytes& bytes,
     const bool synced = fd >= 0 && (!sync || ::fsync(fd) == 0);
     return fd >= 0 && ::close(fd) == 0 && synced && done == bytes.size();
 }
+
+// A new folder "<temp>/<prefix>-XXXXXX" of this run, removed with all it holds when the object
+// goes.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& prefix) {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        if (!::mkdtemp(pattern.data())) std::abort();
+        path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A session with `archive` open as the file tree leaves it after a selection, its batch
+// import at `quality` on `threads` (0: all cores).
+struct OpenSession {
+    BenchUi ui;
+    Session s;
+
+    OpenSession(const std::filesystem::path& archive, const std::filesystem::path& program_dir,
+                EncodeQuality quality = EncodeQuality::Default, int threads = 0) {
+        s.ui = &ui;
+        s.program_dir = program_dir;
+        s.codec = MakeBuiltinLwCodec();
+        s.batch_encode_options.quality = quality;
+        s.batch_encode_options.threads = threads;
+        s.state.archive.archive_path = archive;
+        s.state.archive.archive_name = archive.filename().string();
+        OpenSelectedArchive(s);
+    }
+    ~OpenSession() { CloseArchive(s.state.archive); }
+    OpenSession(const OpenSession&) = delete;
+    OpenSession& operator=(const OpenSession&) = delete;
+    // Open and of `blocks` blocks.
+    bool Ready(std::uint32_t blocks) const {
+        return s.state.archive_open && s.state.block_count == blocks;
+    }
+};
 
 }  // namespace tavrel::bench

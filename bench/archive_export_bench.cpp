@@ -49,7 +49,8 @@ std::uint64_t ArchiveBytesWanted() {
 }
 
 struct ExportFixture {
-    fs::path dir;
+    bench::TempFolder folder{"tavrel-export-bench"};
+    fs::path dir = folder.path();
     fs::path program_dir;
     fs::path archive;
     fs::path exported;
@@ -59,18 +60,12 @@ struct ExportFixture {
     std::uint64_t bmp_bytes = 0;
 
     ExportFixture() {
-        std::string pattern = (fs::temp_directory_path() / "tavrel-export-bench-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
         program_dir = dir / "program";
         archive = dir / "game" / "Maps.bin";
         exported = dir / "exported";
         for (const auto& d : {program_dir, archive.parent_path(), exported})
             fs::create_directories(d);
         Write();
-    }
-    ~ExportFixture() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
     // Frame f of a block: Dxt5 for every third, Bgra32 otherwise; a few distinct pictures.
@@ -130,15 +125,9 @@ void SetCounters(benchmark::State& state, const ExportFixture& fx) {
 
 void BM_ArchiveExport(benchmark::State& state) {
     ExportFixture& fx = Fixture();
-    bench::BenchUi ui;
-    Session s;
-    s.ui = &ui;
-    s.program_dir = fx.program_dir;
-    s.codec = MakeBuiltinLwCodec();
-    s.state.archive.archive_path = fx.archive;
-    s.state.archive.archive_name = fx.archive.filename().string();
-    OpenSelectedArchive(s);
-    if (!s.state.archive_open || s.state.block_count != kBlocks) {
+    bench::OpenSession open(fx.archive, fx.program_dir);
+    Session& s = open.s;
+    if (!open.Ready(kBlocks)) {
         state.SkipWithError("fixture archive refused");
         return;
     }
@@ -153,13 +142,12 @@ void BM_ArchiveExport(benchmark::State& state) {
         OpenBatch(s, batch, BatchMode::Export);
         state.ResumeTiming();
         BatchWorker(s, batch, progress);
-        if (!refusal.empty() || batch.frames_done != fx.frames || ui.messages != 0)
+        if (!refusal.empty() || batch.frames_done != fx.frames || open.ui.messages != 0)
             state.SkipWithError("export did not write every frame");
         state.PauseTiming();
         fx.RemoveExported();
         state.ResumeTiming();
     }
-    CloseArchive(s.state.archive);
     SetCounters(state, fx);
 }
 

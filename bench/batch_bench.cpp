@@ -76,6 +76,7 @@ namespace {
 using namespace tavrel;
 using bench::BenchUi;
 using bench::NoProgress;
+using bench::OpenSession;
 namespace fs = std::filesystem;
 
 constexpr std::uint32_t kBlocks = 131;  // a recognised entry count
@@ -131,7 +132,8 @@ std::uint32_t FramesInBlock(std::uint32_t b, std::uint32_t frames) {
 }
 
 struct BatchFixture {
-    fs::path dir;
+    bench::TempFolder folder{"tavrel-batch-bench"};
+    fs::path dir = folder.path();
     fs::path program_dir;
     fs::path archive;   // what the batches work on
     fs::path pristine;  // the archive as built, copied back before each import
@@ -143,8 +145,6 @@ struct BatchFixture {
     PictureSource source;
 
     BatchFixture() {
-        std::string pattern = (fs::temp_directory_path() / "tavrel-batch-bench-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
         program_dir = dir / "program";
         archive = dir / "game" / "Faces.bin";
         pristine = dir / "pristine.bin";
@@ -154,10 +154,6 @@ struct BatchFixture {
         for (const auto& d : {program_dir, archive.parent_path(), pictures, reimport, exported})
             fs::create_directories(d);
         Write();
-    }
-    ~BatchFixture() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
     // The archive's frames are encoded (Fast) from one set of pictures, the BMP files hold
@@ -208,25 +204,6 @@ BatchFixture& Fixture() {
     return fixture;
 }
 
-// A session with the archive open as the file tree leaves it after a selection.
-struct OpenSession {
-    BenchUi ui;
-    Session s;
-
-    OpenSession(const BatchFixture& fx, EncodeQuality quality, int threads = 0) {
-        s.ui = &ui;
-        s.program_dir = fx.program_dir;
-        s.codec = MakeBuiltinLwCodec();
-        s.batch_encode_options.quality = quality;
-        s.batch_encode_options.threads = threads;
-        s.state.archive.archive_path = fx.archive;
-        s.state.archive.archive_name = fx.archive.filename().string();
-        OpenSelectedArchive(s);
-    }
-    ~OpenSession() { CloseArchive(s.state.archive); }
-    bool Ready() const { return s.state.archive_open && s.state.block_count == kBlocks; }
-};
-
 // Imports `folder` into a fresh copy of the archive per iteration; returns the seconds of
 // the imports alone (set-up excluded) and checks the frames' outcome counts.
 double TimeImports(benchmark::State& state, const fs::path& folder, EncodeQuality quality,
@@ -237,10 +214,10 @@ double TimeImports(benchmark::State& state, const fs::path& folder, EncodeQualit
         state.PauseTiming();
         fx.RestoreArchive();
         {
-            OpenSession open(fx, quality, threads);
+            OpenSession open(fx.archive, fx.program_dir, quality, threads);
             BatchState batch;
             NoProgress progress;
-            if (!open.Ready() || !CheckImportParameters(batch, folder.string()).empty()) {
+            if (!open.Ready(kBlocks) || !CheckImportParameters(batch, folder.string()).empty()) {
                 state.SkipWithError("fixture archive or folder refused");
                 break;
             }
@@ -285,10 +262,11 @@ void BM_BatchImport(benchmark::State& state, EncodeQuality quality, int threads)
         state.PauseTiming();
         fx.RestoreArchive();
         {
-            OpenSession open(fx, quality, threads);
+            OpenSession open(fx.archive, fx.program_dir, quality, threads);
             BatchState batch;
             NoProgress progress;
-            if (!open.Ready() || !CheckImportParameters(batch, fx.pictures.string()).empty()) {
+            if (!open.Ready(kBlocks) ||
+                !CheckImportParameters(batch, fx.pictures.string()).empty()) {
                 state.SkipWithError("fixture archive or folder refused");
                 break;
             }
@@ -338,8 +316,8 @@ void RemoveExported(const BatchFixture& fx) {
 void RunBatchExport(benchmark::State& state, PictureFileFormat format) {
     BatchFixture& fx = Fixture();
     fx.RestoreArchive();
-    OpenSession open(fx, EncodeQuality::Default);
-    if (!open.Ready()) {
+    OpenSession open(fx.archive, fx.program_dir);
+    if (!open.Ready(kBlocks)) {
         state.SkipWithError("fixture archive refused");
         return;
     }

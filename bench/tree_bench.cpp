@@ -21,6 +21,7 @@
 #include <map>
 #include <string>
 
+#include "BenchSupport.h"
 #include "archive/ArchiveRebuild.h"
 #include "archive/BlockWriter.h"
 #include "archive/ContainerBuilder.h"
@@ -76,7 +77,8 @@ void BM_ParseSerializePeerMemcpy(benchmark::State& state) {
 }
 
 struct BenchArchive {
-    fs::path dir;
+    bench::TempFolder folder{"tavrel-bench"};
+    fs::path dir = folder.path();
     fs::path archive;
     fs::path temp;
     std::uint64_t size = 0;
@@ -84,16 +86,10 @@ struct BenchArchive {
     BenchArchive() {
         const char* env = std::getenv("TAVREL_BENCH_ARCHIVE_MIB");
         const std::uint64_t mib = env ? std::strtoull(env, nullptr, 10) : 1024;
-        std::string pattern = (fs::temp_directory_path() / "tavrel-bench-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
         archive = dir / "big.bin";
         temp = dir / "temppacks";
         fs::create_directories(temp);
         Write(mib);
-    }
-    ~BenchArchive() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
     // 256 blocks (4 MiB each for 1 GiB), tflag after each, every 16th block also as a copy.

@@ -77,7 +77,8 @@ struct Blocks {
     Bytes compressed;          // LINK of LWC streams
     Bytes plain;               // LINK of the same packs, not compressed
     Bytes replacement;
-    fs::path dir;
+    bench::TempFolder folder{"tavrel-writeback-bench"};
+    fs::path dir = folder.path();
 
     Blocks() {
         std::vector<Bytes> frames;
@@ -95,14 +96,7 @@ struct Blocks {
         }
         compressed = BuildLink(streams);
         plain = BuildLink(packs);
-        std::string pattern =
-            (fs::temp_directory_path() / "tavrel-writeback-bench-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
         bench::WriteInChunks(dir / "plain.data", plain, true);
-    }
-    ~Blocks() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 };
 
