@@ -1,11 +1,8 @@
-#include <SimpleIni.h>
-
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 
 #include "batch/BatchState.h"
+#include "browse/SettingsFile.h"
 
 namespace tavrel {
 
@@ -14,30 +11,12 @@ void DeleteChangeLog(const std::filesystem::path& program_dir) {
     std::filesystem::remove(program_dir / kChangeLogName, ec);  // a missing file is no error
 }
 
-// The file is read and written through std::filesystem::path, not SimpleIni's LoadFile and
-// SaveFile: those take a narrow file name, which Windows reads in the ANSI code page, so a
-// program folder with a Chinese name would not be found there.
+// Through the same locked read-modify-write as the settings file (and through the path, not
+// a narrow file name, so that a program folder with a Chinese name works on Windows).
 bool WriteChangeLogEntry(const std::filesystem::path& program_dir, const std::string& archive_name,
                          std::uint32_t block) {
-    const std::filesystem::path path = program_dir / kChangeLogName;
-    CSimpleIniA ini;
-    ini.SetUnicode(true);
-    ini.SetSpaces(false);  // "27=1", as the profile functions write it
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return false;
-        const std::string text{std::istreambuf_iterator<char>(in),
-                               std::istreambuf_iterator<char>()};
-        if (in.bad() || ini.LoadData(text.data(), text.size()) < 0) return false;
-    }
-    ini.SetValue(archive_name.c_str(), std::to_string(block).c_str(), "1");
-    std::string text;
-    if (ini.Save(text) < 0) return false;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    return !out.fail();
+    return WriteIniValue(program_dir / kChangeLogName, archive_name, std::to_string(block), "1",
+                         IniSpacing::None);
 }
 
 }  // namespace tavrel

@@ -45,12 +45,6 @@ void LoadIni(CSimpleIniA& ini, const std::string& text) {
     ini.LoadData(text.data(), text.size());
 }
 
-// The settings file is read, changed and written back under this lock, so that two processes
-// changing different keys at once both keep their change.
-std::filesystem::path SettingsLockPath(const std::filesystem::path& program_dir) {
-    return program_dir / "Tavrel.ini.lock";
-}
-
 }  // namespace
 
 Settings ParseSettings(const std::string& text) {
@@ -87,16 +81,20 @@ std::string ReadSetting(const std::filesystem::path& program_dir, const std::str
     return ini.GetValue(section.c_str(), key.c_str(), fallback.c_str());
 }
 
-bool WriteSetting(const std::filesystem::path& program_dir, const std::string& section,
-                  const std::string& key, const std::string& value) {
-    const FileLock lock(SettingsLockPath(program_dir));
+bool WriteIniValue(const std::filesystem::path& path, const std::string& section,
+                   const std::string& key, const std::string& value, IniSpacing spacing) {
+    // Read, changed and written back under this lock, so that two processes changing
+    // different keys at once both keep their change.
+    std::filesystem::path lock_path = path;
+    lock_path += ".lock";
+    const FileLock lock(lock_path);
     if (!lock.held()) return false;
-    const auto path = SettingsPath(program_dir);
     std::string text;
     std::error_code ec;
     if (std::filesystem::exists(path, ec) && !ReadText(path, text)) return false;
     CSimpleIniA ini;
     LoadIni(ini, text);
+    ini.SetSpaces(spacing == IniSpacing::AroundEquals);
     if (ini.SetValue(section.c_str(), key.c_str(), value.c_str()) < 0) return false;
     std::string out;
     if (ini.Save(out) < 0) return false;
@@ -104,6 +102,11 @@ bool WriteSetting(const std::filesystem::path& program_dir, const std::string& s
     // writer never leaves a half-written or foreign file in its place.
     const ByteView bytes(reinterpret_cast<const std::uint8_t*>(out.data()), out.size());
     return WriteFileAtomically(path, bytes).ok();
+}
+
+bool WriteSetting(const std::filesystem::path& program_dir, const std::string& section,
+                  const std::string& key, const std::string& value) {
+    return WriteIniValue(SettingsPath(program_dir), section, key, value, IniSpacing::AroundEquals);
 }
 
 }  // namespace tavrel

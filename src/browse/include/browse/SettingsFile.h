@@ -30,6 +30,16 @@ std::string ReadSetting(const std::filesystem::path& program_dir, const std::str
 bool WriteSetting(const std::filesystem::path& program_dir, const std::string& section,
                   const std::string& key, const std::string& value);
 
+// How an INI file writes "key=value": "key = value" (the settings file) or "key=value" (the
+// change log, as the profile functions write it).
+enum class IniSpacing { AroundEquals, None };
+// Sets one key of the INI file at `path`, keeping everything else in it. The file is read,
+// changed and written back under the lock "<path>.lock", through a unique side file renamed
+// over it: two processes changing different keys both keep their change, and a full disk
+// leaves the old file as it was. False when any step failed.
+bool WriteIniValue(const std::filesystem::path& path, const std::string& section,
+                   const std::string& key, const std::string& value, IniSpacing spacing);
+
 // The directory of the running executable.
 std::filesystem::path ExecutableDirectory();
 
