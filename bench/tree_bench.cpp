@@ -7,7 +7,10 @@
 // two memcpy of the same bytes (what parsing and writing back copy at least).
 // Rebuild: RebuildArchive of a large archive with every 16th block taken from a temporary
 // copy, against a plain copy of the same file (cp, and a read/write loop), each followed by
-// an fsync as the rebuild does. The ratios are printed at the end; peak memory growth of the
+// an fsync and a rename of the copy over the archive, as the rebuild does. The rename is part
+// of the reference because it is where the file system lets go of the old archive's blocks
+// (about a fifth of the time for 1 GiB on ext4); a copy left beside the archive would leave
+// that work outside the measured time. The ratios are printed at the end; peak memory growth of the
 // rebuild is reported as the counter rss_growth_MiB.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -155,6 +158,11 @@ void BM_RebuildArchive(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * a.size));
 }
 
+// The copy takes the archive's name, as the rebuilt archive does.
+void ReplaceArchive(benchmark::State& state, const fs::path& copy, const fs::path& archive) {
+    if (std::rename(copy.c_str(), archive.c_str()) != 0) state.SkipWithError("rename failed");
+}
+
 void BM_RebuildPeerCp(benchmark::State& state) {
     auto& a = Archive();
     const fs::path copy = a.dir / "copy.bin";
@@ -162,8 +170,8 @@ void BM_RebuildPeerCp(benchmark::State& state) {
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
         SyncFile(copy);
+        ReplaceArchive(state, copy, a.archive);
     }
-    fs::remove(copy);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * a.size));
 }
 
@@ -182,8 +190,8 @@ void BM_RebuildPeerReadWriteLoop(benchmark::State& state) {
         ::fsync(out);
         ::close(in);
         ::close(out);
+        ReplaceArchive(state, copy, a.archive);
     }
-    fs::remove(copy);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * a.size));
 }
 
