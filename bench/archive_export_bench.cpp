@@ -10,6 +10,8 @@
 //
 // BM_ArchiveExport: every frame of blocks 1..131 decoded and written as a BMP file into a new
 // folder through the same path as the progress dialog (Session, OpenBatch, BatchWorker).
+// BM_ArchiveExportOneThread: the same on the worker thread alone (the program also writes
+// frames on a second core).
 // BM_ArchiveExport_Limit: the same files (same names, same sizes, a new folder beside it)
 // written with write() calls of at most 1 MiB. Goal: within 1.3x (ratio >= 0.77). Neither
 // syncs; each run starts after a sync() so no write-back of the one before competes with it.
@@ -123,7 +125,8 @@ void SetCounters(benchmark::State& state, const ExportFixture& fx) {
     state.counters["archive_MB"] = static_cast<double>(fx.archive_bytes) / 1e6;
 }
 
-void BM_ArchiveExport(benchmark::State& state) {
+// threads 0: as the program runs it (a second core writes frames too); 1: the worker alone.
+void RunArchiveExport(benchmark::State& state, int threads) {
     ExportFixture& fx = Fixture();
     bench::OpenSession open(fx.archive, fx.program_dir);
     Session& s = open.s;
@@ -140,6 +143,7 @@ void BM_ArchiveExport(benchmark::State& state) {
         const std::string refusal =
             CheckExportParameters(batch, "1", std::to_string(kBlocks), folder.string());
         OpenBatch(s, batch, BatchMode::Export);
+        batch.export_threads = threads;
         state.ResumeTiming();
         BatchWorker(s, batch, progress);
         if (!refusal.empty() || batch.frames_done != fx.frames || open.ui.messages != 0)
@@ -150,6 +154,10 @@ void BM_ArchiveExport(benchmark::State& state) {
     }
     SetCounters(state, fx);
 }
+
+void BM_ArchiveExport(benchmark::State& state) { RunArchiveExport(state, 0); }
+// The same on one thread: what the second core adds.
+void BM_ArchiveExportOneThread(benchmark::State& state) { RunArchiveExport(state, 1); }
 
 void BM_ArchiveExport_Limit(benchmark::State& state) {
     ExportFixture& fx = Fixture();
@@ -173,6 +181,11 @@ void BM_ArchiveExport_Limit(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ArchiveExport)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_ArchiveExportOneThread)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)

@@ -36,7 +36,8 @@
 // picture changed, which is what every import cost while each frame was encoded anew. Goal:
 // ratio >= 5.
 //
-// Export: every frame of blocks 1..131 decoded and written as a BMP file into a new folder,
+// Export: every frame of blocks 1..131 decoded and written as a BMP file into a new folder
+// (BM_BatchExportOneThread: the same on the worker thread alone, without the second core),
 // against writing the same files (same names, same sizes, same kind of new folder beside
 // it) with plain write() calls of at most 1 MiB (BM_BatchExport_Limit). Goal: within 1.3x
 // (ratio >= 0.77). Neither syncs to disk (the export does not).
@@ -313,7 +314,7 @@ void RemoveExported(const BatchFixture& fx) {
 
 // Every frame of the archive exported in `format` into a new folder. Bytes processed are the
 // pictures' bytes as BMP files (the same for every format), so the rates compare directly.
-void RunBatchExport(benchmark::State& state, PictureFileFormat format) {
+void RunBatchExport(benchmark::State& state, PictureFileFormat format, int threads = 0) {
     BatchFixture& fx = Fixture();
     fx.RestoreArchive();
     OpenSession open(fx.archive, fx.program_dir);
@@ -332,6 +333,7 @@ void RunBatchExport(benchmark::State& state, PictureFileFormat format) {
             CheckExportParameters(batch, "1", std::to_string(kBlocks), folder.string());
         batch.export_format = format;
         OpenBatch(open.s, batch, BatchMode::Export);
+        batch.export_threads = threads;
         state.ResumeTiming();
         BatchWorker(open.s, batch, progress);
         if (!refusal.empty() || batch.frames_done != fx.frames || open.ui.messages != 0)
@@ -343,6 +345,10 @@ void RunBatchExport(benchmark::State& state, PictureFileFormat format) {
 }
 
 void BM_BatchExport(benchmark::State& state) { RunBatchExport(state, PictureFileFormat::Bmp); }
+// The same on the worker thread alone: what the second core adds.
+void BM_BatchExportOneThread(benchmark::State& state) {
+    RunBatchExport(state, PictureFileFormat::Bmp, 1);
+}
 // The same export as PNG files (RGBA, kPngExportCompressionLevel), against the BMP export of
 // the same run. Goal: at most 3 times the BMP time (ratio >= 0.33).
 void BM_BatchExportPng(benchmark::State& state) { RunBatchExport(state, PictureFileFormat::Png); }
@@ -405,6 +411,11 @@ BENCHMARK_CAPTURE(BM_BatchReimport_PeerAllEncoded, Fast, EncodeQuality::Fast)
     ->Iterations(1)
     ->Repetitions(5);
 BENCHMARK(BM_BatchExport)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_BatchExportOneThread)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)

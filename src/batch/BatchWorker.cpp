@@ -1,10 +1,14 @@
 // The worker procedure of both batch modes and the export loop over blocks and frames.
+#include <optional>
+
+#include "BatchExport.h"
 #include "UiThread.h"
 #include "batch/BatchState.h"
 #include "browse/Browsing.h"
 
 namespace tavrel {
 
+using batch_detail::HelperThread;
 using batch_detail::OnUi;
 
 namespace {
@@ -28,6 +32,11 @@ void RunBatchExport(Session& s, BatchState& batch, BatchProgress& progress,
     SetPosition(s, progress, 0);
     s.decoded_bytes = 0;
     const auto total = static_cast<std::uint32_t>(batch.progress_total);
+    const auto ask = [&] {
+        return ReportProgress(report, static_cast<std::uint32_t>(batch.progress_done - 1), total);
+    };
+    std::optional<HelperThread> helper;
+    if (batch.export_threads != 1 && HelperThread::Worthwhile()) helper.emplace();
     bool go_on = true;
     for (std::uint32_t b = batch.first_block; b <= batch.last_block && !batch.limit_reached; ++b) {
         ++batch.progress_done;
@@ -35,16 +44,10 @@ void RunBatchExport(Session& s, BatchState& batch, BatchProgress& progress,
             st.current_block = b;
             LoadBlock(s);
         });
-        if (st.has_frames) {
-            const std::uint32_t frames = st.frame_count;
-            // A stop ends the frames only: every remaining block is still loaded.
-            for (std::uint32_t f = 1; f <= frames && go_on && !batch.limit_reached; ++f) {
-                const auto done = static_cast<std::uint32_t>(batch.progress_done - 1);
-                go_on = ReportProgress(report, done, total);
-                if (!go_on) break;
-                st.current_frame = f;
-                ExportBatchFrame(s, batch, progress);
-            }
+        // A stop ends the frames only: every remaining block is still loaded.
+        if (st.has_frames && go_on) {
+            go_on = batch_detail::ExportBlockFrames(s, batch, progress, ask,
+                                                    helper ? &*helper : nullptr);
         }
         SetPosition(s, progress, batch.progress_done);
     }

@@ -29,12 +29,17 @@ ByteView LeafTopLevel(const ResourceNode& leaf, const TextureInfo& info) {
     return entry.subspan(header);
 }
 
-std::optional<Picture> DecodeLeaf(const ResourceNode& leaf, const TextureInfo& info) {
+bool DecodeLeafInto(const ResourceNode& leaf, const TextureInfo& info, Picture& picture) {
     const std::int64_t bytes = static_cast<std::int64_t>(info.width) * info.height * 4;
-    if (bytes > kMaxPictureBytes) return std::nullopt;
+    if (bytes > kMaxPictureBytes) return false;
     // A damaged header declaring a large picture over a few bytes is not decoded.
-    if (!CanDecodeTexture(LeafEntry(leaf), info)) return std::nullopt;
-    return DecodeTexture(LeafEntry(leaf), info);
+    return DecodeTextureInto(LeafEntry(leaf), info, picture);
+}
+
+std::optional<Picture> DecodeLeaf(const ResourceNode& leaf, const TextureInfo& info) {
+    Picture picture;
+    if (!DecodeLeafInto(leaf, info, picture)) return std::nullopt;
+    return picture;
 }
 
 }  // namespace tavrel

@@ -134,7 +134,9 @@ TEST(BatchExport, AbortStopsTheFramesButEveryBlockIsStillLoaded) {
     h.SelectOnUi(h.AddArchive("bgra.bin", Bgra32Blocks()));
     const auto out = h.dir / "out";
     std::filesystem::create_directories(out);
-    // "中止" pressed while block 2 (three frames) is being exported.
+    // "中止" pressed while block 2 (three frames) is being exported. On one thread, so the
+    // frame after the stop is not already being written on the other core.
+    h.batch.export_threads = 1;
     h.progress.on_text = [&](const std::string& text) {
         if (text == "导出图片  2/10") h.abort = true;
     };

@@ -261,6 +261,35 @@ TEST_P(TextureDecoder, MissingDataDecodesAsZeros) {
     EXPECT_EQ(Decode(longer).pixels, (Bytes{1, 2, 3, 4}));
 }
 
+// A picture buffer reused from an earlier, larger frame full of other pixels decodes to
+// exactly what a fresh one does: every pixel is either decoded or cleared.
+TEST_P(TextureDecoder, ReusedPictureGivesTheSamePixels) {
+    std::mt19937 rng(11);
+    const Bytes dxt5 = Entry(0, 8, 8, RandomBytes(64, rng));
+    const Bytes entries[] = {
+        dxt5,
+        Bytes(dxt5.begin(), dxt5.end() - 24),   // a block and a half missing
+        Entry(6, 16, 8, RandomBytes(64, rng)),  // Dxt1
+        Entry(1, 4, 2, RandomBytes(32, rng)),   // Bgra32
+        Entry(1, 4, 2, RandomBytes(12, rng)),   // Bgra32, short
+        Entry(0, 2, 8, RandomBytes(16, rng)),   // narrower than a block
+    };
+    for (const Bytes& entry : entries) {
+        const TextureInfo info = ReadTextureInfo(entry);
+        Picture reused(32, 32);
+        reused.pixels.assign(reused.pixels.size(), 0xAB);
+        ASSERT_TRUE(DecodeTextureInto(entry, info, reused));
+        const Picture fresh = DecodeTexture(entry, info);
+        EXPECT_EQ(reused.width, fresh.width);
+        EXPECT_EQ(reused.height, fresh.height);
+        EXPECT_EQ(reused.pixels, fresh.pixels) << info.width << "x" << info.height;
+    }
+    const Bytes refused = Entry(0, 32768, 32768, {});
+    Picture reused(4, 4);
+    EXPECT_FALSE(DecodeTextureInto(refused, ReadTextureInfo(refused), reused));
+    EXPECT_TRUE(reused.empty());
+}
+
 // A header of a few bytes can declare up to 32768 x 32768 pixels (4 GiB of picture): such an
 // entry is not decoded unless it really holds its top level or the picture stays small.
 TEST(TextureDecoderLimits, DamagedHeaderCannotForceAHugePicture) {

@@ -50,6 +50,10 @@ struct BatchState {
     std::uint32_t frames_refused = 0;
     bool rebuild_ok = false;             // batch import: the archive was rebuilt
     std::uint32_t reencoded_blocks = 0;  // batch import: three-colour DXT1 blocks re-encoded
+    // Batch export: 1 writes the frames on the worker alone; otherwise a second core, where
+    // there is one, writes frames of the same block alongside. Then a stop may still see the
+    // frame the second core had started come out (never a frame after it).
+    int export_threads = 0;
     // Batch export: the most picture bytes (w * h * 4 each, display included) one export may
     // decode, and whether it stopped there. A crafted archive of a few kilobytes can name the
     // same huge picture hundreds of times; this keeps its export to what the user allows.
@@ -97,10 +101,6 @@ void BatchWorker(Session& s, BatchState& batch, BatchProgress& progress,
 
 // Sets the progress text (RefreshProgressText); call on the user-interface thread.
 void RefreshProgressText(const BatchState& batch, BatchProgress& progress);
-
-// Export of frame current_frame of block current_block to BatchFileName in export_format
-// (worker thread).
-void ExportBatchFrame(Session& s, BatchState& batch, BatchProgress& progress);
 
 // The whole batch import (worker thread): every matching file of picture_dir
 // ("%.5d_%.5d" with .bmp, .png or .dds) replaces its frame (two such files for one frame: the

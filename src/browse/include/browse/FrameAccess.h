@@ -29,5 +29,8 @@ ByteView LeafTopLevel(const ResourceNode& leaf, const TextureInfo& info);
 // Decodes a leaf whose header was read into `info`; nullopt when the picture is too large
 // (kMaxPictureBytes) or CanDecodeTexture refuses the entry (a short entry of a large picture).
 std::optional<Picture> DecodeLeaf(const ResourceNode& leaf, const TextureInfo& info);
+// The same into `picture`, reusing its buffer (DecodeTextureInto); false where DecodeLeaf
+// gives nullopt.
+bool DecodeLeafInto(const ResourceNode& leaf, const TextureInfo& info, Picture& picture);
 
 }  // namespace tavrel

@@ -17,6 +17,10 @@ enum class AlphaMode { InterpolatedAlpha, TableAlpha };
 // An entry that CanDecodeTexture refuses gives an empty picture (0 x 0, no pixels): callers
 // treat that as an unreadable picture.
 Picture DecodeTexture(ByteView entry, const TextureInfo& info);
+// The same into `picture`, reusing its pixel buffer: a loop over many frames neither
+// allocates nor clears a buffer per frame (only pixels no block covers are cleared). False,
+// with `picture` emptied, where DecodeTexture gives an empty picture.
+bool DecodeTextureInto(ByteView entry, const TextureInfo& info, Picture& picture);
 
 // Largest picture (in pixels, 16 MiB of BGRA) decoded from an entry that lacks part of its
 // top level. A complete entry always decodes: its picture is at most 8 times its data.
