@@ -1,18 +1,86 @@
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
 #include <functional>
+#include <mutex>
+#include <optional>
 
 #include "HelperThread.h"
+#include "archive/NodeBytes.h"
 #include "batch/BatchState.h"
+#include "format/TextureInfo.h"
+#include "picture/Picture.h"
 
 namespace tavrel::batch_detail {
 
-// Exports every frame of the loaded block (current_block) to BatchFileName in export_format,
-// on the calling worker thread and on `helper` (nullptr: the worker alone). Frames are
-// counted done or refused (with a message) in their order, and the decode limit is applied
-// in that order too. `go_on` is asked on the worker before each frame it starts; once it
-// has returned false no frame is started. Returns false when it did.
-bool ExportBlockFrames(Session& s, BatchState& batch, BatchProgress& progress,
-                       const std::function<bool()>& go_on, HelperThread* helper);
+// The frames of a batch export, block after block. The worker plans each loaded block's
+// frames and writes them together with a helper thread (where there is a second core); the
+// helper goes on with a frame it has in hand while the worker loads the next block, so
+// neither waits for the other at a block's end. Counts, messages and the current frame follow
+// the frames' order, and the decode limit is applied in that order too.
+class FrameExport {
+public:
+    FrameExport(Session& s, BatchState& batch, BatchProgress& progress, bool with_helper);
+    ~FrameExport();  // Finish()
+    FrameExport(const FrameExport&) = delete;
+    FrameExport& operator=(const FrameExport&) = delete;
+
+    // Writes the frames of the loaded block (current_block) to BatchFileName in export_format.
+    // `go_on` is asked on the worker before each frame it starts; once it has returned false
+    // no frame is started. Returns when every frame of the block is written or in hand;
+    // false when `go_on` said no.
+    bool ExportBlock(const std::function<bool()>& go_on);
+    // A frame of the last block would pass the decode limit: no further block is loaded.
+    bool LimitAhead() const { return limit_ahead_; }
+    // Waits for the frames still in hand, counts them and tells of the decode limit.
+    void Finish();
+
+private:
+    enum class JobState { Waiting, Written, Failed };
+    struct Job {
+        std::uint32_t block = 0;
+        std::uint32_t frame = 0;
+        bool has_leaf = false;
+        NodeBytes keep;  // keeps the block's bytes alive after the next block is loaded
+        ByteView entry;  // the frame's entry inside them (LeafEntry)
+        TextureInfo info;
+        std::filesystem::path path;
+        std::uint64_t bytes = 0;  // w * h * 4
+        std::atomic<JobState> state{JobState::Waiting};
+    };
+
+    void Plan();
+    Job* Take();
+    bool AllTaken();
+    void WaitForMore();
+    void Write(Job& job, Picture& scratch);
+    void HelperLoop();
+    void Commit();
+    void ShowLimitReached();
+
+    Session& s_;
+    BatchState& batch_;
+    BatchProgress& progress_;
+    std::optional<HelperThread> helper_;
+    bool helping_ = false;
+    bool finished_ = false;
+    bool stopped_ = false;
+    bool limit_ahead_ = false;
+    std::uint32_t limit_frame_ = 0;  // the frame that would have passed the limit
+    Picture scratch_;                // the worker's decoded picture, reused from frame to frame
+
+    std::mutex mutex_;              // guards jobs_ (growth) and next_
+    std::condition_variable more_;  // new jobs, a stop or the close
+    std::deque<Job> jobs_;
+    std::size_t next_ = 0;       // the first job nobody has taken
+    std::size_t committed_ = 0;  // worker only
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> closing_{false};
+    std::atomic<std::size_t> planned_{0};  // jobs_.size(), readable without the lock
+};
 
 }  // namespace tavrel::batch_detail

@@ -1,6 +1,4 @@
 // The worker procedure of both batch modes and the export loop over blocks and frames.
-#include <optional>
-
 #include "BatchExport.h"
 #include "UiThread.h"
 #include "batch/BatchState.h"
@@ -35,22 +33,20 @@ void RunBatchExport(Session& s, BatchState& batch, BatchProgress& progress,
     const auto ask = [&] {
         return ReportProgress(report, static_cast<std::uint32_t>(batch.progress_done - 1), total);
     };
-    std::optional<HelperThread> helper;
-    if (batch.export_threads != 1 && HelperThread::Worthwhile()) helper.emplace();
+    batch_detail::FrameExport frames(s, batch, progress,
+                                     batch.export_threads != 1 && HelperThread::Worthwhile());
     bool go_on = true;
-    for (std::uint32_t b = batch.first_block; b <= batch.last_block && !batch.limit_reached; ++b) {
+    for (std::uint32_t b = batch.first_block; b <= batch.last_block && !frames.LimitAhead(); ++b) {
         ++batch.progress_done;
         OnUi(s, [&] {
             st.current_block = b;
             LoadBlock(s);
         });
         // A stop ends the frames only: every remaining block is still loaded.
-        if (st.has_frames && go_on) {
-            go_on = batch_detail::ExportBlockFrames(s, batch, progress, ask,
-                                                    helper ? &*helper : nullptr);
-        }
+        if (st.has_frames && go_on) go_on = frames.ExportBlock(ask);
         SetPosition(s, progress, batch.progress_done);
     }
+    frames.Finish();
 }
 
 // Writes a pending single-import change before the batch replaces the tree. False when it

@@ -22,23 +22,26 @@ ByteView LeafEntry(const ResourceNode& leaf) {
     return ByteView(leaf.data.data(), n);
 }
 
-ByteView LeafTopLevel(const ResourceNode& leaf, const TextureInfo& info) {
-    const ByteView entry = LeafEntry(leaf);
+ByteView EntryTopLevel(ByteView entry, const TextureInfo& info) {
     const auto header = static_cast<std::size_t>(info.header_length);
     if (entry.size() <= header) return {};
     return entry.subspan(header);
 }
 
-bool DecodeLeafInto(const ResourceNode& leaf, const TextureInfo& info, Picture& picture) {
+ByteView LeafTopLevel(const ResourceNode& leaf, const TextureInfo& info) {
+    return EntryTopLevel(LeafEntry(leaf), info);
+}
+
+bool DecodeEntryInto(ByteView entry, const TextureInfo& info, Picture& picture) {
     const std::int64_t bytes = static_cast<std::int64_t>(info.width) * info.height * 4;
     if (bytes > kMaxPictureBytes) return false;
     // A damaged header declaring a large picture over a few bytes is not decoded.
-    return DecodeTextureInto(LeafEntry(leaf), info, picture);
+    return DecodeTextureInto(entry, info, picture);
 }
 
 std::optional<Picture> DecodeLeaf(const ResourceNode& leaf, const TextureInfo& info) {
     Picture picture;
-    if (!DecodeLeafInto(leaf, info, picture)) return std::nullopt;
+    if (!DecodeEntryInto(LeafEntry(leaf), info, picture)) return std::nullopt;
     return picture;
 }
 

@@ -29,8 +29,10 @@ ByteView LeafTopLevel(const ResourceNode& leaf, const TextureInfo& info);
 // Decodes a leaf whose header was read into `info`; nullopt when the picture is too large
 // (kMaxPictureBytes) or CanDecodeTexture refuses the entry (a short entry of a large picture).
 std::optional<Picture> DecodeLeaf(const ResourceNode& leaf, const TextureInfo& info);
-// The same into `picture`, reusing its buffer (DecodeTextureInto); false where DecodeLeaf
-// gives nullopt.
-bool DecodeLeafInto(const ResourceNode& leaf, const TextureInfo& info, Picture& picture);
+// DecodeLeaf for a leaf's entry (LeafEntry) into `picture`, reusing its buffer
+// (DecodeTextureInto); false where DecodeLeaf gives nullopt.
+bool DecodeEntryInto(ByteView entry, const TextureInfo& info, Picture& picture);
+// LeafTopLevel for a leaf's entry.
+ByteView EntryTopLevel(ByteView entry, const TextureInfo& info);
 
 }  // namespace tavrel
