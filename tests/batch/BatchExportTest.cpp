@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 
 #include "batch/BatchHarness.h"
 #include "batch/BatchState.h"
@@ -127,6 +128,45 @@ TEST(BatchExport, EachFormatKeepsTheNamesAndWhatEveryClassNeeds) {
             }
         }
     }
+}
+
+// The second core changes nothing the user gets: the same files with the same bytes, the
+// same counts and messages, the same frame current at the end, as on the worker alone.
+TEST(BatchExport, TwoThreadsWriteWhatOneWrites) {
+    struct Outcome {
+        std::map<std::string, Bytes> files;
+        std::uint32_t done = 0, refused = 0, block = 0, frame = 0;
+        std::vector<std::string> messages;
+    };
+    const auto run = [](int threads) {
+        BatchHarness h;
+        h.SelectOnUi(h.AddArchive("abc.bin", StandardBlocks()));
+        const auto out = h.dir / "out";
+        std::filesystem::create_directories(out / Name(1, 2));  // a folder of that name
+        h.batch.export_threads = threads;
+        h.Export("1", std::to_string(h.s.state.block_count), out);
+        Outcome o{{},
+                  h.batch.frames_done,
+                  h.batch.frames_refused,
+                  h.s.state.current_block,
+                  h.s.state.current_frame,
+                  h.ui.MessageTexts()};
+        for (const auto& entry : std::filesystem::directory_iterator(out)) {
+            if (entry.is_regular_file())
+                o.files[entry.path().filename().string()] = ReadFile(entry.path());
+        }
+        return o;
+    };
+    const Outcome one = run(1);
+    const Outcome two = run(0);
+    EXPECT_GT(one.files.size(), 2u);
+    EXPECT_EQ(one.refused, 1u);
+    EXPECT_EQ(two.files, one.files);
+    EXPECT_EQ(two.done, one.done);
+    EXPECT_EQ(two.refused, one.refused);
+    EXPECT_EQ(two.messages, one.messages);
+    EXPECT_EQ(two.block, one.block);
+    EXPECT_EQ(two.frame, one.frame);
 }
 
 TEST(BatchExport, AbortStopsTheFramesButEveryBlockIsStillLoaded) {
