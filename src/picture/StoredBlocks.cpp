@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "picture/TextureDecoder.h"
 
@@ -53,17 +54,14 @@ bool SameRows(const Picture& picture, std::int32_t y0, const std::uint8_t* decod
     return true;
 }
 
-struct BlockMatch {
-    std::vector<bool> keep;  // empty when no block can be kept
-    std::int64_t kept = 0;
-};
+}  // namespace
 
-// MatchStoredBlocks with the count of kept blocks. Each row of stored blocks is decoded by the
-// export's own decoder into one small buffer and compared there with the picture's four
-// rows: a row the picture shows unchanged costs one pass over it, only a row that differs is
-// compared block by block.
-BlockMatch MatchBlocks(ByteView stored_entry, const TextureInfo& stored, const Picture& picture) {
-    BlockMatch match;
+// Each row of stored blocks is decoded by the export's own decoder into one small buffer and
+// compared there with the picture's four rows: a row the picture shows unchanged costs one
+// pass over it, only a row that differs is compared block by block.
+StoredBlockMatch MatchStoredBlocks(ByteView stored_entry, const TextureInfo& stored,
+                                   const Picture& picture) {
+    StoredBlockMatch match;
     const PixelClass c = stored.pixel_class;
     if (c == PixelClass::Bgra32) return match;
     if (stored.width != picture.width || stored.height != picture.height) return match;
@@ -106,6 +104,8 @@ BlockMatch MatchBlocks(ByteView stored_entry, const TextureInfo& stored, const P
     return match;
 }
 
+namespace {
+
 // Copies every kept block of the stored top level over `top` (the same layout).
 void CopyKeptBlocks(ByteView stored_top, const std::vector<bool>& keep, std::size_t block_bytes,
                     std::uint8_t* top) {
@@ -133,19 +133,16 @@ Bytes BuiltInChain(ByteView stored_top, const std::vector<bool>& keep, PixelClas
 
 }  // namespace
 
-std::vector<bool> MatchStoredBlocks(ByteView stored_entry, const TextureInfo& stored,
-                                    const Picture& picture) {
-    return MatchBlocks(stored_entry, stored, picture).keep;
-}
-
 Result<KeptBlocksChain, EncodeError> EncodeKeepingStoredBlocks(
     const std::filesystem::path& program_dir, ByteView stored_entry, const TextureInfo& stored,
-    const Picture& picture, int levels, std::int64_t n, const EncodeOptions& options) {
+    const Picture& picture, int levels, std::int64_t n, const EncodeOptions& options,
+    const StoredBlockMatch* matched) {
     KeptBlocksChain result;
     const PixelClass c = stored.pixel_class;
-    const BlockMatch match = MatchBlocks(stored_entry, stored, picture);
-    const std::vector<bool>& keep = match.keep;
-    const std::int64_t kept = match.kept;
+    std::optional<StoredBlockMatch> own;
+    if (!matched) matched = &own.emplace(MatchStoredBlocks(stored_entry, stored, picture));
+    const std::vector<bool>& keep = matched->keep;
+    const std::int64_t kept = matched->kept;
     const std::int64_t blocks =
         keep.empty() ? std::int64_t{(picture.width + 3) / 4} * ((picture.height + 3) / 4)
                      : static_cast<std::int64_t>(keep.size());

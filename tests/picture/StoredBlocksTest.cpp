@@ -211,7 +211,7 @@ TEST(StoredBlocks, AlphaCountsWhereTheEntryStoresIt) {
         Picture p = DecodeTexture(stored.entry, stored.info);
         std::uint8_t& sample = p.row(5)[6 * 4 + k.channel];  // block (1, 1)
         sample = static_cast<std::uint8_t>(sample ^ 1);
-        const std::vector<bool> keep = MatchStoredBlocks(stored.entry, stored.info, p);
+        const std::vector<bool> keep = MatchStoredBlocks(stored.entry, stored.info, p).keep;
         ASSERT_EQ(keep.size(), 16u);
         EXPECT_EQ(keep[5], k.kept) << PixelClassName(k.c) << " channel " << k.channel;
         EXPECT_EQ(std::count(keep.begin(), keep.end(), true), k.kept ? 16 : 15);
@@ -243,8 +243,10 @@ TEST(StoredBlocks, FlagsAgreeWithTheWholeDecode) {
             if (c == PixelClass::Dxt1) {
                 for (int x = 0; x < 64; ++x) p.row(13)[x * 4 + 3] = static_cast<std::uint8_t>(x);
             }
-            const std::vector<bool> keep = MatchStoredBlocks(stored.entry, stored.info, p);
+            const StoredBlockMatch match = MatchStoredBlocks(stored.entry, stored.info, p);
+            const std::vector<bool>& keep = match.keep;
             ASSERT_EQ(keep.size(), 16u * 8u);
+            EXPECT_EQ(match.kept, std::count(keep.begin(), keep.end(), true));
             for (int i = 0; i < 16 * 8; ++i) {
                 const int bx = i % 16, by = i / 16;
                 bool same = true;
@@ -267,12 +269,12 @@ TEST(StoredBlocks, FlagsAgreeWithTheWholeDecode) {
 TEST(StoredBlocks, NoBlockKeptWithoutAComparableEntry) {
     const Stored stored = MakeStored(GrainyPhoto(16, 16, 3), PixelClass::Dxt5, 1);
     const Picture exported = DecodeTexture(stored.entry, stored.info);
-    EXPECT_TRUE(MatchStoredBlocks(stored.entry, stored.info, GrainyPhoto(32, 16, 3)).empty());
+    EXPECT_TRUE(MatchStoredBlocks(stored.entry, stored.info, GrainyPhoto(32, 16, 3)).keep.empty());
     const Bytes shortened(stored.entry.begin(), stored.entry.end() - 1);
-    EXPECT_TRUE(MatchStoredBlocks(shortened, stored.info, exported).empty());
+    EXPECT_TRUE(MatchStoredBlocks(shortened, stored.info, exported).keep.empty());
     const Stored thin = MakeStored(Picture(8, 2), PixelClass::Dxt1, 1);
-    EXPECT_TRUE(
-        MatchStoredBlocks(thin.entry, thin.info, DecodeTexture(thin.entry, thin.info)).empty());
+    EXPECT_TRUE(MatchStoredBlocks(thin.entry, thin.info, DecodeTexture(thin.entry, thin.info))
+                    .keep.empty());
 
     // Then the import is the plain encoder's.
     const auto result = EncodeKeepingStoredBlocks("", shortened, stored.info, exported, 1, 256);
