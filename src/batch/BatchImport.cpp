@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "ReadAhead.h"
 #include "UiThread.h"
 #include "archive/DurableFile.h"
 #include "batch/BatchState.h"
@@ -22,11 +23,11 @@ using batch_detail::OnUi;
 using batch_detail::ShowMessageOnUi;
 
 ImportOutcome ImportBatchFrame(Session& s, BatchState& batch, std::uint32_t block,
-                               std::uint32_t frame, const std::filesystem::path& path) {
+                               std::uint32_t frame, PreparedImport prepared) {
     BrowseState& st = s.state;
     st.current_frame = frame;
-    auto imported =
-        ImportIntoFrame(s, st.tree, frame, path, SizeRule::SameAsFrame, s.batch_encode_options);
+    auto imported = ImportIntoFrame(s, st.tree, frame, std::move(prepared), SizeRule::SameAsFrame,
+                                    s.batch_encode_options);
     if (!imported) {
         ShowMessageOnUi(s, ImportErrorText(imported.error()));
         return ImportOutcome::Refused;
@@ -73,6 +74,54 @@ std::string TwoFilesMessage(const std::string& first, const std::string& second)
     return text.data();
 }
 
+// What is found and read for one frame ahead of its import: its picture files and, when
+// there is exactly one, the file read (PrepareImport).
+struct FrameFiles {
+    std::vector<std::string> found;
+    std::optional<PreparedImport> prepared;
+};
+
+// Read-ahead of the frames of each loaded block (ReadAhead): the jobs look only at the
+// files and at the frames' stored bytes, which stay as they are until the frame's own turn.
+// A few frames ahead, and no more than kReadAheadBytes of pictures in hand.
+constexpr std::size_t kReadAheadDepth = 4;
+constexpr std::uint64_t kReadAheadBytes = std::uint64_t{64} << 20;
+
+struct FramesAhead {
+    std::vector<FrameFiles> files;  // filled by the jobs; outlives them (declared first)
+    batch_detail::ReadAhead ahead{kReadAheadDepth, kReadAheadBytes};
+
+    // Jobs for every frame of the loaded block `b`.
+    void Start(Session& s, const BatchState& batch, std::uint32_t b) {
+        const std::uint32_t frames = s.state.frame_count;
+        ahead.Clear();
+        std::vector<batch_detail::ReadAhead::Job> jobs;
+        files.assign(frames, FrameFiles{});
+        for (std::uint32_t f = 1; f <= frames; ++f) {
+            const ResourceNode* leaf = FrameLeaf(s.state.tree, f);
+            const TextureInfo info = leaf ? ReadTextureInfo(leaf->data) : TextureInfo{};
+            // The entry as the import sees it once it has read the frame's header.
+            const ByteView entry =
+                leaf ? ByteView(
+                           leaf->data.data(),
+                           static_cast<std::size_t>(std::clamp<std::int64_t>(
+                               info.entry_size, 0, static_cast<std::int64_t>(leaf->data.size()))))
+                     : ByteView{};
+            const std::uint64_t bytes = static_cast<std::uint64_t>(std::max(info.width, 0)) *
+                                        static_cast<std::uint64_t>(std::max(info.height, 0)) * 4;
+            FrameFiles* out = &files[f - 1];
+            auto run = [out, dir = batch.picture_dir, b, f, entry, info] {
+                out->found = FramePictureFiles(dir, b, f);
+                if (out->found.size() != 1) return;
+                out->prepared =
+                    PrepareImport(entry, info, PathFromUtf8(out->found[0]), SizeRule::SameAsFrame);
+            };
+            jobs.push_back({std::move(run), bytes});
+        }
+        ahead.Start(std::move(jobs));
+    }
+};
+
 // A block whose copy was added to the batch's write group, and the frames it replaced.
 struct WrittenBlock {
     std::uint32_t block = 0;
@@ -83,7 +132,8 @@ struct WrittenBlock {
 // changed. False when the copy could not be written: the block's replaced frames are lost
 // then, and counted as refused.
 bool ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::uint32_t b,
-                 AtomicWriteGroup& copies, std::vector<WrittenBlock>& written_blocks) {
+                 FramesAhead& ahead, AtomicWriteGroup& copies,
+                 std::vector<WrittenBlock>& written_blocks) {
     BrowseState& st = s.state;
     const std::uint32_t frames = st.frame_count;
     std::uint32_t replaced = 0;
@@ -93,14 +143,17 @@ bool ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::ui
         progress.SetRange(static_cast<std::uint16_t>(frames));
         progress.SetPosition(0);
     });
+    ahead.Start(s, batch, b);
     for (std::uint32_t f = 1; f <= frames; ++f) {
         st.current_frame = f;
-        const std::vector<std::string> found = FramePictureFiles(batch.picture_dir, b, f);
+        ahead.ahead.Finish(f - 1);
+        FrameFiles files = std::move(ahead.files[f - 1]);
+        const std::vector<std::string>& found = files.found;
         if (found.size() > 1) {
             ShowMessageOnUi(s, TwoFilesMessage(found[0], found[1]));
             ++batch.frames_refused;
         } else if (found.size() == 1) {
-            switch (ImportBatchFrame(s, batch, b, f, PathFromUtf8(found[0]))) {
+            switch (ImportBatchFrame(s, batch, b, f, std::move(*files.prepared))) {
                 case ImportOutcome::Replaced:
                     ++replaced;
                     break;
@@ -178,12 +231,15 @@ void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress,
     bool written = true;
     AtomicWriteGroup copies;
     std::vector<WrittenBlock> written_blocks;
-    for (std::uint32_t b = 1; b <= blocks && written; ++b) {
-        OnUi(s, [&] {
-            st.current_block = b;
-            LoadBlock(s);
-        });
-        written = ImportBlock(s, batch, progress, b, copies, written_blocks);
+    {
+        FramesAhead ahead;
+        for (std::uint32_t b = 1; b <= blocks && written; ++b) {
+            OnUi(s, [&] {
+                st.current_block = b;
+                LoadBlock(s);
+            });
+            written = ImportBlock(s, batch, progress, b, ahead, copies, written_blocks);
+        }
     }
     // The copies written before a failure are kept, as a copy written on its own would be.
     written = CommitCopies(s, batch, copies, written_blocks) && written;
