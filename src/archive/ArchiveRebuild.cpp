@@ -18,6 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint64_t kMaxOffset = std::numeric_limits<std::uint32_t>::max();
+// Bytes copied between two starts of the write-back of the new file.
+constexpr std::uint64_t kWriteBackStep = std::uint64_t{4} << 20;
 
 std::string BlockText(std::size_t i) { return "block " + std::to_string(i + 1); }
 
@@ -92,6 +94,7 @@ private:
             return Stop(copier.Message("cannot copy the header of", archive_));
         }
         std::uint64_t position = table->header_length();
+        std::uint64_t written_back = 0;
         const std::uint32_t count = table->count();
         Bytes new_table(8 * std::size_t{count});
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -103,6 +106,10 @@ private:
             if (!WriteAll(out_.get(), tflag, 4))
                 return Stop(ErrnoMessage("cannot write", new_path_));
             position += size + 4;
+            if (position - written_back >= kWriteBackStep) {
+                StartWriteBack(out_.get());  // the disk writes while the next blocks are copied
+                written_back = position;
+            }
             if (!ReportProgress(progress, i + 1, count)) {
                 return Stop("the rebuild was stopped", RebuildFailure::Cancelled);
             }

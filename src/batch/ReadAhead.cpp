@@ -43,38 +43,42 @@ void ReadAhead::Start(std::vector<Job> jobs) {
     changed_.notify_all();
 }
 
-bool ReadAhead::MayStart(std::size_t j) const {
-    return held_ == 0 || held_ + jobs_[j].bytes <= byte_budget_;
+std::size_t ReadAhead::NextToStart() const {
+    const std::size_t end = std::min(jobs_.size(), next_ + depth_ + 1);
+    for (std::size_t j = next_; j < end; ++j) {
+        if (states_[j] != State::Waiting) continue;
+        const bool fits = held_ == 0 || held_ + jobs_[j].bytes <= byte_budget_;
+        return fits ? j : kNone;  // jobs start in order
+    }
+    return kNone;
+}
+
+void ReadAhead::Run(std::unique_lock<std::mutex>& lock, std::size_t j) {
+    states_[j] = State::Running;
+    held_ += jobs_[j].bytes;
+    const Job& job = jobs_[j];  // the list stays until the job is done
+    lock.unlock();
+    changed_.notify_all();  // the other thread may take the job after it
+    std::exception_ptr error;
+    try {
+        job.run();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    lock.lock();
+    states_[j] = State::Done;
+    errors_[j] = error;
+    changed_.notify_all();
 }
 
 void ReadAhead::Help() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        std::size_t j = 0;
-        // The first job not started in the window, if the budget lets it start.
-        const auto found = [&] {
-            const std::size_t end = std::min(jobs_.size(), next_ + depth_ + 1);
-            for (j = next_; j < end; ++j) {
-                if (states_[j] == State::Waiting) return MayStart(j);
-            }
-            return false;
-        };
-        changed_.wait(lock, [&] { return stop_ || found(); });
+        std::size_t j = kNone;
+        changed_.wait(lock, [&] { return stop_ || (j = NextToStart()) != kNone; });
         if (stop_) return;
-        states_[j] = State::Running;
-        held_ += jobs_[j].bytes;
         helper_busy_ = true;
-        const Job& job = jobs_[j];  // the list stays while helper_busy_ is set
-        lock.unlock();
-        std::exception_ptr error;
-        try {
-            job.run();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        lock.lock();
-        states_[j] = State::Done;
-        errors_[j] = error;
+        Run(lock, j);
         helper_busy_ = false;
         changed_.notify_all();
     }
@@ -85,25 +89,22 @@ void ReadAhead::Finish(std::size_t i) {
     if (i >= jobs_.size()) return;
     if (i > 0) held_ -= std::min(held_, jobs_[i - 1].bytes);  // its result is given up
     next_ = i;
-    std::exception_ptr error;
-    if (states_[i] == State::Waiting) {
-        states_[i] = State::Running;
-        held_ += jobs_[i].bytes;
-        lock.unlock();
-        changed_.notify_all();  // the helper may go on with the jobs after it
-        try {
-            jobs_[i].run();
-        } catch (...) {
-            error = std::current_exception();
+    changed_.notify_all();
+    while (states_[i] != State::Done) {
+        if (states_[i] == State::Waiting) {
+            Run(lock, i);  // whatever the budget: the caller needs it now
+            continue;
         }
-        lock.lock();
-        states_[i] = State::Done;
-    } else {
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return states_[i] == State::Done; });
-        error = errors_[i];
+        // The helper has job i in hand: meanwhile this thread takes the next one not started.
+        const std::size_t j = NextToStart();
+        if (j != kNone) {
+            Run(lock, j);
+        } else {
+            changed_.wait(lock);
+        }
     }
     next_ = i + 1;
+    const std::exception_ptr error = errors_[i];
     lock.unlock();
     changed_.notify_all();
     if (error) std::rethrow_exception(error);

@@ -35,15 +35,20 @@ public:
     void Clear();
     // A new list of jobs (after Clear), finished in order from 0.
     void Start(std::vector<Job> jobs);
-    // Job i (the next in order) has run when this returns: the helper's result is waited
-    // for, a job it has not started runs here. The job's exception is thrown here. The
-    // result of job i - 1 counts as given up.
+    // Job i (the next in order) has run when this returns: a job the helper has not started
+    // runs here, and while the helper has job i in hand this thread runs the next jobs not
+    // started instead of waiting. The job's exception is thrown here. The result of job
+    // i - 1 counts as given up.
     void Finish(std::size_t i);
 
 private:
     enum class State { Waiting, Running, Done };
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     void Help();
-    bool MayStart(std::size_t j) const;
+    // The first job not started in the window, if it may start now; else kNone.
+    std::size_t NextToStart() const;
+    // Runs job j on the calling thread, the lock released meanwhile.
+    void Run(std::unique_lock<std::mutex>& lock, std::size_t j);
     void WaitUntilIdle(std::unique_lock<std::mutex>& lock);
 
     const std::size_t depth_;
