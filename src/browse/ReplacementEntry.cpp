@@ -25,7 +25,7 @@ ReplacementEntry UnchangedWhenSame(ReplacementEntry entry, ByteView old_entry,
         return entry;
     }
     entry.unchanged = true;
-    entry.bytes.assign(old_entry.begin(), old_entry.end());
+    entry.bytes = Bytes{};
     return entry;
 }
 
@@ -56,7 +56,7 @@ Result<ReplacementEntry, ImportError> BuildReplacementEntry(
         result.blocks_encoded = chain->blocks_encoded;
         if (chain->unchanged) {
             result.unchanged = true;
-            result.bytes.assign(old_entry.begin(), old_entry.end());
+            result.bytes = Bytes{};
             return result;
         }
         chain->data.resize(static_cast<std::size_t>(n), 0);

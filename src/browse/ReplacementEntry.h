@@ -19,7 +19,7 @@ namespace tavrel {
 struct ReplacementEntry {
     Bytes bytes;
     // The new entry equals the old one (header and top level): nothing to replace. `bytes`
-    // then holds a copy of the old entry.
+    // is then empty.
     bool unchanged = false;
     std::int64_t blocks_kept = 0;     // top-level blocks taken over from the old entry
     std::int64_t blocks_encoded = 0;  // top-level blocks encoded from the picture
@@ -65,7 +65,7 @@ Result<ReplacementEntry, ImportError> BuildReplacementEntry(
 std::int64_t ChainBytes(ByteView old_entry, std::int32_t width, std::int32_t height, PixelClass c,
                         ChainLevels levels);
 
-// `entry` marked unchanged (its bytes then a copy of `old_entry`) when it begins with the
+// `entry` marked unchanged (its bytes then dropped) when it begins with the
 // whole old entry and the old entry carries every byte its header declares; otherwise
 // `entry` as it is.
 ReplacementEntry UnchangedWhenSame(ReplacementEntry entry, ByteView old_entry,
