@@ -1,6 +1,8 @@
 #include "browse/SaveOperation.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 #include "archive/DurableFile.h"
 #include "browse/Browsing.h"
@@ -42,6 +44,15 @@ Result<std::uint32_t, SaveError> SaveArchiveFiles(ArchiveIndex& archive,
         RebuildArchive(archive.archive_path, BlockTempDir(archive, program_dir), progress);
     if (!rebuilt) {
         return Fail(SaveError{SaveFailure::Rebuild, rebuilt.error(), rebuilt.error().detail});
+    }
+    // The old archive's file (renamed over, held open until now) is let go on a thread of
+    // its own: its last close frees all the system keeps of it, which takes about as long
+    // as deleting the copies, and neither has to wait for the other.
+    std::jthread closer;  // joined on every way out
+    try {
+        closer = std::jthread([old = std::move(archive.file)]() mutable { old.Close(); });
+    } catch (const std::system_error&) {
+        // No thread: it was closed here.
     }
     // The new archive stays locked (rebuilt holds it) until its copies are gone.
     auto deleted = DeleteTempCopies(archive, program_dir, block_count);
