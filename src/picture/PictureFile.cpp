@@ -139,7 +139,11 @@ Result<PictureFileRead, BitmapError> ReadPictureFile(const std::filesystem::path
     // never end), and only once, whatever it turns out to hold.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return Refuse(BitmapError::OpenFailed);
-    std::ifstream in(path, std::ios::binary);
+    // Unbuffered: the reads are a few header bytes and then the pixels in one piece, which
+    // a buffer would only copy once more.
+    std::ifstream in;
+    in.rdbuf()->pubsetbuf(nullptr, 0);
+    in.open(path, std::ios::binary);
     if (!in) return Refuse(BitmapError::OpenFailed);
     const Bytes start = ReadStart(in);
     const bool png = StartsWith(start, kPngSignature, sizeof kPngSignature);
