@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "ReadAhead.h"
+#include "FramesAhead.h"
 #include "UiThread.h"
 #include "archive/DurableFile.h"
 #include "batch/BatchState.h"
@@ -49,23 +49,6 @@ void Position(Session& s, BatchProgress& progress, std::int32_t position) {
     OnUi(s, [&] { progress.SetPosition(position); });
 }
 
-bool FileExists(const std::filesystem::path& path) {
-    std::error_code ec;
-    return std::filesystem::exists(path, ec);
-}
-
-// The files named for frame f of block b: "%.5d_%.5d" with .bmp, .png or .dds.
-std::vector<std::string> FramePictureFiles(const std::string& dir, std::uint32_t b,
-                                           std::uint32_t f) {
-    std::vector<std::string> found;
-    for (const auto format :
-         {PictureFileFormat::Bmp, PictureFileFormat::Png, PictureFileFormat::Dds}) {
-        std::string path = BatchFileName(dir, b, f, format);
-        if (FileExists(PathFromUtf8(path))) found.push_back(std::move(path));
-    }
-    return found;
-}
-
 std::string TwoFilesMessage(const std::string& first, const std::string& second) {
     const std::string a = PathToUtf8(PathFromUtf8(first).filename());
     const std::string b = PathToUtf8(PathFromUtf8(second).filename());
@@ -73,54 +56,6 @@ std::string TwoFilesMessage(const std::string& first, const std::string& second)
     std::snprintf(text.data(), text.size(), text::kTwoFilesForOneFrameFormat, a.c_str(), b.c_str());
     return text.data();
 }
-
-// What is found and read for one frame ahead of its import: its picture files and, when
-// there is exactly one, the file read (PrepareImport).
-struct FrameFiles {
-    std::vector<std::string> found;
-    std::optional<PreparedImport> prepared;
-};
-
-// Read-ahead of the frames of each loaded block (ReadAhead): the jobs look only at the
-// files and at the frames' stored bytes, which stay as they are until the frame's own turn.
-// A few frames ahead, and no more than kReadAheadBytes of pictures in hand.
-constexpr std::size_t kReadAheadDepth = 4;
-constexpr std::uint64_t kReadAheadBytes = std::uint64_t{64} << 20;
-
-struct FramesAhead {
-    std::vector<FrameFiles> files;  // filled by the jobs; outlives them (declared first)
-    batch_detail::ReadAhead ahead{kReadAheadDepth, kReadAheadBytes};
-
-    // Jobs for every frame of the loaded block `b`.
-    void Start(Session& s, const BatchState& batch, std::uint32_t b) {
-        const std::uint32_t frames = s.state.frame_count;
-        ahead.Clear();
-        std::vector<batch_detail::ReadAhead::Job> jobs;
-        files.assign(frames, FrameFiles{});
-        for (std::uint32_t f = 1; f <= frames; ++f) {
-            const ResourceNode* leaf = FrameLeaf(s.state.tree, f);
-            const TextureInfo info = leaf ? ReadTextureInfo(leaf->data) : TextureInfo{};
-            // The entry as the import sees it once it has read the frame's header.
-            const ByteView entry =
-                leaf ? ByteView(
-                           leaf->data.data(),
-                           static_cast<std::size_t>(std::clamp<std::int64_t>(
-                               info.entry_size, 0, static_cast<std::int64_t>(leaf->data.size()))))
-                     : ByteView{};
-            const std::uint64_t bytes = static_cast<std::uint64_t>(std::max(info.width, 0)) *
-                                        static_cast<std::uint64_t>(std::max(info.height, 0)) * 4;
-            FrameFiles* out = &files[f - 1];
-            auto run = [out, dir = batch.picture_dir, b, f, entry, info] {
-                out->found = FramePictureFiles(dir, b, f);
-                if (out->found.size() != 1) return;
-                out->prepared =
-                    PrepareImport(entry, info, PathFromUtf8(out->found[0]), SizeRule::SameAsFrame);
-            };
-            jobs.push_back({std::move(run), bytes});
-        }
-        ahead.Start(std::move(jobs));
-    }
-};
 
 // A block whose copy was added to the batch's write group, and the frames it replaced.
 struct WrittenBlock {
@@ -132,7 +67,7 @@ struct WrittenBlock {
 // changed. False when the copy could not be written: the block's replaced frames are lost
 // then, and counted as refused.
 bool ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::uint32_t b,
-                 FramesAhead& ahead, AtomicWriteGroup& copies,
+                 batch_detail::FramesAhead& ahead, AtomicWriteGroup& copies,
                  std::vector<WrittenBlock>& written_blocks) {
     BrowseState& st = s.state;
     const std::uint32_t frames = st.frame_count;
@@ -143,11 +78,10 @@ bool ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::ui
         progress.SetRange(static_cast<std::uint16_t>(frames));
         progress.SetPosition(0);
     });
-    ahead.Start(s, batch, b);
+    ahead.Start(s, b);
     for (std::uint32_t f = 1; f <= frames; ++f) {
         st.current_frame = f;
-        ahead.ahead.Finish(f - 1);
-        FrameFiles files = std::move(ahead.files[f - 1]);
+        batch_detail::FrameFiles files = ahead.Take(f);
         const std::vector<std::string>& found = files.found;
         if (found.size() > 1) {
             ShowMessageOnUi(s, TwoFilesMessage(found[0], found[1]));
@@ -232,10 +166,12 @@ void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress,
     AtomicWriteGroup copies;
     std::vector<WrittenBlock> written_blocks;
     {
-        FramesAhead ahead;
+        batch_detail::FramesAhead ahead(s, batch.picture_dir);
         for (std::uint32_t b = 1; b <= blocks && written; ++b) {
+            std::optional<BlockReadAhead> read = ahead.TakeBlock(b);
             OnUi(s, [&] {
                 st.current_block = b;
+                s.block_read_ahead = std::move(read);
                 LoadBlock(s);
             });
             written = ImportBlock(s, batch, progress, b, ahead, copies, written_blocks);

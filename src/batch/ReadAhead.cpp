@@ -39,16 +39,21 @@ void ReadAhead::Start(std::vector<Job> jobs) {
     errors_.assign(jobs_.size(), nullptr);
     next_ = 0;
     held_ = 0;
+    for (std::size_t j = 0; j < jobs_.size(); ++j) {
+        if (!jobs_[j].done) continue;
+        states_[j] = State::Done;
+        held_ += jobs_[j].bytes;
+    }
     lock.unlock();
     changed_.notify_all();
 }
 
-std::size_t ReadAhead::NextToStart() const {
+std::size_t ReadAhead::NextToStart(bool caller) const {
     const std::size_t end = std::min(jobs_.size(), next_ + depth_ + 1);
     for (std::size_t j = next_; j < end; ++j) {
         if (states_[j] != State::Waiting) continue;
         const bool fits = held_ == 0 || held_ + jobs_[j].bytes <= byte_budget_;
-        return fits ? j : kNone;  // jobs start in order
+        return fits && !(caller && jobs_[j].helper_only) ? j : kNone;  // jobs start in order
     }
     return kNone;
 }
@@ -75,7 +80,7 @@ void ReadAhead::Help() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         std::size_t j = kNone;
-        changed_.wait(lock, [&] { return stop_ || (j = NextToStart()) != kNone; });
+        changed_.wait(lock, [&] { return stop_ || (j = NextToStart(false)) != kNone; });
         if (stop_) return;
         helper_busy_ = true;
         Run(lock, j);
@@ -96,7 +101,7 @@ void ReadAhead::Finish(std::size_t i) {
             continue;
         }
         // The helper has job i in hand: meanwhile this thread takes the next one not started.
-        const std::size_t j = NextToStart();
+        const std::size_t j = NextToStart(true);
         if (j != kNone) {
             Run(lock, j);
         } else {

@@ -18,6 +18,10 @@ public:
     struct Job {
         std::function<void()> run;  // fills a result the caller owns; may throw
         std::uint64_t bytes = 0;    // memory its result holds until the caller is done with it
+        bool done = false;          // its result is there already: `run` is never called
+        // Run by the helper only (work the caller would rather not stop for); such a job
+        // never runs where there is no helper, and never needs finishing.
+        bool helper_only = false;
     };
 
     // At most `depth` jobs beyond the one the caller waits for, and results of at most
@@ -37,16 +41,17 @@ public:
     void Start(std::vector<Job> jobs);
     // Job i (the next in order) has run when this returns: a job the helper has not started
     // runs here, and while the helper has job i in hand this thread runs the next jobs not
-    // started instead of waiting. The job's exception is thrown here. The result of job
-    // i - 1 counts as given up.
+    // started (helper_only jobs aside) instead of waiting. The job's exception is thrown here. The
+    // result of job i - 1 counts as given up.
     void Finish(std::size_t i);
 
 private:
     enum class State { Waiting, Running, Done };
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     void Help();
-    // The first job not started in the window, if it may start now; else kNone.
-    std::size_t NextToStart() const;
+    // The first job not started in the window, if it may start now on the helper (or, with
+    // `caller`, on the caller's thread); else kNone.
+    std::size_t NextToStart(bool caller) const;
     // Runs job j on the calling thread, the lock released meanwhile.
     void Run(std::unique_lock<std::mutex>& lock, std::size_t j);
     void WaitUntilIdle(std::unique_lock<std::mutex>& lock);
