@@ -17,6 +17,8 @@ namespace {
 constexpr std::size_t kDepth = 4;
 constexpr std::uint32_t kNextBlockFrames = 8;
 constexpr std::uint64_t kAheadBytes = std::uint64_t{32} << 20;
+// Larger blocks are not read ahead: the next block would be held beside the current one.
+constexpr std::uint64_t kAheadBlockBytes = std::uint64_t{64} << 20;
 
 bool FileExists(const std::filesystem::path& path) {
     std::error_code ec;
@@ -72,7 +74,6 @@ std::vector<std::string> FramePictureFiles(const std::string& dir, std::uint32_t
 
 FramesAhead::FramesAhead(const Session& s, std::string picture_dir)
     : archive_(s.state.archive),
-      program_dir_(s.program_dir),
       dir_(std::move(picture_dir)),
       block_count_(s.state.block_count),
       ahead_(kDepth, kAheadBytes) {}
@@ -110,8 +111,12 @@ void FramesAhead::Start(Session& s, std::uint32_t b) {
         jobs.push_back(
             {[this, out, b, f, e] { *out = FindAndRead(dir_, b, f, e); }, e.picture_bytes});
     }
-    if (b < block_count_) {
-        jobs.push_back({[this, b] { ReadNext(b + 1); }, 0, false, true});
+    if (b < block_count_ && s.state.archive.entry_sizes.size() > b &&
+        s.state.archive.entry_sizes[b] <= kAheadBlockBytes) {
+        jobs.push_back({[this, b, copy = BlockTempPath(s.state.archive, s.program_dir, b + 1)] {
+                            ReadNext(b + 1, copy);
+                        },
+                        0, false, true});
     }
     ahead_.Start(std::move(jobs));
 }
@@ -121,8 +126,11 @@ FrameFiles FramesAhead::Take(std::uint32_t f) {
     return std::move(files_[f - 1]);
 }
 
-void FramesAhead::ReadNext(std::uint32_t block) {
-    auto read = ReadBlock(archive_, program_dir_, block);
+void FramesAhead::ReadNext(std::uint32_t block, const std::filesystem::path& copy) {
+    std::error_code ec;
+    const std::uintmax_t copy_size = std::filesystem::file_size(copy, ec);
+    if (!ec && copy_size > kAheadBlockBytes) return;
+    auto read = ReadBlockWithCopyAt(archive_, copy, block);
     if (!read || !read->temp_copy_problem.empty()) return;
     NextBlock next;
     next.block = block;

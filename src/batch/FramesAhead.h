@@ -54,10 +54,11 @@ private:
         std::vector<FrameFiles> files;  // frames 1, 2, ... as prepared
         std::vector<ByteView> entries;  // the bytes each was prepared from
     };
-    void ReadNext(std::uint32_t block);
+    // Reads block `block` (its copy at `copy` when there is one) and prepares its first
+    // frames; on the helper, so it touches nothing of the session.
+    void ReadNext(std::uint32_t block, const std::filesystem::path& copy);
 
     const ArchiveIndex& archive_;
-    const std::filesystem::path program_dir_;
     const std::string dir_;
     const std::uint32_t block_count_;
     std::vector<FrameFiles> files_;  // filled by the jobs of the current block
