@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FramesAhead.h"
+#include "RebuildAhead.h"
 #include "UiThread.h"
 #include "archive/DurableFile.h"
 #include "batch/BatchState.h"
@@ -67,8 +68,8 @@ struct WrittenBlock {
 // changed. False when the copy could not be written: the block's replaced frames are lost
 // then, and counted as refused.
 bool ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::uint32_t b,
-                 batch_detail::FramesAhead& ahead, AtomicWriteGroup& copies,
-                 std::vector<WrittenBlock>& written_blocks) {
+                 batch_detail::FramesAhead& ahead, batch_detail::RebuildAhead& rebuild,
+                 AtomicWriteGroup& copies, std::vector<WrittenBlock>& written_blocks) {
     BrowseState& st = s.state;
     const std::uint32_t frames = st.frame_count;
     std::uint32_t replaced = 0;
@@ -101,8 +102,17 @@ bool ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::ui
         }
         Position(s, progress, ++batch.progress_done);
     }
-    if (!st.tree.root.modified) return true;
+    if (!st.tree.root.modified) {
+        rebuild.Add({});
+        return true;
+    }
     auto written = WriteModifiedBlock(s, &copies);
+    if (!written && rebuild.active()) {
+        // The new archive growing beside the copies may be what filled the disk: it goes,
+        // and the copy is tried once more, as it would have been written without it.
+        rebuild.Drop();
+        written = WriteModifiedBlock(s, &copies);
+    }
     if (!written) {
         // The batch stops here: its rebuild would leave out this block's pictures while
         // saying they were imported.
@@ -113,6 +123,7 @@ bool ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::ui
         return false;
     }
     written_blocks.push_back({b, replaced});
+    rebuild.Add(copies.LastWritten());
     return true;
 }
 
@@ -138,9 +149,12 @@ bool CommitCopies(Session& s, BatchState& batch, AtomicWriteGroup& copies,
     return committed.ok();
 }
 
-// Rebuilds the archive and deletes the temporary copies under one lock; a failure is shown.
-void Save(Session& s, BatchState& batch, const ProgressCallback& report) {
-    auto saved = SaveArchiveFiles(s.state.archive, s.program_dir, s.state.block_count, report);
+// Rebuilds the archive (finishing `staged` when it is there) and deletes the temporary copies
+// under one lock; a failure is shown.
+void Save(Session& s, BatchState& batch, const ProgressCallback& report,
+          std::unique_ptr<StagedRebuild> staged, const std::filesystem::path& staged_temp_dir) {
+    auto saved = SaveArchiveFiles(s.state.archive, s.program_dir, s.state.block_count, report,
+                                  std::move(staged), staged_temp_dir);
     // The archive is rebuilt even when a copy could not be deleted afterwards.
     batch.rebuild_ok = saved || saved.error().kind == SaveFailure::CopiesLeft;
     if (!saved) ShowMessageOnUi(s, SaveErrorText(saved.error()));
@@ -165,6 +179,7 @@ void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress,
     bool written = true;
     AtomicWriteGroup copies;
     std::vector<WrittenBlock> written_blocks;
+    batch_detail::RebuildAhead rebuild(s);
     {
         batch_detail::FramesAhead ahead(s, batch.picture_dir);
         for (std::uint32_t b = 1; b <= blocks && written; ++b) {
@@ -174,16 +189,20 @@ void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress,
                 s.block_read_ahead = std::move(read);
                 LoadBlock(s);
             });
-            written = ImportBlock(s, batch, progress, b, ahead, copies, written_blocks);
+            written = ImportBlock(s, batch, progress, b, ahead, rebuild, copies, written_blocks);
         }
     }
+    // Every block is in the new file before the copies take their names (it read them
+    // under the names they were written with).
+    std::filesystem::path staged_temp_dir;
+    std::unique_ptr<StagedRebuild> staged = rebuild.Take(staged_temp_dir);
     // The copies written before a failure are kept, as a copy written on its own would be.
     written = CommitCopies(s, batch, copies, written_blocks) && written;
     batch.stopped = !written;
     if (written) {
         Status(s, batch, progress, text::kStatusRebuild);
         Position(s, progress, ++batch.progress_done);
-        Save(s, batch, report);
+        Save(s, batch, report, std::move(staged), staged_temp_dir);
         Position(s, progress, ++batch.progress_done);
         Status(s, batch, progress, text::kStatusCleanup);
     }

@@ -26,7 +26,9 @@ std::string SaveErrorText(const SaveError& error) {
 Result<std::uint32_t, SaveError> SaveArchiveFiles(ArchiveIndex& archive,
                                                   const std::filesystem::path& program_dir,
                                                   std::uint32_t block_count,
-                                                  const ProgressCallback& progress) {
+                                                  const ProgressCallback& progress,
+                                                  std::unique_ptr<StagedRebuild> staged,
+                                                  const std::filesystem::path& staged_temp_dir) {
     // Closed on every way out, keeping what names the archive and its temporary folder.
     struct CloseAtEnd {
         ArchiveIndex& archive;
@@ -40,8 +42,10 @@ Result<std::uint32_t, SaveError> SaveArchiveFiles(ArchiveIndex& archive,
     // Where a held file cannot be renamed over (Windows), the hold ends just before the
     // rebuild; the new archive is held from the moment it takes the name.
     if (!kHeldFileCanBeReplaced) archive.file = FileDescriptor();
-    auto rebuilt =
-        RebuildArchive(archive.archive_path, BlockTempDir(archive, program_dir), progress);
+    const std::filesystem::path temp_dir = BlockTempDir(archive, program_dir);
+    if (staged && staged_temp_dir != temp_dir) staged.reset();
+    auto rebuilt = staged ? staged->Finish(progress)
+                          : RebuildArchive(archive.archive_path, temp_dir, progress);
     if (!rebuilt) {
         return Fail(SaveError{SaveFailure::Rebuild, rebuilt.error(), rebuilt.error().detail});
     }

@@ -290,6 +290,9 @@ TEST(BatchImport, CopyThatCannotBeWrittenStopsTheBatchBeforeTheRebuild) {
     EXPECT_EQ(h.batch.frames_done, 1u);     // block 3, kept in its copy
     EXPECT_EQ(h.batch.frames_refused, 1u);  // block 5; block 7 was not reached
     EXPECT_EQ(ReadFile(archive), ArchiveBytes(blocks));
+    // The new archive begun beside the copies is gone too.
+    for (const auto& entry : std::filesystem::directory_iterator(archive.parent_path()))
+        EXPECT_EQ(entry.path(), archive);
     EXPECT_TRUE(std::filesystem::is_regular_file(h.TempCopy(3)));
     EXPECT_FALSE(std::filesystem::exists(h.TempCopy(7)));
     const auto texts = h.ui.MessageTexts();

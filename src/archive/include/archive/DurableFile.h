@@ -155,6 +155,11 @@ public:
     Result<void> Commit();
     // Files put in place by Commit, counted in the order they were added.
     std::size_t committed() const { return committed_; }
+    // The temporary name the last added file was written under (empty before the first
+    // Add); it holds that file's bytes until Commit.
+    std::filesystem::path LastWritten() const {
+        return pending_.empty() ? std::filesystem::path() : pending_.back().written;
+    }
 
 private:
     struct Pending {
