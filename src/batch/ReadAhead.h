@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-// Work on the frames ahead of the one the batch imports, done on a second thread: reading a
-// picture file and comparing it with the stored blocks needs nothing but the file and the
-// frame's stored bytes, so it can run while the batch's own thread encodes, writes or waits.
+// Jobs done ahead on a second thread, their results taken in order: the batch import's
+// frames ahead of the one it imports (FramesAhead), whose files can be read and compared
+// with the stored blocks while the batch's own thread encodes, writes or waits.
 namespace tavrel::batch_detail {
 
 class ReadAhead {
@@ -41,8 +41,8 @@ public:
     void Start(std::vector<Job> jobs);
     // Job i (the next in order) has run when this returns: a job the helper has not started
     // runs here, and while the helper has job i in hand this thread runs the next jobs not
-    // started (helper_only jobs aside) instead of waiting. The job's exception is thrown here. The
-    // result of job i - 1 counts as given up.
+    // started (helper_only jobs aside) instead of waiting. The job's exception is thrown
+    // here. The result of job i - 1 counts as given up.
     void Finish(std::size_t i);
 
 private:
