@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "ArchiveCopy.h"
@@ -18,6 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint64_t kMaxOffset = std::numeric_limits<std::uint32_t>::max();
+// Bytes copied between two starts of the write-back of the new file.
+constexpr std::uint64_t kWriteBackStep = std::uint64_t{4} << 20;
 
 std::string BlockText(std::size_t i) { return "block " + std::to_string(i + 1); }
 
@@ -48,151 +51,215 @@ void RemoveStaleNewFiles(const fs::path& archive) {
     }
 }
 
-class Rebuilder {
-public:
-    Rebuilder(const fs::path& archive, const fs::path& temp_dir)
-        : archive_(ResolveLinks(archive)), temp_dir_(temp_dir) {}
+}  // namespace
 
-    Result<FileDescriptor, RebuildError> Run(const ProgressCallback& progress) {
-        if (Build(progress)) return std::move(out_);
-        out_.Close();
-        if (created_) RemoveFile(new_path_);  // only the file this call created
-        return tavrel::Fail(std::move(error_));
-    }
+// What a rebuild holds from Begin to Finish.
+struct StagedRebuild::State {
+    fs::path archive;
+    fs::path new_path;
+    FileDescriptor in;   // the old archive, read until Finish
+    FileDescriptor out;  // the new file
+    bool created = false;
+    bool failed = false;
+    RebuildError error;
+    LinkTable table;
+    std::uint8_t tflag[4] = {0, 0, 0, 0};
+    std::unique_ptr<ArchiveCopier> copier;
+    Bytes new_table;
+    std::uint64_t position = 0;
+    std::uint64_t written_back = 0;
+    std::uint32_t added = 0;
 
-private:
     bool Stop(std::string message, RebuildFailure kind = RebuildFailure::FileError) {
-        error_ = RebuildError{kind, std::move(message)};
+        error = RebuildError{kind, std::move(message)};
+        failed = true;
+        out.Close();
+        if (created) RemoveFile(new_path);  // only the file this rebuild created
+        created = false;
         return false;
     }
 
-    bool Build(const ProgressCallback& progress) {
+    bool Begin() {
         FileStatus st;
-        if (!StatPath(archive_, st) || !st.regular)
-            return Stop("no archive at " + PathToUtf8(archive_), RebuildFailure::ArchiveMissing);
-        FileDescriptor in(OpenFile(archive_, FileAccess::Read));
-        if (!in.valid()) return Stop(ErrnoMessage("cannot open", archive_));
+        if (!StatPath(archive, st) || !st.regular)
+            return Stop("no archive at " + PathToUtf8(archive), RebuildFailure::ArchiveMissing);
+        in = FileDescriptor(OpenFile(archive, FileAccess::Read));
+        if (!in.valid()) return Stop(ErrnoMessage("cannot open", archive));
         AdviseSequential(in.get());
-        auto table = ReadLinkTable(in.get(), st.size);
-        if (!table)
-            return Stop(ErrorText(table) + ": " + PathToUtf8(archive_),
+        auto read = ReadLinkTable(in.get(), st.size);
+        if (!read)
+            return Stop(ErrorText(read) + ": " + PathToUtf8(archive),
                         RebuildFailure::NotRewritable);
-        if (!table->Rewritable()) {
-            return Stop("block 1 begins inside the entry table of " + PathToUtf8(archive_),
+        table = std::move(*read);
+        if (!table.Rewritable()) {
+            return Stop("block 1 begins inside the entry table of " + PathToUtf8(archive),
                         RebuildFailure::NotRewritable);
         }
-        std::uint8_t tflag[4] = {0, 0, 0, 0};
-        if (!ReadTflag(in.get(), *table, st.size, tflag)) {
-            return Stop(ErrnoMessage("cannot read", archive_));
-        }
-        RemoveStaleNewFiles(archive_);
+        if (!ReadTflag(st.size)) return Stop(ErrnoMessage("cannot read", archive));
+        RemoveStaleNewFiles(archive);
         if (!CreateNewFile()) return false;
-        ArchiveCopier copier(LargestBlock(*table));
-        if (!copier.Copy(in.get(), 0, table->header_length(), out_.get())) {
-            return Stop(copier.Message("cannot copy the header of", archive_));
+        copier = std::make_unique<ArchiveCopier>(
+            *std::max_element(table.sizes.begin(), table.sizes.end()));
+        if (!copier->Copy(in.get(), 0, table.header_length(), out.get())) {
+            return Stop(copier->Message("cannot copy the header of", archive));
         }
-        std::uint64_t position = table->header_length();
-        const std::uint32_t count = table->count();
-        Bytes new_table(8 * std::size_t{count});
-        for (std::uint32_t i = 0; i < count; ++i) {
-            std::uint64_t size = 0;
-            if (!CopyBlock(i, *table, in.get(), copier, size)) return false;
-            if (position + size > kMaxOffset) return Stop("the rebuilt archive would exceed 4 GiB");
-            StoreU32(new_table.data() + 8 * i, static_cast<std::uint32_t>(position));
-            StoreU32(new_table.data() + 8 * i + 4, static_cast<std::uint32_t>(size));
-            if (!WriteAll(out_.get(), tflag, 4))
-                return Stop(ErrnoMessage("cannot write", new_path_));
-            position += size + 4;
-            if (!ReportProgress(progress, i + 1, count)) {
-                return Stop("the rebuild was stopped", RebuildFailure::Cancelled);
-            }
-        }
-        if (!WriteAllAt(out_.get(), new_table.data(), new_table.size(), table->table_offset)) {
-            return Stop(ErrnoMessage("cannot write", new_path_));
-        }
-        // Windows refuses to rename over a file that is still open: the old archive is read
-        // to the end and closed before the new one takes its name.
-        in.Close();
-        return Commit();
-    }
-
-    static std::uint64_t LargestBlock(const LinkTable& table) {
-        return *std::max_element(table.sizes.begin(), table.sizes.end());
+        position = table.header_length();
+        new_table.assign(8 * std::size_t{table.count()}, 0);
+        return true;
     }
 
     // The bytes behind block 1 follow every block; missing ones (a file that ends right
     // there) are written as zero.
-    static bool ReadTflag(int fd, const LinkTable& table, std::uint64_t file_length,
-                          std::uint8_t* tflag) {
+    bool ReadTflag(std::uint64_t file_length) {
         const std::uint64_t at = std::uint64_t{table.offsets[0]} + table.sizes[0];
         const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(4, file_length - at));
-        return ReadExactAt(fd, tflag, length, at);
+        return ReadExactAt(in.get(), tflag, length, at);
     }
 
     // A name of its own (two rebuilds never share one), created afresh, with the old file's
     // owner and mode where this process may set them.
     bool CreateNewFile() {
-        const fs::path base = PathFromUtf8(PathToUtf8(archive_) + ".new");
-        out_ = FileDescriptor(CreateUniqueFile(base, new_path_));
-        if (!out_.valid()) return Stop(ErrnoMessage("cannot create a new file next to", archive_));
-        created_ = true;
-        CopyOwnerAndMode(archive_, out_.get());
+        const fs::path base = PathFromUtf8(PathToUtf8(archive) + ".new");
+        out = FileDescriptor(CreateUniqueFile(base, new_path));
+        if (!out.valid()) return Stop(ErrnoMessage("cannot create a new file next to", archive));
+        created = true;
+        CopyOwnerAndMode(archive, out.get());
         return true;
     }
 
-    // Block i from its temporary copy when one exists, else from the old archive.
-    bool CopyBlock(std::uint32_t i, const LinkTable& table, int in, ArchiveCopier& copier,
-                   std::uint64_t& size) {
-        const fs::path temp = temp_dir_ / DataFileName(i + 1);
-        FileStatus st;
-        if (!StatPath(temp, st)) {
-            if (errno != ENOENT) return Stop(ErrnoMessage("cannot look at the copy", temp));
-            size = table.sizes[i];
-            if (!copier.Copy(in, table.offsets[i], size, out_.get())) {
-                return Stop(copier.Message("cannot copy " + BlockText(i) + " of", archive_));
-            }
-            return true;
+    bool CanAdd() const { return !failed && created && added < table.count(); }
+
+    // Block `added` of the old archive.
+    bool CopyOldBlock() {
+        const std::uint32_t i = added;
+        if (!copier->Copy(in.get(), table.offsets[i], table.sizes[i], out.get())) {
+            return Stop(copier->Message("cannot copy " + BlockText(i) + " of", archive));
         }
+        return Placed(table.sizes[i]);
+    }
+
+    // The next block as the whole regular file at `path`.
+    bool CopyFile(const fs::path& path) {
+        FileStatus st;
         // A FIFO in the copy's place does not hang the open; it is refused below.
-        FileDescriptor copy(OpenFile(temp, FileAccess::Read));
+        FileDescriptor copy(OpenFile(path, FileAccess::Read));
         if (!copy.valid() || !StatFile(copy.get(), st))
-            return Stop(ErrnoMessage("cannot open", temp));
-        if (!st.regular) return Stop("not a file: " + PathToUtf8(temp));
-        size = st.size;
-        if (size > kMaxOffset) return Stop("a block copy larger than 4 GiB: " + PathToUtf8(temp));
-        if (!copier.Copy(copy.get(), 0, size, out_.get()))
-            return Stop(copier.Message("cannot copy", temp));
+            return Stop(ErrnoMessage("cannot open", path));
+        if (!st.regular) return Stop("not a file: " + PathToUtf8(path));
+        if (st.size > kMaxOffset)
+            return Stop("a block copy larger than 4 GiB: " + PathToUtf8(path));
+        if (!copier->Copy(copy.get(), 0, st.size, out.get()))
+            return Stop(copier->Message("cannot copy", path));
+        return Placed(st.size);
+    }
+
+    // After the block's `size` bytes: its table entry, the tflag behind it.
+    bool Placed(std::uint64_t size) {
+        const std::uint32_t i = added;
+        if (position + size > kMaxOffset) return Stop("the rebuilt archive would exceed 4 GiB");
+        StoreU32(new_table.data() + 8 * i, static_cast<std::uint32_t>(position));
+        StoreU32(new_table.data() + 8 * i + 4, static_cast<std::uint32_t>(size));
+        if (!WriteAll(out.get(), tflag, 4)) return Stop(ErrnoMessage("cannot write", new_path));
+        position += size + 4;
+        if (position - written_back >= kWriteBackStep) {
+            StartWriteBack(out.get());  // the disk writes while the next blocks are copied
+            written_back = position;
+        }
+        ++added;
         return true;
     }
 
     bool Commit() {
-        if (!SyncFile(out_.get())) return Stop(ErrnoMessage("cannot write", new_path_));
+        if (!SyncFile(out.get())) return Stop(ErrnoMessage("cannot write", new_path));
         // Held before it takes the archive's name: from the rename on, another process
         // opening the archive meets this hold until the caller is done.
-        if (!HoldOpenFile(out_.get())) return Stop(ErrnoMessage("cannot lock", new_path_));
-        Pause("rebuild-written", new_path_);
-        if (!RenameOver(new_path_, archive_)) {
-            return Stop(ErrnoMessage("cannot replace the archive by", new_path_));
+        if (!HoldOpenFile(out.get())) return Stop(ErrnoMessage("cannot lock", new_path));
+        Pause("rebuild-written", new_path);
+        if (!RenameOver(new_path, archive)) {
+            return Stop(ErrnoMessage("cannot replace the archive by", new_path));
         }
-        created_ = false;
-        SyncDirectory(archive_.parent_path());
+        created = false;
+        SyncDirectory(archive.parent_path());
         return true;
     }
-
-    fs::path archive_;
-    fs::path temp_dir_;
-    fs::path new_path_;
-    FileDescriptor out_;
-    bool created_ = false;
-    RebuildError error_;
 };
 
-}  // namespace
+StagedRebuild::StagedRebuild(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+StagedRebuild::~StagedRebuild() {
+    if (!state_ || !state_->created) return;
+    state_->out.Close();
+    RemoveFile(state_->new_path);
+}
+
+Result<std::unique_ptr<StagedRebuild>, RebuildError> StagedRebuild::Begin(
+    const std::filesystem::path& archive_path) {
+    auto state = std::make_unique<State>();
+    state->archive = ResolveLinks(archive_path);
+    if (!state->Begin()) return Fail(state->error);
+    return std::unique_ptr<StagedRebuild>(new StagedRebuild(std::move(state)));
+}
+
+std::uint32_t StagedRebuild::block_count() const { return state_->table.count(); }
+
+std::uint32_t StagedRebuild::blocks_added() const { return state_->added; }
+
+const RebuildError& StagedRebuild::error() const { return state_->error; }
+
+bool StagedRebuild::AddFromFile(const std::filesystem::path& path) {
+    return state_->CanAdd() && state_->CopyFile(path);
+}
+
+bool StagedRebuild::AddStored(const std::filesystem::path& temp_dir) {
+    State& r = *state_;
+    if (!r.CanAdd()) return false;
+    const fs::path temp = temp_dir / DataFileName(r.added + 1);
+    FileStatus st;
+    if (StatPath(temp, st)) return r.CopyFile(temp);
+    if (errno != ENOENT) return r.Stop(ErrnoMessage("cannot look at the copy", temp));
+    return r.CopyOldBlock();
+}
+
+Result<FileDescriptor, RebuildError> StagedRebuild::Finish(const ProgressCallback& progress) {
+    State& r = *state_;
+    if (r.failed) return Fail(r.error);
+    const std::uint32_t count = r.table.count();
+    if (r.added != count) {
+        r.Stop("only " + std::to_string(r.added) + " of " + std::to_string(count) +
+               " blocks were written");
+        return Fail(r.error);
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (!ReportProgress(progress, i + 1, count)) {
+            r.Stop("the rebuild was stopped", RebuildFailure::Cancelled);
+            return Fail(r.error);
+        }
+    }
+    if (!WriteAllAt(r.out.get(), r.new_table.data(), r.new_table.size(), r.table.table_offset)) {
+        r.Stop(ErrnoMessage("cannot write", r.new_path));
+        return Fail(r.error);
+    }
+    // Windows refuses to rename over a file that is still open: the old archive is read to
+    // the end and closed before the new one takes its name.
+    r.in.Close();
+    if (!r.Commit()) return Fail(r.error);
+    return std::move(r.out);
+}
 
 Result<FileDescriptor, RebuildError> RebuildArchive(const std::filesystem::path& archive_path,
                                                     const std::filesystem::path& temp_dir,
                                                     const ProgressCallback& progress) {
-    return Rebuilder(archive_path, temp_dir).Run(progress);
+    auto staged = StagedRebuild::Begin(archive_path);
+    if (!staged) return Fail(staged.error());
+    StagedRebuild& rebuild = **staged;
+    const std::uint32_t count = rebuild.block_count();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (!rebuild.AddStored(temp_dir)) return Fail(rebuild.error());
+        if (!ReportProgress(progress, i + 1, count)) {
+            return Fail(RebuildError{RebuildFailure::Cancelled, "the rebuild was stopped"});
+        }
+    }
+    return rebuild.Finish();
 }
 
 }  // namespace tavrel

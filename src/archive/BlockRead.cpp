@@ -35,8 +35,17 @@ Result<BlockBytes> ReadBlock(const ArchiveIndex& index, const std::filesystem::p
     if (block < 1 || block > index.entry_count || block > index.entry_offsets.size()) {
         return MakeError("block " + std::to_string(block) + " is not in the archive");
     }
+    return ReadBlockWithCopyAt(index, BlockTempPath(index, program_dir, block), block);
+}
+
+Result<BlockBytes> ReadBlockWithCopyAt(const ArchiveIndex& index,
+                                       const std::filesystem::path& temp_path,
+                                       std::uint32_t block) {
+    if (block < 1 || block > index.entry_count || block > index.entry_offsets.size() ||
+        block > index.entry_sizes.size()) {
+        return MakeError("block " + std::to_string(block) + " is not in the archive");
+    }
     BlockBytes result;
-    const auto temp_path = BlockTempPath(index, program_dir, block);
     if (KindOf(temp_path) != PathKind::Missing) {
         auto copy = ReadTempCopy(temp_path);
         if (copy) {

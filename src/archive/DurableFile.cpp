@@ -44,7 +44,12 @@ Result<std::filesystem::path> WriteSideFile(const std::filesystem::path& path, B
     std::filesystem::path name;
     FileDescriptor fd(CreateUniqueFile(path, name));
     if (!fd.valid()) return MakeError(ErrnoMessage("cannot create a temporary file next to", path));
-    bool ok = WriteAll(fd.get(), bytes.data(), bytes.size()) && (!sync || SyncFile(fd.get()));
+    bool ok = WriteAll(fd.get(), bytes.data(), bytes.size());
+    if (ok && sync) {
+        ok = SyncFile(fd.get());
+    } else if (ok) {
+        StartWriteBack(fd.get());  // flushed later with others: the disk starts on it now
+    }
     ok = fd.Close() && ok;
     if (!ok) {
         std::string error = ErrnoMessage("cannot write", name);

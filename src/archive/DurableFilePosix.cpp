@@ -140,6 +140,14 @@ std::int64_t CopyFileRange(int in, std::uint64_t offset, int out, std::size_t le
 
 bool SyncFile(int fd) { return ::fsync(fd) == 0; }
 
+void StartWriteBack(int fd) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+#endif
+}
+
 bool SyncDirectory(const std::filesystem::path& dir) {
     FileDescriptor fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return fd.valid() && ::fsync(fd.get()) == 0;

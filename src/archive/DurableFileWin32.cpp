@@ -214,6 +214,8 @@ std::int64_t CopyFileRange(int, std::uint64_t, int, std::size_t) {
 
 bool SyncFile(int fd) { return ::FlushFileBuffers(HandleOf(fd)) ? true : Failed(); }
 
+void StartWriteBack(int) {}
+
 bool SyncDirectory(const std::filesystem::path&) { return true; }
 
 void AdviseLargeBuffer(std::uint8_t*, std::size_t) {}

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "FramesAhead.h"
+#include "RebuildAhead.h"
 #include "UiThread.h"
 #include "archive/DurableFile.h"
 #include "batch/BatchState.h"
@@ -22,11 +24,11 @@ using batch_detail::OnUi;
 using batch_detail::ShowMessageOnUi;
 
 ImportOutcome ImportBatchFrame(Session& s, BatchState& batch, std::uint32_t block,
-                               std::uint32_t frame, const std::filesystem::path& path) {
+                               std::uint32_t frame, PreparedImport prepared) {
     BrowseState& st = s.state;
     st.current_frame = frame;
-    auto imported =
-        ImportIntoFrame(s, st.tree, frame, path, SizeRule::SameAsFrame, s.batch_encode_options);
+    auto imported = ImportIntoFrame(s, st.tree, frame, std::move(prepared), SizeRule::SameAsFrame,
+                                    s.batch_encode_options);
     if (!imported) {
         ShowMessageOnUi(s, ImportErrorText(imported.error()));
         return ImportOutcome::Refused;
@@ -48,23 +50,6 @@ void Position(Session& s, BatchProgress& progress, std::int32_t position) {
     OnUi(s, [&] { progress.SetPosition(position); });
 }
 
-bool FileExists(const std::filesystem::path& path) {
-    std::error_code ec;
-    return std::filesystem::exists(path, ec);
-}
-
-// The files named for frame f of block b: "%.5d_%.5d" with .bmp, .png or .dds.
-std::vector<std::string> FramePictureFiles(const std::string& dir, std::uint32_t b,
-                                           std::uint32_t f) {
-    std::vector<std::string> found;
-    for (const auto format :
-         {PictureFileFormat::Bmp, PictureFileFormat::Png, PictureFileFormat::Dds}) {
-        std::string path = BatchFileName(dir, b, f, format);
-        if (FileExists(PathFromUtf8(path))) found.push_back(std::move(path));
-    }
-    return found;
-}
-
 std::string TwoFilesMessage(const std::string& first, const std::string& second) {
     const std::string a = PathToUtf8(PathFromUtf8(first).filename());
     const std::string b = PathToUtf8(PathFromUtf8(second).filename());
@@ -83,6 +68,7 @@ struct WrittenBlock {
 // changed. False when the copy could not be written: the block's replaced frames are lost
 // then, and counted as refused.
 bool ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::uint32_t b,
+                 batch_detail::FramesAhead& ahead, batch_detail::RebuildAhead& rebuild,
                  AtomicWriteGroup& copies, std::vector<WrittenBlock>& written_blocks) {
     BrowseState& st = s.state;
     const std::uint32_t frames = st.frame_count;
@@ -93,14 +79,16 @@ bool ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::ui
         progress.SetRange(static_cast<std::uint16_t>(frames));
         progress.SetPosition(0);
     });
+    ahead.Start(s, b);
     for (std::uint32_t f = 1; f <= frames; ++f) {
         st.current_frame = f;
-        const std::vector<std::string> found = FramePictureFiles(batch.picture_dir, b, f);
+        batch_detail::FrameFiles files = ahead.Take(f);
+        const std::vector<std::string>& found = files.found;
         if (found.size() > 1) {
             ShowMessageOnUi(s, TwoFilesMessage(found[0], found[1]));
             ++batch.frames_refused;
         } else if (found.size() == 1) {
-            switch (ImportBatchFrame(s, batch, b, f, PathFromUtf8(found[0]))) {
+            switch (ImportBatchFrame(s, batch, b, f, std::move(*files.prepared))) {
                 case ImportOutcome::Replaced:
                     ++replaced;
                     break;
@@ -114,8 +102,17 @@ bool ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::ui
         }
         Position(s, progress, ++batch.progress_done);
     }
-    if (!st.tree.root.modified) return true;
+    if (!st.tree.root.modified) {
+        rebuild.Add({});
+        return true;
+    }
     auto written = WriteModifiedBlock(s, &copies);
+    if (!written && rebuild.active()) {
+        // The new archive growing beside the copies may be what filled the disk: it goes,
+        // and the copy is tried once more, as it would have been written without it.
+        rebuild.Drop();
+        written = WriteModifiedBlock(s, &copies);
+    }
     if (!written) {
         // The batch stops here: its rebuild would leave out this block's pictures while
         // saying they were imported.
@@ -126,6 +123,7 @@ bool ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::ui
         return false;
     }
     written_blocks.push_back({b, replaced});
+    rebuild.Add(copies.LastWritten());
     return true;
 }
 
@@ -151,9 +149,12 @@ bool CommitCopies(Session& s, BatchState& batch, AtomicWriteGroup& copies,
     return committed.ok();
 }
 
-// Rebuilds the archive and deletes the temporary copies under one lock; a failure is shown.
-void Save(Session& s, BatchState& batch, const ProgressCallback& report) {
-    auto saved = SaveArchiveFiles(s.state.archive, s.program_dir, s.state.block_count, report);
+// Rebuilds the archive (finishing `staged` when it is there) and deletes the temporary copies
+// under one lock; a failure is shown.
+void Save(Session& s, BatchState& batch, const ProgressCallback& report,
+          std::unique_ptr<StagedRebuild> staged, const std::filesystem::path& staged_temp_dir) {
+    auto saved = SaveArchiveFiles(s.state.archive, s.program_dir, s.state.block_count, report,
+                                  std::move(staged), staged_temp_dir);
     // The archive is rebuilt even when a copy could not be deleted afterwards.
     batch.rebuild_ok = saved || saved.error().kind == SaveFailure::CopiesLeft;
     if (!saved) ShowMessageOnUi(s, SaveErrorText(saved.error()));
@@ -178,20 +179,30 @@ void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress,
     bool written = true;
     AtomicWriteGroup copies;
     std::vector<WrittenBlock> written_blocks;
-    for (std::uint32_t b = 1; b <= blocks && written; ++b) {
-        OnUi(s, [&] {
-            st.current_block = b;
-            LoadBlock(s);
-        });
-        written = ImportBlock(s, batch, progress, b, copies, written_blocks);
+    batch_detail::RebuildAhead rebuild(s);
+    {
+        batch_detail::FramesAhead ahead(s, batch.picture_dir);
+        for (std::uint32_t b = 1; b <= blocks && written; ++b) {
+            std::optional<BlockReadAhead> read = ahead.TakeBlock(b);
+            OnUi(s, [&] {
+                st.current_block = b;
+                s.block_read_ahead = std::move(read);
+                LoadBlock(s);
+            });
+            written = ImportBlock(s, batch, progress, b, ahead, rebuild, copies, written_blocks);
+        }
     }
+    // Every block is in the new file before the copies take their names (it read them
+    // under the names they were written with).
+    std::filesystem::path staged_temp_dir;
+    std::unique_ptr<StagedRebuild> staged = rebuild.Take(staged_temp_dir);
     // The copies written before a failure are kept, as a copy written on its own would be.
     written = CommitCopies(s, batch, copies, written_blocks) && written;
     batch.stopped = !written;
     if (written) {
         Status(s, batch, progress, text::kStatusRebuild);
         Position(s, progress, ++batch.progress_done);
-        Save(s, batch, report);
+        Save(s, batch, report, std::move(staged), staged_temp_dir);
         Position(s, progress, ++batch.progress_done);
         Status(s, batch, progress, text::kStatusCleanup);
     }

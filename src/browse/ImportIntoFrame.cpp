@@ -34,6 +34,19 @@ std::string ImportErrorText(const ImportError& error) {
     return text::kImportFormatFailed;
 }
 
+PreparedImport PrepareImport(ByteView entry, const TextureInfo& info,
+                             const std::filesystem::path& file, SizeRule rule) {
+    const bool same_size = rule == SizeRule::SameAsFrame;
+    PreparedImport prepared{
+        ReadPictureFile(file, same_size ? std::optional(info.width) : std::nullopt,
+                        same_size ? std::optional(info.height) : std::nullopt),
+        std::nullopt, entry};
+    if (prepared.read && !prepared.read->dds && Traits(info.pixel_class).block_compressed) {
+        prepared.match = MatchStoredBlocks(entry, info, prepared.read->picture);
+    }
+    return prepared;
+}
+
 Result<FrameImport, ImportError> ImportIntoFrame(const Session& s, BlockTree& tree,
                                                  std::uint32_t frame,
                                                  const std::filesystem::path& file, SizeRule rule,
@@ -41,18 +54,31 @@ Result<FrameImport, ImportError> ImportIntoFrame(const Session& s, BlockTree& tr
     ResourceNode* leaf = FrameLeaf(tree, frame);
     if (!leaf) return Refuse(ImportFailure::NotAFrame);
     const TextureInfo info = ReadLeafTextureInfo(*leaf);
-    const bool same_size = rule == SizeRule::SameAsFrame;
-    auto read = ReadPictureFile(file, same_size ? std::optional(info.width) : std::nullopt,
-                                same_size ? std::optional(info.height) : std::nullopt);
+    return ImportIntoFrame(s, tree, frame, PrepareImport(LeafEntry(*leaf), info, file, rule), rule,
+                           options);
+}
+
+Result<FrameImport, ImportError> ImportIntoFrame(const Session& s, BlockTree& tree,
+                                                 std::uint32_t frame, PreparedImport prepared,
+                                                 SizeRule rule, const EncodeOptions& options) {
+    ResourceNode* leaf = FrameLeaf(tree, frame);
+    if (!leaf) return Refuse(ImportFailure::NotAFrame);
+    const TextureInfo info = ReadLeafTextureInfo(*leaf);
+    auto& read = prepared.read;
     if (!read) return Fail(ImportError{ImportFailure::Bitmap, read.error()});
     // The size byte holds exponents only: any other side would promise bytes the entry lacks.
     if (!PowerOfTwoSide(read->picture.width) || !PowerOfTwoSide(read->picture.height)) {
         return Refuse(ImportFailure::NotPowerOfTwo);
     }
+    const ByteView old_entry = LeafEntry(*leaf);
+    const bool same_bytes =
+        old_entry.data() == prepared.entry.data() && old_entry.size() == prepared.entry.size();
+    const StoredBlockMatch* match = same_bytes && prepared.match ? &*prepared.match : nullptr;
     // A frame of its own size is shown right after the import by every caller, which cuts it
     // to its top level; the forced portrait import first records the whole entry it stored.
-    const ChainLevels levels = same_size ? ChainLevels::TopOnly : ChainLevels::All;
-    auto entry = BuildReplacementEntry(s, options, LeafEntry(*leaf), info, *read, levels);
+    const ChainLevels levels =
+        rule == SizeRule::SameAsFrame ? ChainLevels::TopOnly : ChainLevels::All;
+    auto entry = BuildReplacementEntry(s, options, old_entry, info, *read, levels, match);
     if (!entry) return Fail(entry.error());
     if (entry->unchanged) return FrameImport{true, 0};
     if (!ReplaceFrameData(tree, tree.frames[frame - 1], entry->bytes)) {

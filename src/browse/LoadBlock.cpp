@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "browse/Browsing.h"
 #include "browse/Messages.h"
@@ -7,11 +9,25 @@ namespace tavrel {
 
 namespace {
 
+// The block's bytes as read ahead for this load, or read now.
+Result<BlockBytes> ReadOrTakeBlock(Session& s) {
+    BrowseState& st = s.state;
+    std::optional<BlockReadAhead> ahead = std::exchange(s.block_read_ahead, std::nullopt);
+    if (ahead && ahead->block == st.current_block &&
+        ahead->archive_path == st.archive.archive_path) {
+        return std::move(ahead->read);
+    }
+    return ReadBlock(st.archive, s.program_dir, st.current_block);
+}
+
 // Reads and parses current_block; the tree stays empty when nothing could be read.
 void ReadCurrentBlock(Session& s) {
     BrowseState& st = s.state;
-    if (st.current_block == 0 || st.current_block > st.block_count) return;
-    auto read = ReadBlock(st.archive, s.program_dir, st.current_block);
+    if (st.current_block == 0 || st.current_block > st.block_count) {
+        s.block_read_ahead.reset();
+        return;
+    }
+    auto read = ReadOrTakeBlock(s);
     if (!read) {
         s.ui->ShowMessage(text::kBlockReadFailed);
         return;

@@ -25,7 +25,7 @@ ReplacementEntry UnchangedWhenSame(ReplacementEntry entry, ByteView old_entry,
         return entry;
     }
     entry.unchanged = true;
-    entry.bytes.assign(old_entry.begin(), old_entry.end());
+    entry.bytes = Bytes{};
     return entry;
 }
 
@@ -40,7 +40,7 @@ std::int64_t ChainBytes(ByteView old_entry, std::int32_t width, std::int32_t hei
 
 Result<ReplacementEntry, ImportError> BuildReplacementEntry(
     const Session& s, const EncodeOptions& options, ByteView old_entry, const TextureInfo& info,
-    const Picture& picture, ChainLevels levels) {
+    const Picture& picture, ChainLevels levels, const StoredBlockMatch* match) {
     ReplacementEntry result;
     result.bytes = ReplacementHeader(old_entry, info.header_length, picture.width, picture.height);
     const PixelClass c = info.pixel_class;
@@ -50,13 +50,13 @@ Result<ReplacementEntry, ImportError> BuildReplacementEntry(
         // The external converter is asked for the level count the entry declares either way.
         const std::int64_t n = ChainBytes(old_entry, picture.width, picture.height, c, levels);
         auto chain = EncodeKeepingStoredBlocks(s.program_dir, old_entry, info, picture,
-                                               LevelCount(old_entry), n, options);
+                                               LevelCount(old_entry), n, options, match);
         if (!chain) return Fail(ImportError{ImportFailure::Encode, {}, chain.error()});
         result.blocks_kept = chain->blocks_kept;
         result.blocks_encoded = chain->blocks_encoded;
         if (chain->unchanged) {
             result.unchanged = true;
-            result.bytes.assign(old_entry.begin(), old_entry.end());
+            result.bytes = Bytes{};
             return result;
         }
         chain->data.resize(static_cast<std::size_t>(n), 0);

@@ -9,6 +9,7 @@
 #include "format/TextureInfo.h"
 #include "picture/Picture.h"
 #include "picture/PictureFile.h"
+#include "picture/StoredBlocks.h"
 #include "picture/TextureEncoder.h"
 
 // The entry an import stores in place of a frame's old entry (the import pipeline's inner
@@ -18,7 +19,7 @@ namespace tavrel {
 struct ReplacementEntry {
     Bytes bytes;
     // The new entry equals the old one (header and top level): nothing to replace. `bytes`
-    // then holds a copy of the old entry.
+    // is then empty.
     bool unchanged = false;
     std::int64_t blocks_kept = 0;     // top-level blocks taken over from the old entry
     std::int64_t blocks_encoded = 0;  // top-level blocks encoded from the picture
@@ -42,9 +43,10 @@ Bytes ReplacementHeader(ByteView old_entry, std::int32_t header_length, std::int
 // away is cut to its header and top level by the display (ReadLeafTextureInfo), so its lower
 // levels are never written and need not be encoded.
 enum class ChainLevels { All, TopOnly };
+// `match`, when given, is MatchStoredBlocks of `old_entry` and `picture`, made earlier.
 Result<ReplacementEntry, ImportError> BuildReplacementEntry(
     const Session& s, const EncodeOptions& options, ByteView old_entry, const TextureInfo& info,
-    const Picture& picture, ChainLevels levels);
+    const Picture& picture, ChainLevels levels, const StoredBlockMatch* match = nullptr);
 
 // The same for a picture file read by ReadPictureFile. A DDS file of the frame's block format
 // (Dxt1 or Dxt5) and size gives its blocks as they are, no re-encoding: its levels fill the
@@ -52,9 +54,10 @@ Result<ReplacementEntry, ImportError> BuildReplacementEntry(
 // above. Its DXT1 blocks in three-colour mode are re-encoded in four-colour mode (counted in
 // reencoded_blocks). A DDS file whose blocks give back the stored entry leaves it unchanged.
 // Every other file, and a DDS file of another format, goes through the picture.
+// `match` as above, for read.picture.
 Result<ReplacementEntry, ImportError> BuildReplacementEntry(
     const Session& s, const EncodeOptions& options, ByteView old_entry, const TextureInfo& info,
-    const PictureFileRead& read, ChainLevels levels);
+    const PictureFileRead& read, ChainLevels levels, const StoredBlockMatch* match = nullptr);
 
 // The chain bytes an entry of `width` x `height` stores: the level chain the old entry's
 // level count names (ChainLevels::All), or the top level alone (TopOnly); the top level at
@@ -62,7 +65,7 @@ Result<ReplacementEntry, ImportError> BuildReplacementEntry(
 std::int64_t ChainBytes(ByteView old_entry, std::int32_t width, std::int32_t height, PixelClass c,
                         ChainLevels levels);
 
-// `entry` marked unchanged (its bytes then a copy of `old_entry`) when it begins with the
+// `entry` marked unchanged (its bytes then dropped) when it begins with the
 // whole old entry and the old entry carries every byte its header declares; otherwise
 // `entry` as it is.
 ReplacementEntry UnchangedWhenSame(ReplacementEntry entry, ByteView old_entry,

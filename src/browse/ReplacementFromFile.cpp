@@ -27,9 +27,9 @@ bool BlocksFit(const DdsImage& dds, const TextureInfo& info) {
 
 Result<ReplacementEntry, ImportError> BuildReplacementEntry(
     const Session& s, const EncodeOptions& options, ByteView old_entry, const TextureInfo& info,
-    const PictureFileRead& read, ChainLevels levels) {
+    const PictureFileRead& read, ChainLevels levels, const StoredBlockMatch* match) {
     if (!read.dds || !BlocksFit(*read.dds, info)) {
-        return BuildReplacementEntry(s, options, old_entry, info, read.picture, levels);
+        return BuildReplacementEntry(s, options, old_entry, info, read.picture, levels, match);
     }
     std::uint32_t reencoded = 0;
     const Bytes chain = LevelChain(*read.dds, reencoded);
@@ -46,7 +46,8 @@ Result<ReplacementEntry, ImportError> BuildReplacementEntry(
     } else {
         // Levels the file lacks are built from its picture as today; the file's own levels
         // then take their places.
-        auto built = BuildReplacementEntry(s, options, old_entry, info, read.picture, levels);
+        auto built =
+            BuildReplacementEntry(s, options, old_entry, info, read.picture, levels, match);
         // Every block of the file shows what the stored block shows: the stored entry stays.
         if (!built || built->unchanged) return built;
         entry = std::move(*built);

@@ -1,6 +1,8 @@
 #include "browse/SaveOperation.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 #include "archive/DurableFile.h"
 #include "browse/Browsing.h"
@@ -24,7 +26,9 @@ std::string SaveErrorText(const SaveError& error) {
 Result<std::uint32_t, SaveError> SaveArchiveFiles(ArchiveIndex& archive,
                                                   const std::filesystem::path& program_dir,
                                                   std::uint32_t block_count,
-                                                  const ProgressCallback& progress) {
+                                                  const ProgressCallback& progress,
+                                                  std::unique_ptr<StagedRebuild> staged,
+                                                  const std::filesystem::path& staged_temp_dir) {
     // Closed on every way out, keeping what names the archive and its temporary folder.
     struct CloseAtEnd {
         ArchiveIndex& archive;
@@ -38,10 +42,21 @@ Result<std::uint32_t, SaveError> SaveArchiveFiles(ArchiveIndex& archive,
     // Where a held file cannot be renamed over (Windows), the hold ends just before the
     // rebuild; the new archive is held from the moment it takes the name.
     if (!kHeldFileCanBeReplaced) archive.file = FileDescriptor();
-    auto rebuilt =
-        RebuildArchive(archive.archive_path, BlockTempDir(archive, program_dir), progress);
+    const std::filesystem::path temp_dir = BlockTempDir(archive, program_dir);
+    if (staged && staged_temp_dir != temp_dir) staged.reset();
+    auto rebuilt = staged ? staged->Finish(progress)
+                          : RebuildArchive(archive.archive_path, temp_dir, progress);
     if (!rebuilt) {
         return Fail(SaveError{SaveFailure::Rebuild, rebuilt.error(), rebuilt.error().detail});
+    }
+    // The old archive's file (renamed over, held open until now) is let go on a thread of
+    // its own: its last close frees all the system keeps of it, which takes about as long
+    // as deleting the copies, and neither has to wait for the other.
+    std::jthread closer;  // joined on every way out
+    try {
+        closer = std::jthread([old = std::move(archive.file)]() mutable { old.Close(); });
+    } catch (const std::system_error&) {
+        // No thread: it was closed here.
     }
     // The new archive stays locked (rebuilt holds it) until its copies are gone.
     auto deleted = DeleteTempCopies(archive, program_dir, block_count);

@@ -2,6 +2,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "BitmapStream.h"
 #include "format/Bytes.h"
 #include "picture/BitmapFile.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 Failure<BitmapError> Refuse(BitmapError error) { return Fail(error); }
 
-bool ReadExactly(std::ifstream& in, std::uint8_t* out, std::uint64_t n) {
+bool ReadExactly(std::istream& in, std::uint8_t* out, std::uint64_t n) {
     in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n));
     return in && static_cast<std::uint64_t>(in.gcount()) == n;
 }
@@ -45,7 +46,14 @@ Result<Picture, BitmapError> ReadReplacementBitmap(const std::filesystem::path& 
     if (!std::filesystem::is_regular_file(path, ec)) return Refuse(BitmapError::OpenFailed);
     std::ifstream in(path, std::ios::binary);
     if (!in) return Refuse(BitmapError::OpenFailed);
+    return detail::ReadBitmapStream(in, required_width, required_height);
+}
 
+Result<Picture, BitmapError> detail::ReadBitmapStream(std::istream& in,
+                                                      std::optional<std::int32_t> required_width,
+                                                      std::optional<std::int32_t> required_height) {
+    in.clear();
+    in.seekg(0);
     std::uint8_t h[kBitmapHeaderSize] = {};
     in.read(reinterpret_cast<char*>(h), sizeof h);
     const auto got = static_cast<std::size_t>(in.gcount());

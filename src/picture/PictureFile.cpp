@@ -6,6 +6,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "BitmapStream.h"
 #include "FileReplace.h"
 
 namespace tavrel {
@@ -28,26 +29,23 @@ using PictureFileResult = Result<PictureFileRead, BitmapError>;
 
 Failure<BitmapError> Refuse(BitmapError error) { return Fail(error); }
 
-// The whole file, or nullopt when it is not a regular file, cannot be read or is too large.
-std::optional<Bytes> ReadWhole(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > kMaxPictureFileBytes) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+// The rest of the file from its first byte, or nullopt when it cannot be read or is too
+// large.
+std::optional<Bytes> ReadWhole(std::istream& in) {
+    in.clear();
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxPictureFileBytes) return std::nullopt;
+    in.seekg(0);
     Bytes bytes(static_cast<std::size_t>(size));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (static_cast<std::uintmax_t>(in.gcount()) != size) return std::nullopt;
+    if (static_cast<std::uint64_t>(in.gcount()) != static_cast<std::uint64_t>(size))
+        return std::nullopt;
     return bytes;
 }
 
 // The first bytes, enough to tell the formats apart.
-std::optional<Bytes> ReadStart(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+Bytes ReadStart(std::istream& in) {
     Bytes start(8);
     in.read(reinterpret_cast<char*>(start.data()), static_cast<std::streamsize>(start.size()));
     start.resize(static_cast<std::size_t>(in.gcount()));
@@ -137,23 +135,32 @@ std::filesystem::path WithPictureExtension(std::filesystem::path path, PictureFi
 Result<PictureFileRead, BitmapError> ReadPictureFile(const std::filesystem::path& path,
                                                      std::optional<std::int32_t> required_width,
                                                      std::optional<std::int32_t> required_height) {
-    const std::optional<Bytes> start = ReadStart(path);
-    if (!start) return Refuse(BitmapError::OpenFailed);
-    const bool png = StartsWith(*start, kPngSignature, sizeof kPngSignature);
-    const bool dds = start->size() >= 4 && LoadU32(start->data()) == 0x20534444;  // "DDS "
+    // Only a regular file is opened (a FIFO or device under a picture's name would block or
+    // never end), and only once, whatever it turns out to hold.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return Refuse(BitmapError::OpenFailed);
+    // Unbuffered: the reads are a few header bytes and then the pixels in one piece, which
+    // a buffer would only copy once more.
+    std::ifstream in;
+    in.rdbuf()->pubsetbuf(nullptr, 0);
+    in.open(path, std::ios::binary);
+    if (!in) return Refuse(BitmapError::OpenFailed);
+    const Bytes start = ReadStart(in);
+    const bool png = StartsWith(start, kPngSignature, sizeof kPngSignature);
+    const bool dds = start.size() >= 4 && LoadU32(start.data()) == 0x20534444;  // "DDS "
     const std::optional<PictureFileFormat> named = PictureFileFormatOf(path);
     if (!png && !dds) {
         // Not a PNG or DDS file: a BMP file under any name, else a damaged file of its name.
-        const bool bmp = start->size() >= 2 && (*start)[0] == 'B' && (*start)[1] == 'M';
+        const bool bmp = start.size() >= 2 && start[0] == 'B' && start[1] == 'M';
         if (!bmp && named == PictureFileFormat::Png) return Refuse(BitmapError::BadPng);
         if (!bmp && named == PictureFileFormat::Dds) return Refuse(BitmapError::BadDds);
-        auto bitmap = ReadReplacementBitmap(path, required_width, required_height);
+        auto bitmap = detail::ReadBitmapStream(in, required_width, required_height);
         if (!bitmap) return Refuse(bitmap.error());
         PictureFileRead read;
         read.picture = std::move(*bitmap);
         return read;
     }
-    const std::optional<Bytes> file = ReadWhole(path);
+    const std::optional<Bytes> file = ReadWhole(in);
     if (!file) return Refuse(BitmapError::OpenFailed);
     return png ? ReadPng(*file, required_width, required_height)
                : ReadDds(*file, required_width, required_height);

@@ -106,6 +106,73 @@ TEST(ArchiveRebuild, StaleNewFileIsReplaced) {
     EXPECT_EQ(ReadFile(a.archive), a.original);
 }
 
+// No "<archive>.new..." file of any rebuild is left in the archive's folder.
+bool NoNewFileLeft(const fs::path& archive) {
+    for (const auto& entry : fs::directory_iterator(archive.parent_path())) {
+        if (entry.path().filename().string().rfind(archive.filename().string() + ".new", 0) == 0)
+            return false;
+    }
+    return true;
+}
+
+// A rebuild taken block by block writes what RebuildArchive writes for the same blocks,
+// whether a block comes from a file written under another name, from its copy or from the
+// old file. A stop at Finish, a Finish before every block is in, and a rebuild dropped
+// half-way change nothing and leave no new file behind.
+TEST(ArchiveRebuild, StagedRebuildWritesWhatRebuildArchiveWrites) {
+    ThreeBlocks reference;
+    WriteFile(reference.temp / "00002.data", Fill(80, 0x22));
+    WriteFile(reference.temp / "00003.data", Fill(9, 0x33));
+    ASSERT_TRUE(RebuildArchive(reference.archive, reference.temp).ok());
+    const Bytes expected = ReadFile(reference.archive);
+
+    ThreeBlocks a;
+    WriteFile(a.temp / "00002.data", Fill(80, 0x22));  // a copy made before
+    WriteFile(a.dir / "00003.data.pending", Fill(9, 0x33));
+    auto staged = StagedRebuild::Begin(a.archive);
+    ASSERT_TRUE(staged.ok()) << staged.error().detail;
+    StagedRebuild& rebuild = **staged;
+    EXPECT_EQ(rebuild.block_count(), 3u);
+    ASSERT_TRUE(rebuild.AddStored(a.temp));
+    ASSERT_TRUE(rebuild.AddStored(a.temp));
+    ASSERT_TRUE(rebuild.AddFromFile(a.dir / "00003.data.pending"));
+    EXPECT_EQ(ReadFile(a.archive), a.original);  // nothing in place before Finish
+    std::vector<std::uint32_t> progress;
+    const auto done = rebuild.Finish([&](std::uint32_t d, std::uint32_t count) {
+        EXPECT_EQ(count, 3u);
+        progress.push_back(d);
+        return true;
+    });
+    ASSERT_TRUE(done.ok()) << done.error().detail;
+    EXPECT_EQ(ReadFile(a.archive), expected);
+    EXPECT_EQ(progress, (std::vector<std::uint32_t>{1, 2, 3}));
+    EXPECT_TRUE(NoNewFileLeft(a.archive));
+
+    for (const char* ending : {"stopped", "a block missing", "dropped"}) {
+        SCOPED_TRACE(ending);
+        ThreeBlocks b;
+        {
+            auto unfinished = StagedRebuild::Begin(b.archive);
+            ASSERT_TRUE(unfinished.ok());
+            StagedRebuild& r = **unfinished;
+            ASSERT_TRUE(r.AddStored(b.temp));
+            ASSERT_TRUE(r.AddStored(b.temp));
+            EXPECT_FALSE(NoNewFileLeft(b.archive));
+            if (std::string(ending) == "stopped") {
+                ASSERT_TRUE(r.AddStored(b.temp));
+                const auto stopped = r.Finish([](std::uint32_t, std::uint32_t) { return false; });
+                ASSERT_FALSE(stopped.ok());
+                EXPECT_EQ(stopped.error().kind, RebuildFailure::Cancelled);
+            } else if (std::string(ending) == "a block missing") {
+                EXPECT_FALSE(r.Finish().ok());
+                EXPECT_FALSE(r.AddStored(b.temp));  // nothing more after a failure
+            }
+        }
+        b.ExpectUntouched();
+        EXPECT_TRUE(NoNewFileLeft(b.archive));
+    }
+}
+
 TEST(ArchiveRebuild, MissingArchiveIsReported) {
     test::TestDir dir;
     const auto result = RebuildArchive(dir / "gone.bin", dir.path());

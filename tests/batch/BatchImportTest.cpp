@@ -4,8 +4,11 @@
 
 #include <cstdio>
 
+#include "archive/ContainerBuilder.h"
+#include "archive/LwCodec.h"
 #include "batch/BatchHarness.h"
 #include "batch/BatchState.h"
+#include "browse/FrameAccess.h"
 #include "browse/Messages.h"
 #include "format/TextureInfo.h"
 #include "format/Utf8Path.h"
@@ -234,6 +237,40 @@ TEST(BatchImport, PendingSingleImportIsKeptByTheBatch) {
     EXPECT_EQ(h.s.state.current_block, 9u);
 }
 
+// Each frame takes its own file when some frames of a block sit in a compressed entry: the
+// next block is prepared ahead without the codec, so there its first frame is the one after
+// the compressed entry, which must not be taken for the load's first frame.
+TEST(BatchImport, FramesOfACompressedEntryTakeTheirOwnFiles) {
+    BatchHarness h;
+    const Bytes packed = *MakeBuiltinLwCodec()->Encode(
+        BuildGt1g({Bgra32Entry(2, 2, 31), Bgra32Entry(2, 2, 32)}));  // frames 1, 2: 4 x 4
+    std::vector<Bytes> blocks = StandardBlocks();
+    blocks[3] = BuildLink({Bytes(12, 4), packed, BuildGt1g({Bgra32Entry(3, 2, 33)})});  // 8 x 4
+    const auto archive = h.AddArchive("abc.bin", blocks);
+    h.SelectOnUi(archive);
+    const auto in = h.dir / "in";
+    std::filesystem::create_directories(in);
+    const Picture pictures[] = {PatternPicture(4, 4, 71), PatternPicture(4, 4, 72),
+                                PatternPicture(8, 4, 73)};
+    for (std::uint32_t f = 1; f <= 3; ++f) {
+        WriteFile(File(in, 4, f), BmpBytes(pictures[f - 1], 32, true));
+    }
+    // Block 3 is replaced and written too: block 4 is read ahead meanwhile.
+    WriteFile(File(in, 3, 1), BmpBytes(PatternPicture(4, 4, 70), 32, true));
+    h.Import(in);
+    EXPECT_TRUE(h.ui.Messages().empty());
+    EXPECT_EQ(h.batch.frames_done, 4u);
+    h.OnUi([&] {
+        h.s.state.current_block = 4;
+        LoadBlock(h.s);
+    });
+    ASSERT_EQ(h.s.state.frame_count, 3u);
+    for (std::uint32_t f = 1; f <= 3; ++f) {
+        const ByteView entry = LeafEntry(h.Leaf(f));
+        EXPECT_EQ(Bytes(entry.begin() + 8, entry.end()), pictures[f - 1].pixels) << f;
+    }
+}
+
 // A block whose copy cannot be written stops the batch before the rebuild: the archive keeps
 // its old bytes, the copies written so far stay, the counts say what really was kept.
 TEST(BatchImport, CopyThatCannotBeWrittenStopsTheBatchBeforeTheRebuild) {
@@ -253,6 +290,9 @@ TEST(BatchImport, CopyThatCannotBeWrittenStopsTheBatchBeforeTheRebuild) {
     EXPECT_EQ(h.batch.frames_done, 1u);     // block 3, kept in its copy
     EXPECT_EQ(h.batch.frames_refused, 1u);  // block 5; block 7 was not reached
     EXPECT_EQ(ReadFile(archive), ArchiveBytes(blocks));
+    // The new archive begun beside the copies is gone too.
+    for (const auto& entry : std::filesystem::directory_iterator(archive.parent_path()))
+        EXPECT_EQ(entry.path(), archive);
     EXPECT_TRUE(std::filesystem::is_regular_file(h.TempCopy(3)));
     EXPECT_FALSE(std::filesystem::exists(h.TempCopy(7)));
     const auto texts = h.ui.MessageTexts();

@@ -97,6 +97,14 @@ TEST(PictureFile, TellsFormatsByContentAndRefusesWithTheRightOutcome) {
         std::optional<BitmapError> error;  // none: the file is read
     } cases[] = {
         {"BMP named .png", "a.png", bmp, 8, 4, std::nullopt},
+        {"24-bit BMP", "a.bmp", test::MakeBmp(picture, {.bits = 24}), 8, 4, std::nullopt},
+        {"BMP of 16 bits", "a.bmp", test::MakeBmp(picture, {.bits = 16}), 8, 4,
+         BitmapError::BadDepth},
+        {"BMP of another size", "a.bmp", bmp, 8, 8, BitmapError::SizeMismatch},
+        {"BMP cut short", "a.bmp", Bytes(bmp.begin(), bmp.end() - 1), 8, 4,
+         BitmapError::OpenFailed},
+        {"BMP header cut short", "a.bmp", Bytes(bmp.begin(), bmp.begin() + 5), 8, 4,
+         BitmapError::OpenFailed},
         {"PNG named .bmp", "a.bmp", png, 8, 4, std::nullopt},
         {"DDS named .txt", "a.txt", dds, 8, 4, std::nullopt},
         {"junk named .bmp", "a.bmp", junk, 8, 4, BitmapError::NotBmp},
@@ -117,7 +125,13 @@ TEST(PictureFile, TellsFormatsByContentAndRefusesWithTheRightOutcome) {
         const auto read = ReadPictureFile(path, c.width, c.height);
         EXPECT_EQ(read.ok(), !c.error);
         if (read) {
-            EXPECT_FALSE(read->picture.empty());
+            // The picture itself (a DDS file's blocks aside): its colours in every layout.
+            ASSERT_EQ(read->picture.pixels.size(), picture.pixels.size());
+            for (std::size_t i = 0;
+                 read->format != PictureFileFormat::Dds && i < picture.pixels.size(); ++i) {
+                if (i % 4 == 3) continue;
+                ASSERT_EQ(read->picture.pixels[i], picture.pixels[i]) << i;
+            }
         } else {
             EXPECT_EQ(read.error(), c.error);
         }

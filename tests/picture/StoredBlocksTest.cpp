@@ -211,11 +211,57 @@ TEST(StoredBlocks, AlphaCountsWhereTheEntryStoresIt) {
         Picture p = DecodeTexture(stored.entry, stored.info);
         std::uint8_t& sample = p.row(5)[6 * 4 + k.channel];  // block (1, 1)
         sample = static_cast<std::uint8_t>(sample ^ 1);
-        const std::vector<bool> keep = MatchStoredBlocks(stored.entry, stored.info, p);
+        const std::vector<bool> keep = MatchStoredBlocks(stored.entry, stored.info, p).keep;
         ASSERT_EQ(keep.size(), 16u);
         EXPECT_EQ(keep[5], k.kept) << PixelClassName(k.c) << " channel " << k.channel;
         EXPECT_EQ(std::count(keep.begin(), keep.end(), true), k.kept ? 16 : 15);
     }
+}
+
+// Every block's flag is what comparing the whole decode (DecodeTexture) with the picture
+// gives: for blocks of any bytes (colour 0 <= colour 1 included), with whole rows of blocks
+// unchanged, rows with one changed block and rows with many, one changed byte in any
+// channel, and for Dxt1 alpha that differs from the decode's 255; on both decoder paths.
+TEST(StoredBlocks, FlagsAgreeWithTheWholeDecode) {
+    const bool vector_before = SetVectorDecoding(true);
+    for (const bool vector : {true, false}) {
+        SetVectorDecoding(vector);
+        for (const PixelClass c : {PixelClass::Dxt1, PixelClass::Dxt5}) {
+            const Stored stored = MakeStored(Picture(64, 32), c, 1, true);
+            const Picture decoded = DecodeTexture(stored.entry, stored.info);
+            Picture p = decoded;
+            std::mt19937 rng(c == PixelClass::Dxt1 ? 11 : 12);
+            for (int by = 0; by < 8; ++by) {
+                // Row 0 and 4 unchanged, rows 1 and 5 one changed block, the others many.
+                const int changes = by % 4 == 0 ? 0 : by % 4 == 1 ? 1 : 9;
+                for (int i = 0; i < changes; ++i) {
+                    const int x = static_cast<int>(rng() % 64),
+                              y = by * 4 + static_cast<int>(rng() % 4);
+                    p.row(y)[x * 4 + rng() % 4] ^= static_cast<std::uint8_t>(1 + rng() % 255);
+                }
+            }
+            if (c == PixelClass::Dxt1) {
+                for (int x = 0; x < 64; ++x) p.row(13)[x * 4 + 3] = static_cast<std::uint8_t>(x);
+            }
+            const StoredBlockMatch match = MatchStoredBlocks(stored.entry, stored.info, p);
+            const std::vector<bool>& keep = match.keep;
+            ASSERT_EQ(keep.size(), 16u * 8u);
+            EXPECT_EQ(match.kept, std::count(keep.begin(), keep.end(), true));
+            for (int i = 0; i < 16 * 8; ++i) {
+                const int bx = i % 16, by = i / 16;
+                bool same = true;
+                for (int y = by * 4; y < by * 4 + 4; ++y) {
+                    for (int x = bx * 4; x < bx * 4 + 4; ++x) {
+                        for (int ch = 0; ch < (c == PixelClass::Dxt5 ? 4 : 3); ++ch)
+                            same = same && p.row(y)[x * 4 + ch] == decoded.row(y)[x * 4 + ch];
+                    }
+                }
+                EXPECT_EQ(keep[i], same) << PixelClassName(c) << (vector ? " vector" : " portable")
+                                         << " block " << bx << "," << by;
+            }
+        }
+    }
+    SetVectorDecoding(vector_before);
 }
 
 // Nothing is kept where the stored blocks cannot be the picture's: another size, a damaged
@@ -223,12 +269,12 @@ TEST(StoredBlocks, AlphaCountsWhereTheEntryStoresIt) {
 TEST(StoredBlocks, NoBlockKeptWithoutAComparableEntry) {
     const Stored stored = MakeStored(GrainyPhoto(16, 16, 3), PixelClass::Dxt5, 1);
     const Picture exported = DecodeTexture(stored.entry, stored.info);
-    EXPECT_TRUE(MatchStoredBlocks(stored.entry, stored.info, GrainyPhoto(32, 16, 3)).empty());
+    EXPECT_TRUE(MatchStoredBlocks(stored.entry, stored.info, GrainyPhoto(32, 16, 3)).keep.empty());
     const Bytes shortened(stored.entry.begin(), stored.entry.end() - 1);
-    EXPECT_TRUE(MatchStoredBlocks(shortened, stored.info, exported).empty());
+    EXPECT_TRUE(MatchStoredBlocks(shortened, stored.info, exported).keep.empty());
     const Stored thin = MakeStored(Picture(8, 2), PixelClass::Dxt1, 1);
-    EXPECT_TRUE(
-        MatchStoredBlocks(thin.entry, thin.info, DecodeTexture(thin.entry, thin.info)).empty());
+    EXPECT_TRUE(MatchStoredBlocks(thin.entry, thin.info, DecodeTexture(thin.entry, thin.info))
+                    .keep.empty());
 
     // Then the import is the plain encoder's.
     const auto result = EncodeKeepingStoredBlocks("", shortened, stored.info, exported, 1, 256);

@@ -118,5 +118,10 @@ struct BlockBytes {
 // Fails when neither could be read, and for a block larger than kMaxBlockBytes.
 Result<BlockBytes> ReadBlock(const ArchiveIndex& index, const std::filesystem::path& program_dir,
                              std::uint32_t block);
+// The same with the path of the block's temporary copy given (BlockTempPath, which may
+// settle the index's temporary folder): this touches nothing of the index but its open file
+// and entry table, so another thread may read a block while the index's owner goes on.
+Result<BlockBytes> ReadBlockWithCopyAt(const ArchiveIndex& index,
+                                       const std::filesystem::path& temp_path, std::uint32_t block);
 
 }  // namespace tavrel

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "archive/FileDescriptor.h"
@@ -41,5 +43,38 @@ struct RebuildError {
 Result<FileDescriptor, RebuildError> RebuildArchive(const std::filesystem::path& archive_path,
                                                     const std::filesystem::path& temp_dir,
                                                     const ProgressCallback& progress = {});
+
+// The same rebuild taken one block at a time, for a caller that learns the blocks' bytes as
+// it goes (the batch import writes its copies block by block, and the new file grows
+// meanwhile). Begin takes RebuildArchive's first steps (the old file opened and its table
+// read, left-overs removed, the new file created with the header region); each Add...
+// appends the next block in table order with the old tflag; Finish, once every block is in,
+// calls `progress` for every block (a stop there is Cancelled), writes the table and puts
+// the new file in place exactly as RebuildArchive does. After a failure, and when dropped
+// unfinished, only the file it created is removed. Call with the archive's lock held.
+class StagedRebuild {
+public:
+    static Result<std::unique_ptr<StagedRebuild>, RebuildError> Begin(
+        const std::filesystem::path& archive_path);
+    ~StagedRebuild();
+    StagedRebuild(const StagedRebuild&) = delete;
+    StagedRebuild& operator=(const StagedRebuild&) = delete;
+
+    std::uint32_t block_count() const;
+    std::uint32_t blocks_added() const;
+    // The next block: the whole regular file at `path` (a copy written under another name).
+    [[nodiscard]] bool AddFromFile(const std::filesystem::path& path);
+    // The next block by RebuildArchive's rule: its temporary copy DataFileName(block) in
+    // `temp_dir` when there is one, else the old file's block.
+    [[nodiscard]] bool AddStored(const std::filesystem::path& temp_dir);
+    // Why the last Add (or Begin's steps) failed; every later Add fails too.
+    const RebuildError& error() const;
+    Result<FileDescriptor, RebuildError> Finish(const ProgressCallback& progress = {});
+
+private:
+    struct State;
+    explicit StagedRebuild(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace tavrel

@@ -81,6 +81,11 @@ void AdviseLargeBuffer(std::uint8_t* data, std::size_t size);
 
 // Everything written to the file reaches the disk (fsync, FlushFileBuffers).
 bool SyncFile(int fd);
+// Starts writing what was written to the file to the disk and returns without waiting
+// (sync_file_range on Linux, nothing elsewhere), so that the disk works while the program
+// goes on and a later SyncFile or SyncFileSystem has less to wait for. It promises nothing
+// about what is on the disk.
+void StartWriteBack(int fd);
 // fsync of a directory, so that a rename inside it is on disk (nothing to do on Windows).
 bool SyncDirectory(const std::filesystem::path& dir);
 // True where SyncFileSystem flushes every file of a file system in one call (syncfs on
@@ -150,6 +155,11 @@ public:
     Result<void> Commit();
     // Files put in place by Commit, counted in the order they were added.
     std::size_t committed() const { return committed_; }
+    // The temporary name the last added file was written under (empty before the first
+    // Add); it holds that file's bytes until Commit.
+    std::filesystem::path LastWritten() const {
+        return pending_.empty() ? std::filesystem::path() : pending_.back().written;
+    }
 
 private:
     struct Pending {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "browse/Browsing.h"
+#include "browse/ImportIntoFrame.h"
 #include "browse/Session.h"
 #include "format/Progress.h"
 #include "picture/PictureFile.h"
@@ -108,11 +109,11 @@ void RefreshProgressText(const BatchState& batch, BatchProgress& progress);
 // archive is rebuilt and reopened at the block and frame that were current before.
 void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress,
                     const ProgressCallback& report = {});
-// Replaces frame `frame` of the loaded block `block` from `path`: Refused (message shown) when
-// the file was refused, Unchanged when it gave back the frame's entry (the frame and the
-// block's modified flag stay as they were).
+// Replaces frame `frame` of the loaded block `block` from the file `prepared` read
+// (PrepareImport): Refused (message shown) when the file was refused, Unchanged when it gave
+// back the frame's entry (the frame and the block's modified flag stay as they were).
 ImportOutcome ImportBatchFrame(Session& s, BatchState& batch, std::uint32_t block,
-                               std::uint32_t frame, const std::filesystem::path& path);
+                               std::uint32_t frame, PreparedImport prepared);
 
 // The change log "OSTRIMdatachange.log" in the program directory (INI format: one section
 // named after the archive, one line "<block>=1" per changed block).

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "archive/ResourceTree.h"
@@ -9,6 +10,8 @@
 #include "browse/Session.h"
 #include "format/Result.h"
 #include "picture/BitmapFile.h"
+#include "picture/PictureFile.h"
+#include "picture/StoredBlocks.h"
 #include "picture/TextureEncoder.h"
 
 // The one import pipeline: a picture file replaces one frame of a block tree. The single
@@ -59,6 +62,27 @@ Result<FrameImport, ImportError> ImportIntoFrame(const Session& s, BlockTree& tr
                                                  std::uint32_t frame,
                                                  const std::filesystem::path& file, SizeRule rule,
                                                  const EncodeOptions& options);
+
+// The part of an import that only reads: the picture file read under `rule` for a frame of
+// `info`'s size and, for a picture file (not DDS) into a Dxt1/Dxt5 frame, its blocks
+// compared with the stored blocks of `entry` (the frame's entry, header included, as
+// LeafEntry gives it after ReadLeafTextureInfo). It uses values only, no tree and no
+// session, so the batch import makes it on another thread for the frames ahead of the one
+// it imports.
+struct PreparedImport {
+    Result<PictureFileRead, BitmapError> read;
+    std::optional<StoredBlockMatch> match;
+    ByteView entry;  // the bytes `match` was made against
+};
+PreparedImport PrepareImport(ByteView entry, const TextureInfo& info,
+                             const std::filesystem::path& file, SizeRule rule);
+
+// ImportIntoFrame with the file already read by PrepareImport. Its comparison is used only
+// when it was made against the very bytes the frame's entry holds now (else it is made
+// again), so a PreparedImport for the frame as it was when loaded stays sound.
+Result<FrameImport, ImportError> ImportIntoFrame(const Session& s, BlockTree& tree,
+                                                 std::uint32_t frame, PreparedImport prepared,
+                                                 SizeRule rule, const EncodeOptions& options);
 
 // The shared steps of the Import commands on the current frame: a frame that is no picture
 // is reported, a read-only archive refused, the open dialog shown, the chosen file imported

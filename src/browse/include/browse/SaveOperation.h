@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "archive/ArchiveIndex.h"
@@ -37,10 +38,13 @@ std::string SaveErrorText(const SaveError& error);
 // archive is closed (the index keeps its path, name and temporary folder); the caller opens
 // it again. Returns the number of copies taken in.
 // `progress` is the rebuild's: (blocks done, block count), false to stop.
-Result<std::uint32_t, SaveError> SaveArchiveFiles(ArchiveIndex& archive,
-                                                  const std::filesystem::path& program_dir,
-                                                  std::uint32_t block_count,
-                                                  const ProgressCallback& progress = {});
+// `staged`, when given, is this rebuild already under way (every block in, taken from
+// `staged_temp_dir`): it is finished instead of starting another, provided the temporary
+// folder is still that one; otherwise it is dropped and the archive rebuilt as usual.
+Result<std::uint32_t, SaveError> SaveArchiveFiles(
+    ArchiveIndex& archive, const std::filesystem::path& program_dir, std::uint32_t block_count,
+    const ProgressCallback& progress = {}, std::unique_ptr<StagedRebuild> staged = nullptr,
+    const std::filesystem::path& staged_temp_dir = {});
 
 // Opens the selected archive again and returns to `block` and `frame` (each kept within what
 // the archive and the block have). Nothing is loaded when the archive cannot be opened or is

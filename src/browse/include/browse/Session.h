@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "archive/ArchiveIndex.h"
@@ -69,6 +70,15 @@ struct PictureDisplay {
     std::string size_text;  // status-bar pane 10000
 };
 
+// A block read before its load: the batch import reads the next block on a second thread
+// while it imports the current one. LoadBlock takes these bytes instead of reading the block
+// again when they are for the archive and block it loads.
+struct BlockReadAhead {
+    std::filesystem::path archive_path;
+    std::uint32_t block = 0;
+    BlockBytes read;
+};
+
 // One per application object; tests create as many as they like.
 struct Session {
     BrowseState state;
@@ -93,6 +103,8 @@ struct Session {
     // The batch import encodes hundreds of pictures in one go: the fast level (still at least
     // as good as the common fast encoders) keeps a large batch to seconds instead of minutes.
     EncodeOptions batch_encode_options{EncodeQuality::Fast};
+    // Taken (or dropped) by the next LoadBlock.
+    std::optional<BlockReadAhead> block_read_ahead;
 };
 
 }  // namespace tavrel

@@ -25,10 +25,14 @@ namespace tavrel {
 // for Dxt5 only (a Dxt1 block stores no alpha: it decodes as 255 and the encoder ignores the
 // picture's alpha, so the picture's alpha cannot change the block). A 24-bit file reads with
 // alpha 255 and so matches a Dxt5 block of alpha 255.
-// Empty when no block can be kept: the stored entry is Bgra32, lacks part of its top level,
-// has another width or height than the picture, or a side below 4.
-std::vector<bool> MatchStoredBlocks(ByteView stored_entry, const TextureInfo& stored,
-                                    const Picture& picture);
+// `keep` is empty when no block can be kept: the stored entry is Bgra32, lacks part of its
+// top level, has another width or height than the picture, or a side below 4.
+struct StoredBlockMatch {
+    std::vector<bool> keep;
+    std::int64_t kept = 0;  // flags set
+};
+StoredBlockMatch MatchStoredBlocks(ByteView stored_entry, const TextureInfo& stored,
+                                   const Picture& picture);
 
 struct KeptBlocksChain {
     Bytes data;  // the n bytes of the chain; empty when `unchanged`
@@ -45,9 +49,11 @@ struct KeptBlocksChain {
 // the lower levels encoded from the picture as EncodeLevelChain does. With an external
 // converter installed, the converter encodes the whole chain and the kept blocks are copied
 // over its top level; its failures are EncodeWithTexconv's. When no block matches this is
-// exactly EncodeWithTexconv.
+// exactly EncodeWithTexconv. `matched`, when given, is MatchStoredBlocks of the same entry and
+// picture, made earlier (the batch import compares on another thread ahead of the encoding).
 Result<KeptBlocksChain, EncodeError> EncodeKeepingStoredBlocks(
     const std::filesystem::path& program_dir, ByteView stored_entry, const TextureInfo& stored,
-    const Picture& picture, int levels, std::int64_t n, const EncodeOptions& options = {});
+    const Picture& picture, int levels, std::int64_t n, const EncodeOptions& options = {},
+    const StoredBlockMatch* matched = nullptr);
 
 }  // namespace tavrel
