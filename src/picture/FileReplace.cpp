@@ -1,10 +1,40 @@
 #include "FileReplace.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
 #include <fstream>
+#include <random>
+#include <string>
 #include <system_error>
 
 namespace tavrel {
 namespace {
+
+// A token drawn once per process, and a number per call: no other process or call uses the
+// same side-file name.
+std::filesystem::path SideFileName(const std::filesystem::path& path) {
+    static const std::string token = [] {
+        std::uint64_t value = 0;
+        try {
+            std::random_device device;
+            value = (std::uint64_t{device()} << 32) ^ device();
+        } catch (const std::exception&) {  // no random source: the clock will do
+            value = static_cast<std::uint64_t>(
+                std::chrono::steady_clock::now().time_since_epoch().count());
+        }
+        char text[20];
+        std::snprintf(text, sizeof text, "%012llx",
+                      static_cast<unsigned long long>(value & 0xFFFFFFFFFFFFull));
+        return std::string(text);
+    }();
+    static std::atomic<std::uint64_t> count{0};
+    std::filesystem::path part = path;
+    part += ".tavrel-part-" + token + "-" + std::to_string(++count);
+    return part;
+}
 
 bool WriteWhole(const std::filesystem::path& path, std::initializer_list<ByteView> parts) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -29,8 +59,7 @@ bool ReplaceFileWith(const std::filesystem::path& path, std::initializer_list<By
         std::ofstream probe(path, std::ios::binary | std::ios::app);  // opens without changing it
         if (!probe) return false;
     }
-    std::filesystem::path part = path;
-    part += ".tavrel-part";
+    const std::filesystem::path part = SideFileName(path);
     if (!WriteWhole(part, parts)) {
         std::filesystem::remove(part, ec);
         return false;

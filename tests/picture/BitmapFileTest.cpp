@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <thread>
+#include <vector>
 
 #include "picture/BitmapFile.h"
 #include "support/BmpWriter.h"
@@ -20,6 +23,14 @@ using test::MakeBmp;
 using test::PatternPicture;
 using test::ReadFile;
 using test::WriteFile;
+
+// No side file of a write is left behind in `folder`.
+void ExpectNoSideFiles(const std::filesystem::path& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tavrel-part"), std::string::npos)
+            << entry.path();
+    }
+}
 
 Picture Opaque(Picture p) {
     for (std::size_t i = 3; i < p.pixels.size(); i += 4) p.pixels[i] = 255;
@@ -57,7 +68,7 @@ TEST(BitmapFile, WrittenFileHasTheHeaderAndReadsBackUnchanged) {
     EXPECT_EQ(read->width, 5);
     EXPECT_EQ(read->height, 3);
     EXPECT_EQ(read->pixels, picture.pixels);  // alpha included
-    EXPECT_FALSE(std::filesystem::exists(dir / "00001_00002.bmp.tavrel-part"));
+    ExpectNoSideFiles(dir.path());
 }
 
 struct LayoutCase {
@@ -201,9 +212,30 @@ TEST(BitmapFile, WriteFailureIsReportedAndLeavesNoPartialFile) {
     std::signal(SIGXFSZ, old_handler);
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadFile(path), (Bytes{'o', 'l', 'd'}));
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        EXPECT_NE(entry.path().extension(), ".tavrel-part") << entry.path();
+    ExpectNoSideFiles(dir.path());
+}
+
+// Two writers of one file at once (two exports into one folder): each writes a whole side
+// file of its own and renames it in place, so every write succeeds and the file is always
+// one of the two pictures, never a mix or a half.
+TEST(BitmapFile, TwoWritersOfOneFileNeverShareASideFile) {
+    test::TestDir dir;
+    const auto path = dir / "00001_00001.bmp";
+    const Picture pictures[] = {test::PatternPicture(256, 256, std::uint8_t{1}),
+                                test::PatternPicture(128, 64, std::uint8_t{2})};
+    std::atomic<int> failed{0};
+    std::vector<std::thread> writers;
+    for (const Picture& picture : pictures) {
+        writers.emplace_back([&] {
+            for (int i = 0; i < 40; ++i) failed += WriteBitmapFile(path, picture) ? 0 : 1;
+        });
     }
+    for (auto& writer : writers) writer.join();
+    EXPECT_EQ(failed, 0);
+    const auto read = ReadReplacementBitmap(path, std::nullopt, std::nullopt);
+    ASSERT_TRUE(read.ok());
+    EXPECT_TRUE(read->pixels == pictures[0].pixels || read->pixels == pictures[1].pixels);
+    ExpectNoSideFiles(dir.path());
 }
 
 }  // namespace
