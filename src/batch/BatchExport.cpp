@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "UiThread.h"
@@ -16,9 +17,7 @@
 namespace tavrel::batch_detail {
 
 FrameExport::FrameExport(Session& s, BatchState& batch, BatchProgress& progress, bool with_helper)
-    : s_(s), batch_(batch), progress_(progress) {
-    if (with_helper) helper_.emplace();
-}
+    : s_(s), batch_(batch), progress_(progress), with_helper_(with_helper) {}
 
 FrameExport::~FrameExport() { Finish(); }
 
@@ -26,36 +25,28 @@ FrameExport::~FrameExport() { Finish(); }
 void FrameExport::Plan() {
     BrowseState& st = s_.state;
     for (std::uint32_t f = 1; f <= st.frame_count; ++f) {
-        Job staged;  // filled outside the lock
-        staged.block = st.current_block;
-        staged.frame = f;
+        Frame frame;
+        frame.block = st.current_block;
+        frame.frame = f;
         if (ResourceNode* leaf = FrameLeaf(st.tree, f)) {
-            staged.has_leaf = true;
-            staged.info = ReadLeafTextureInfo(*leaf);  // also fixes the leaf's size
-            staged.keep = leaf->data;
-            staged.entry = LeafEntry(*leaf);
-            staged.bytes = static_cast<std::uint64_t>(std::max(staged.info.width, 0)) *
-                           static_cast<std::uint64_t>(std::max(staged.info.height, 0)) * 4;
-            if (s_.decoded_bytes + staged.bytes > batch_.decode_limit) {
+            frame.has_leaf = true;
+            frame.info = ReadLeafTextureInfo(*leaf);  // also fixes the leaf's size
+            frame.keep = leaf->data;
+            frame.entry = LeafEntry(*leaf);
+            frame.bytes = static_cast<std::uint64_t>(std::max(frame.info.width, 0)) *
+                          static_cast<std::uint64_t>(std::max(frame.info.height, 0)) * 4;
+            if (s_.decoded_bytes + frame.bytes > batch_.decode_limit) {
                 limit_ahead_ = true;
                 limit_frame_ = f;
                 return;
             }
-            s_.decoded_bytes += staged.bytes;
+            s_.decoded_bytes += frame.bytes;
         }
-        staged.path = PathFromUtf8(
+        frame.path = PathFromUtf8(
             BatchFileName(batch_.picture_dir, st.current_block, f, batch_.export_format));
         {
             std::lock_guard lock(mutex_);
-            Job& job = jobs_.emplace_back();
-            job.block = staged.block;
-            job.frame = staged.frame;
-            job.has_leaf = staged.has_leaf;
-            job.keep = std::move(staged.keep);
-            job.entry = staged.entry;
-            job.info = staged.info;
-            job.path = std::move(staged.path);
-            job.bytes = staged.bytes;
+            jobs_.emplace_back(std::move(frame));
             planned_.store(jobs_.size(), std::memory_order_release);
         }
         more_.notify_one();
@@ -79,23 +70,24 @@ bool FrameExport::AllTaken() {
 // batch's format. A whole Bgra32 top level is the picture itself: as a BMP file it is written
 // from the block's bytes without a copy.
 void FrameExport::Write(Job& job, Picture& scratch) {
+    Frame& f = job.frame;
     bool written = false;
     try {
-        if (job.has_leaf) {
-            const ByteView top = EntryTopLevel(job.entry, job.info);
+        if (f.has_leaf) {
+            const ByteView top = EntryTopLevel(f.entry, f.info);
             const PictureFileFormat format = batch_.export_format;
-            if (format == PictureFileFormat::Bmp && job.info.pixel_class == PixelClass::Bgra32 &&
-                top.size() == job.bytes && job.bytes > 0) {
-                written = WriteBitmapFile(job.path, job.info.width, job.info.height, top);
+            if (format == PictureFileFormat::Bmp && f.info.pixel_class == PixelClass::Bgra32 &&
+                top.size() == f.bytes && f.bytes > 0) {
+                written = WriteBitmapFile(f.path, f.info.width, f.info.height, top);
             } else {
-                written = DecodeEntryInto(job.entry, job.info, scratch) &&
-                          WritePictureFile(job.path, format, scratch, job.info.pixel_class, top);
+                written = DecodeEntryInto(f.entry, f.info, scratch) &&
+                          WritePictureFile(f.path, format, scratch, f.info.pixel_class, top);
             }
         }
     } catch (const std::bad_alloc&) {
         // No memory for this picture: refused like any other frame that was not written.
     }
-    job.keep = NodeBytes{};  // the block's bytes may go once its frames are written
+    f.keep = NodeBytes{};  // the block's bytes may go once its frames are written
     job.state.store(written ? JobState::Written : JobState::Failed, std::memory_order_release);
 }
 
@@ -126,6 +118,15 @@ void FrameExport::WaitForMore() {
     more_.wait(lock, [this] { return next_ < jobs_.size() || closing_.load() || stop_.load(); });
 }
 
+// Without a thread to be had the worker writes every frame itself.
+void FrameExport::StartHelper() {
+    try {
+        helper_ = std::thread([this] { HelperLoop(); });
+    } catch (const std::system_error&) {
+        with_helper_ = false;
+    }
+}
+
 bool FrameExport::ExportBlock(const std::function<bool()>& go_on) {
     Plan();
     for (;;) {
@@ -141,10 +142,7 @@ bool FrameExport::ExportBlock(const std::function<bool()>& go_on) {
             return false;
         }
         // Only once the user has let the first frame start.
-        if (helper_ && !helping_) {
-            helper_->Start([this] { HelperLoop(); });
-            helping_ = true;
-        }
+        if (with_helper_ && !helper_.joinable()) StartHelper();
         Job* job = Take();
         if (!job) return true;
         Write(*job, scratch_);
@@ -158,7 +156,7 @@ void FrameExport::Commit() {
         Job& job = jobs_[committed_];
         const JobState state = job.state.load(std::memory_order_acquire);
         if (state == JobState::Waiting) break;
-        if (job.block == st.current_block) st.current_frame = job.frame;
+        if (job.frame.block == st.current_block) st.current_frame = job.frame.frame;
         if (state == JobState::Written) {
             ++batch_.frames_done;
         } else {
@@ -178,7 +176,7 @@ void FrameExport::Finish() {
         closing_.store(true);
     }
     more_.notify_all();
-    if (helper_) helper_->Wait();
+    if (helper_.joinable()) helper_.join();
     Commit();
     if (!stopped_ && limit_ahead_) ShowLimitReached();
 }

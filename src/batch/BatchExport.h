@@ -7,9 +7,8 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
-#include <optional>
+#include <thread>
 
-#include "HelperThread.h"
 #include "archive/NodeBytes.h"
 #include "batch/BatchState.h"
 #include "format/TextureInfo.h"
@@ -41,7 +40,8 @@ public:
 
 private:
     enum class JobState { Waiting, Written, Failed };
-    struct Job {
+    // What one frame's write needs, taken from the tree while the block is loaded.
+    struct Frame {
         std::uint32_t block = 0;
         std::uint32_t frame = 0;
         bool has_leaf = false;
@@ -50,6 +50,11 @@ private:
         TextureInfo info;
         std::filesystem::path path;
         std::uint64_t bytes = 0;  // w * h * 4
+    };
+    // Only the thread that took the job touches it until `state` leaves Waiting.
+    struct Job {
+        explicit Job(Frame f) : frame(std::move(f)) {}
+        Frame frame;
         std::atomic<JobState> state{JobState::Waiting};
     };
 
@@ -58,6 +63,7 @@ private:
     bool AllTaken();
     void WaitForMore();
     void Write(Job& job, Picture& scratch);
+    void StartHelper();
     void HelperLoop();
     void Commit();
     void ShowLimitReached();
@@ -65,8 +71,8 @@ private:
     Session& s_;
     BatchState& batch_;
     BatchProgress& progress_;
-    std::optional<HelperThread> helper_;
-    bool helping_ = false;
+    bool with_helper_;
+    std::thread helper_;  // started with the first frame the user lets start
     bool finished_ = false;
     bool stopped_ = false;
     bool limit_ahead_ = false;

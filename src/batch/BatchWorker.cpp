@@ -1,4 +1,6 @@
 // The worker procedure of both batch modes and the export loop over blocks and frames.
+#include <thread>
+
 #include "BatchExport.h"
 #include "UiThread.h"
 #include "batch/BatchState.h"
@@ -6,7 +8,6 @@
 
 namespace tavrel {
 
-using batch_detail::HelperThread;
 using batch_detail::OnUi;
 
 namespace {
@@ -33,8 +34,8 @@ void RunBatchExport(Session& s, BatchState& batch, BatchProgress& progress,
     const auto ask = [&] {
         return ReportProgress(report, static_cast<std::uint32_t>(batch.progress_done - 1), total);
     };
-    batch_detail::FrameExport frames(s, batch, progress,
-                                     batch.export_threads != 1 && HelperThread::Worthwhile());
+    batch_detail::FrameExport frames(
+        s, batch, progress, batch.export_threads != 1 && std::thread::hardware_concurrency() > 1);
     bool go_on = true;
     for (std::uint32_t b = batch.first_block; b <= batch.last_block && !frames.LimitAhead(); ++b) {
         ++batch.progress_done;
