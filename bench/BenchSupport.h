@@ -3,6 +3,7 @@
 // What the benchmark programs share: the window and progress of a batch without a window, and
 // the reference writer the export and write-back figures are measured against.
 
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -23,6 +24,13 @@
 #include "format/Bytes.h"
 
 namespace tavrel::bench {
+
+// Registration of a benchmark whose one iteration is a whole run (an import, an export, a
+// rebuild): wall time in milliseconds, one iteration, five repetitions whose median the
+// report takes. `BENCHMARK(BM_X)->Apply(bench::OneRunFiveTimes);`
+inline void OneRunFiveTimes(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+}
 
 // Messages are counted (and shown on stderr); every task for the user-interface thread runs at
 // once on the calling thread; every dialog is cancelled.

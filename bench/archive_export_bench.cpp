@@ -180,21 +180,9 @@ void BM_ArchiveExport_Limit(benchmark::State& state) {
     SetCounters(state, fx);
 }
 
-BENCHMARK(BM_ArchiveExport)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5);
-BENCHMARK(BM_ArchiveExportOneThread)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5);
-BENCHMARK(BM_ArchiveExport_Limit)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5);
+BENCHMARK(BM_ArchiveExport)->Apply(bench::OneRunFiveTimes);
+BENCHMARK(BM_ArchiveExportOneThread)->Apply(bench::OneRunFiveTimes);
+BENCHMARK(BM_ArchiveExport_Limit)->Apply(bench::OneRunFiveTimes);
 
 }  // namespace
 

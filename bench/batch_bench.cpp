@@ -383,58 +383,21 @@ void BM_BatchExport_Limit(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * fx.frames));
 }
 
-BENCHMARK_CAPTURE(BM_BatchImport, Fast, EncodeQuality::Fast, 0)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5);
+BENCHMARK_CAPTURE(BM_BatchImport, Fast, EncodeQuality::Fast, 0)->Apply(bench::OneRunFiveTimes);
 // Frames of 256 x 256 are below the size at which the fast level starts a second thread, so
 // the thread count makes no difference here; shown to keep it that way.
 BENCHMARK_CAPTURE(BM_BatchImport, Fast_1thread, EncodeQuality::Fast, 1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5);
+    ->Apply(bench::OneRunFiveTimes);
 BENCHMARK_CAPTURE(BM_BatchImport, Default, EncodeQuality::Default, 0)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5);
-BENCHMARK_CAPTURE(BM_BatchReimport, Fast, EncodeQuality::Fast)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5);
+    ->Apply(bench::OneRunFiveTimes);
+BENCHMARK_CAPTURE(BM_BatchReimport, Fast, EncodeQuality::Fast)->Apply(bench::OneRunFiveTimes);
 BENCHMARK_CAPTURE(BM_BatchReimport_PeerAllEncoded, Fast, EncodeQuality::Fast)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5);
-BENCHMARK(BM_BatchExport)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5);
-BENCHMARK(BM_BatchExportOneThread)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5);
-BENCHMARK(BM_BatchExport_Limit)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5);
-BENCHMARK(BM_BatchExportPng)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5);
-BENCHMARK(BM_BatchExportPngPeerBmp)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5);
+    ->Apply(bench::OneRunFiveTimes);
+BENCHMARK(BM_BatchExport)->Apply(bench::OneRunFiveTimes);
+BENCHMARK(BM_BatchExportOneThread)->Apply(bench::OneRunFiveTimes);
+BENCHMARK(BM_BatchExport_Limit)->Apply(bench::OneRunFiveTimes);
+BENCHMARK(BM_BatchExportPng)->Apply(bench::OneRunFiveTimes);
+BENCHMARK(BM_BatchExportPngPeerBmp)->Apply(bench::OneRunFiveTimes);
 
 }  // namespace
 

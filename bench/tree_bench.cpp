@@ -195,21 +195,9 @@ void BM_RebuildPeerReadWriteLoop(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * a.size));
 }
 
-BENCHMARK(BM_RebuildArchive)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5);
-BENCHMARK(BM_RebuildPeerCp)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5);
-BENCHMARK(BM_RebuildPeerReadWriteLoop)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5);
+BENCHMARK(BM_RebuildArchive)->Apply(bench::OneRunFiveTimes);
+BENCHMARK(BM_RebuildPeerCp)->Apply(bench::OneRunFiveTimes);
+BENCHMARK(BM_RebuildPeerReadWriteLoop)->Apply(bench::OneRunFiveTimes);
 BENCHMARK(BM_ParseSerialize)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_ParseSerializePeerMemcpy)->Unit(benchmark::kMillisecond)->Repetitions(5);
 

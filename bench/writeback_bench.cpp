@@ -213,16 +213,8 @@ void BM_FramesOfBlock_Limit(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.plain.size()));
 }
 
-BENCHMARK(BM_WriteBackOneFrame)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5);
-BENCHMARK(BM_WriteBackOneFrame_Limit)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5);
+BENCHMARK(BM_WriteBackOneFrame)->Apply(bench::OneRunFiveTimes);
+BENCHMARK(BM_WriteBackOneFrame_Limit)->Apply(bench::OneRunFiveTimes);
 BENCHMARK(BM_LwcEncodeLevel)->Arg(1)->Arg(3)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FramesOfBlock)
     ->Unit(benchmark::kMillisecond)
