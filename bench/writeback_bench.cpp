@@ -182,8 +182,7 @@ void BM_FramesOfBlock(benchmark::State& state) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         // As ReadBlock reads a block: into a buffer the tree is then parsed in place from.
         SharedBytes bytes = SharedBytes::ForOverwrite(b.plain.size());
-        const bool read = fd >= 0 && ::pread(fd, bytes.data(), bytes.size(), 0) ==
-                                         static_cast<ssize_t>(bytes.size());
+        const bool read = fd >= 0 && ReadLargeExactAt(fd, bytes.data(), bytes.size(), 0);
         if (fd >= 0) ::close(fd);
         BlockTree tree;
         ParseBlock(tree, std::move(bytes), nullptr);

@@ -24,7 +24,7 @@ Result<SharedBytes> ReadTempCopy(const std::filesystem::path& path) {
     if (!st.regular) return MakeError("not a regular file");
     if (st.size > kMaxBlockBytes) return MakeError("larger than a block can be");
     SharedBytes data = SharedBytes::ForOverwrite(static_cast<std::size_t>(st.size));
-    if (!ReadExactAt(fd.get(), data.data(), data.size(), 0)) return MakeError("read failed");
+    if (!ReadLargeExactAt(fd.get(), data.data(), data.size(), 0)) return MakeError("read failed");
     return data;
 }
 
@@ -66,7 +66,8 @@ Result<BlockBytes> ReadBlockWithCopyAt(const ArchiveIndex& index,
                          std::to_string(kMaxBlockBytes) + " a block may have; it is not read");
     }
     SharedBytes data = SharedBytes::ForOverwrite(index.entry_sizes[block - 1]);
-    if (!ReadExactAt(index.file.get(), data.data(), data.size(), index.entry_offsets[block - 1])) {
+    if (!ReadLargeExactAt(index.file.get(), data.data(), data.size(),
+                          index.entry_offsets[block - 1])) {
         return MakeError(prefix + "block " + std::to_string(block) +
                          " cannot be read from the archive");
     }

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "format/Utf8Path.h"
 
@@ -33,6 +35,32 @@ bool FileDescriptor::Close() {
 
 std::string ErrnoMessage(const std::string& what, const std::filesystem::path& path) {
     return what + " " + PathToUtf8(path) + ": " + std::strerror(errno);
+}
+
+bool ReadLargeExactAt(int fd, std::uint8_t* bytes, std::size_t length, std::uint64_t offset) {
+    constexpr std::size_t kSplitFrom = std::size_t{8} << 20;
+    if (length < kSplitFrom) return ReadExactAt(fd, bytes, length, offset);
+    // The halves meet on a 2 MiB boundary of the buffer, so no huge page is shared by both.
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto middle = reinterpret_cast<std::uintptr_t>(bytes) + length / 2;
+    const std::size_t split =
+        ((middle + kHugePage - 1) & ~(kHugePage - 1)) - reinterpret_cast<std::uintptr_t>(bytes);
+    bool second_read = false;
+    int second_error = 0;
+    std::thread second;
+    try {
+        second = std::thread([&] {
+            second_read = ReadExactAt(fd, bytes + split, length - split, offset + split);
+            second_error = errno;
+        });
+    } catch (const std::system_error&) {
+        return ReadExactAt(fd, bytes, length, offset);
+    }
+    const bool first_read = ReadExactAt(fd, bytes, split, offset);
+    const int first_error = errno;
+    second.join();
+    errno = !first_read ? first_error : second_error;
+    return first_read && second_read;
 }
 
 namespace {

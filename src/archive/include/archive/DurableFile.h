@@ -68,6 +68,12 @@ std::string ErrnoMessage(const std::string& what, const std::filesystem::path& p
 // (errno ENODATA).
 [[nodiscard]] bool ReadExactAt(int fd, std::uint8_t* bytes, std::size_t length,
                                std::uint64_t offset);
+// ReadExactAt for a large read into a buffer nothing has touched yet: from 8 MiB up, the
+// second half is read on a thread of its own at the same time. Most of such a read is the
+// system clearing the buffer's new pages before it copies into them, and this way both cores
+// do it. Read on one thread when no thread can be had.
+[[nodiscard]] bool ReadLargeExactAt(int fd, std::uint8_t* bytes, std::size_t length,
+                                    std::uint64_t offset);
 // Hints that the file is read from start to end.
 void AdviseSequential(int fd);
 // Copies up to `length` bytes from `in` at `offset` to the position of `out` without
