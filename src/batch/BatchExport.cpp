@@ -6,7 +6,9 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 
+#include "BlockAhead.h"
 #include "UiThread.h"
 #include "browse/FrameAccess.h"
 #include "browse/Messages.h"
@@ -53,6 +55,51 @@ void FrameExport::Plan() {
     }
 }
 
+void FrameExport::AskRead(std::uint32_t block) {
+    if (!with_helper_ || block == 0 || !MayReadAhead(s_.state.archive, block)) return;
+    std::filesystem::path copy = BlockTempPath(s_.state.archive, s_.program_dir, block);
+    {
+        std::lock_guard lock(mutex_);
+        next_read_ = NextRead{ReadState::Asked, block, std::move(copy), std::nullopt};
+    }
+    more_.notify_one();
+}
+
+// On the helper: reads the next block when the worker asked for it. False when it did not.
+bool FrameExport::ReadIfAsked() {
+    std::filesystem::path copy;
+    std::uint32_t block = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (next_read_.state != ReadState::Asked) return false;
+        next_read_.state = ReadState::Reading;
+        block = next_read_.block;
+        copy = next_read_.copy;
+    }
+    std::optional<BlockBytes> read;
+    try {
+        read = ReadBlockAhead(s_.state.archive, block, copy);
+    } catch (const std::bad_alloc&) {
+        // The load reads the block itself, and says so if it cannot.
+    }
+    {
+        std::lock_guard lock(mutex_);
+        next_read_.read = std::move(read);
+        next_read_.state = ReadState::Done;
+    }
+    read_.notify_all();
+    return true;
+}
+
+std::optional<BlockReadAhead> FrameExport::TakeBlock(std::uint32_t block) {
+    std::unique_lock lock(mutex_);
+    // A read not begun is not waited for: the helper may have stopped or be busy.
+    read_.wait(lock, [this] { return next_read_.state != ReadState::Reading; });
+    NextRead read = std::exchange(next_read_, NextRead{});
+    if (read.state != ReadState::Done || read.block != block || !read.read) return std::nullopt;
+    return BlockReadAhead{s_.state.archive.archive_path, block, std::move(*read.read)};
+}
+
 // The next frame nobody has taken; nullptr when there is none or the user stopped.
 FrameExport::Job* FrameExport::Take() {
     if (stop_.load()) return nullptr;
@@ -95,6 +142,7 @@ void FrameExport::Write(Job& job, Picture& scratch) {
 void FrameExport::HelperLoop() {
     Picture scratch;
     for (;;) {
+        if (ReadIfAsked()) continue;
         if (Job* job = Take()) {
             Write(*job, scratch);
             continue;
@@ -115,7 +163,10 @@ void FrameExport::WaitForMore() {
         std::this_thread::yield();
     }
     std::unique_lock lock(mutex_);
-    more_.wait(lock, [this] { return next_ < jobs_.size() || closing_.load() || stop_.load(); });
+    more_.wait(lock, [this] {
+        return next_ < jobs_.size() || next_read_.state == ReadState::Asked || closing_.load() ||
+               stop_.load();
+    });
 }
 
 // Without a thread to be had the worker writes every frame itself.
@@ -127,7 +178,8 @@ void FrameExport::StartHelper() {
     }
 }
 
-bool FrameExport::ExportBlock(const std::function<bool()>& go_on) {
+bool FrameExport::ExportBlock(const std::function<bool()>& go_on, std::uint32_t next_block) {
+    AskRead(next_block);
     Plan();
     for (;;) {
         Commit();

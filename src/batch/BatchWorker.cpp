@@ -39,12 +39,15 @@ void RunBatchExport(Session& s, BatchState& batch, BatchProgress& progress,
     bool go_on = true;
     for (std::uint32_t b = batch.first_block; b <= batch.last_block && !frames.LimitAhead(); ++b) {
         ++batch.progress_done;
+        std::optional<BlockReadAhead> read = frames.TakeBlock(b);
         OnUi(s, [&] {
             st.current_block = b;
+            s.block_read_ahead = std::move(read);
             LoadBlock(s);
         });
         // A stop ends the frames only: every remaining block is still loaded.
-        if (st.has_frames && go_on) go_on = frames.ExportBlock(ask);
+        if (st.has_frames && go_on)
+            go_on = frames.ExportBlock(ask, b < batch.last_block ? b + 1 : 0);
         SetPosition(s, progress, batch.progress_done);
     }
     frames.Finish();

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "BlockAhead.h"
 #include "archive/ResourceTree.h"
 #include "batch/BatchState.h"
 #include "browse/FrameAccess.h"
@@ -17,8 +18,6 @@ namespace {
 constexpr std::size_t kDepth = 4;
 constexpr std::uint32_t kNextBlockFrames = 8;
 constexpr std::uint64_t kAheadBytes = std::uint64_t{32} << 20;
-// Larger blocks are not read ahead: the next block would be held beside the current one.
-constexpr std::uint64_t kAheadBlockBytes = std::uint64_t{64} << 20;
 
 bool FileExists(const std::filesystem::path& path) {
     std::error_code ec;
@@ -111,8 +110,7 @@ void FramesAhead::Start(Session& s, std::uint32_t b) {
         jobs.push_back(
             {[this, out, b, f, e] { *out = FindAndRead(dir_, b, f, e); }, e.picture_bytes});
     }
-    if (b < block_count_ && s.state.archive.entry_sizes.size() > b &&
-        s.state.archive.entry_sizes[b] <= kAheadBlockBytes) {
+    if (b < block_count_ && MayReadAhead(s.state.archive, b + 1)) {
         jobs.push_back({[this, b, copy = BlockTempPath(s.state.archive, s.program_dir, b + 1)] {
                             ReadNext(b + 1, copy);
                         },
@@ -127,11 +125,8 @@ FrameFiles FramesAhead::Take(std::uint32_t f) {
 }
 
 void FramesAhead::ReadNext(std::uint32_t block, const std::filesystem::path& copy) {
-    std::error_code ec;
-    const std::uintmax_t copy_size = std::filesystem::file_size(copy, ec);
-    if (!ec && copy_size > kAheadBlockBytes) return;
-    auto read = ReadBlockWithCopyAt(archive_, copy, block);
-    if (!read || !read->temp_copy_problem.empty()) return;
+    std::optional<BlockBytes> read = ReadBlockAhead(archive_, block, copy);
+    if (!read) return;
     NextBlock next;
     next.block = block;
     // Parsed without the codec: frames inside compressed entries are not found here, and a

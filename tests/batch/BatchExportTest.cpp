@@ -1,6 +1,7 @@
 // The batch runner and the batch export: range, progress, abort, held-off commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -131,7 +132,9 @@ TEST(BatchExport, EachFormatKeepsTheNamesAndWhatEveryClassNeeds) {
 }
 
 // The second core changes nothing the user gets: the same files with the same bytes, the
-// same counts and messages, the same frame current at the end, as on the worker alone.
+// same counts and messages, the same frame current at the end, as on the worker alone. The
+// blocks it reads ahead are read as their loads read them: a block's copy is used, and a copy
+// that cannot be read is told of and the archive's block used.
 TEST(BatchExport, TwoThreadsWriteWhatOneWrites) {
     struct Outcome {
         std::map<std::string, Bytes> files;
@@ -143,6 +146,9 @@ TEST(BatchExport, TwoThreadsWriteWhatOneWrites) {
         h.SelectOnUi(h.AddArchive("abc.bin", StandardBlocks()));
         const auto out = h.dir / "out";
         std::filesystem::create_directories(out / Name(1, 2));  // a folder of that name
+        std::filesystem::create_directories(h.TempCopy(3).parent_path());
+        WriteFile(h.TempCopy(3), PictureBlock({Bgra32Entry(2, 2, 99)}));
+        std::filesystem::create_directories(h.TempCopy(5));  // not a file: unreadable
         h.batch.export_threads = threads;
         h.Export("1", std::to_string(h.s.state.block_count), out);
         Outcome o{{},
@@ -161,6 +167,11 @@ TEST(BatchExport, TwoThreadsWriteWhatOneWrites) {
     const Outcome two = run(0);
     EXPECT_GT(one.files.size(), 2u);
     EXPECT_EQ(one.refused, 1u);
+    const Bytes copied = Bgra32Entry(2, 2, 99);
+    Picture from_copy(4, 4);
+    from_copy.pixels.assign(copied.begin() + 8, copied.end());
+    EXPECT_EQ(one.files.at(Name(3, 1)), BmpBytes(from_copy, 32, true));
+    EXPECT_EQ(std::count(one.messages.begin(), one.messages.end(), text::kTempCopyUnreadable), 1);
     EXPECT_EQ(two.files, one.files);
     EXPECT_EQ(two.done, one.done);
     EXPECT_EQ(two.refused, one.refused);
