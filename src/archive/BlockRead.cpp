@@ -28,23 +28,28 @@ Result<SharedBytes> ReadTempCopy(const std::filesystem::path& path) {
     return data;
 }
 
+bool InArchive(const ArchiveIndex& index, std::uint32_t block) {
+    return block >= 1 && block <= index.entry_count && block <= index.entry_offsets.size() &&
+           block <= index.entry_sizes.size();
+}
+
+std::string NotInArchive(std::uint32_t block) {
+    return "block " + std::to_string(block) + " is not in the archive";
+}
+
 }  // namespace
 
 Result<BlockBytes> ReadBlock(const ArchiveIndex& index, const std::filesystem::path& program_dir,
                              std::uint32_t block) {
-    if (block < 1 || block > index.entry_count || block > index.entry_offsets.size()) {
-        return MakeError("block " + std::to_string(block) + " is not in the archive");
-    }
+    // Checked before the copy's path is made: that may settle the index's temporary folder.
+    if (!InArchive(index, block)) return MakeError(NotInArchive(block));
     return ReadBlockWithCopyAt(index, BlockTempPath(index, program_dir, block), block);
 }
 
 Result<BlockBytes> ReadBlockWithCopyAt(const ArchiveIndex& index,
                                        const std::filesystem::path& temp_path,
                                        std::uint32_t block) {
-    if (block < 1 || block > index.entry_count || block > index.entry_offsets.size() ||
-        block > index.entry_sizes.size()) {
-        return MakeError("block " + std::to_string(block) + " is not in the archive");
-    }
+    if (!InArchive(index, block)) return MakeError(NotInArchive(block));
     BlockBytes result;
     if (KindOf(temp_path) != PathKind::Missing) {
         auto copy = ReadTempCopy(temp_path);

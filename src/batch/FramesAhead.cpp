@@ -77,11 +77,15 @@ FramesAhead::FramesAhead(const Session& s, std::string picture_dir)
       block_count_(s.state.block_count),
       ahead_(kDepth, kAheadBytes) {}
 
-std::optional<BlockReadAhead> FramesAhead::TakeBlock(std::uint32_t b) {
+void FramesAhead::Clear() {
     // The helper ends the next block's frames where it is (the block itself is read first).
     stop_next_ = true;
     ahead_.Clear();
     stop_next_ = false;
+}
+
+std::optional<BlockReadAhead> FramesAhead::TakeBlock(std::uint32_t b) {
+    Clear();
     if (next_.block != b || !next_.read) return std::nullopt;
     BlockReadAhead read{archive_.archive_path, b, std::move(*next_.read)};
     next_.read.reset();
@@ -89,9 +93,7 @@ std::optional<BlockReadAhead> FramesAhead::TakeBlock(std::uint32_t b) {
 }
 
 void FramesAhead::Start(Session& s, std::uint32_t b) {
-    stop_next_ = true;
-    ahead_.Clear();
-    stop_next_ = false;
+    Clear();
     NextBlock next = std::exchange(next_, NextBlock{});
     const std::uint32_t frames = s.state.frame_count;
     files_.assign(frames, FrameFiles{});

@@ -57,6 +57,8 @@ private:
     // Reads block `block` (its copy at `copy` when there is one) and prepares its first
     // frames; on the helper, so it touches nothing of the session.
     void ReadNext(std::uint32_t block, const std::filesystem::path& copy);
+    // Drops the jobs not started, once the helper is done with the one it has in hand.
+    void Clear();
 
     const ArchiveIndex& archive_;
     const std::string dir_;
