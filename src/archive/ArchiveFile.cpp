@@ -69,6 +69,7 @@ Result<void> OpenArchive(ArchiveIndex& index, const std::filesystem::path& path,
     index.rewritable = true;
     index.file_length = 0;
     index.in_use = false;
+    index.identity = {};
     index.archive_path = path;
     index.archive_name = PathToUtf8(path.filename());
 
@@ -80,6 +81,7 @@ Result<void> OpenArchive(ArchiveIndex& index, const std::filesystem::path& path,
     FileStatus st;
     if (!StatFile(file->get(), st)) return MakeError(ErrnoMessage("cannot open", path));
     index.file_length = st.size;
+    index.identity = {st.device, st.file_id, st.size, EntryTableDigest({}, {})};
     if (index.file_length <= kShortestArchive) return {};  // closed again: nothing to browse
     index.file = std::move(*file);
 
@@ -96,6 +98,7 @@ Result<void> OpenArchive(ArchiveIndex& index, const std::filesystem::path& path,
     } else if (LoadU32(magic) == kMagicLink) {
         ReadEntries(index);
     }
+    index.identity.table_digest = EntryTableDigest(index.entry_offsets, index.entry_sizes);
     return {};
 }
 

@@ -141,8 +141,9 @@ struct StagedRebuild::State {
     // The next block as the whole regular file at `path`.
     bool CopyFile(const fs::path& path) {
         FileStatus st;
-        // A FIFO in the copy's place does not hang the open; it is refused below.
-        FileDescriptor copy(OpenFile(path, FileAccess::Read));
+        // A FIFO in the copy's place does not hang the open; it is refused below. A link is
+        // never followed: its target is no copy of this program's.
+        FileDescriptor copy(OpenFile(path, FileAccess::ReadNotLink));
         if (!copy.valid() || !StatFile(copy.get(), st))
             return Stop(ErrnoMessage("cannot open", path));
         if (!st.regular) return Stop("not a file: " + PathToUtf8(path));
@@ -169,11 +170,31 @@ struct StagedRebuild::State {
         return true;
     }
 
-    bool Commit() {
+    // What the new file is: the file itself, its length, and the table written into it.
+    bool Identify(ArchiveIdentity& identity) {
+        FileStatus st;
+        if (!StatFile(out.get(), st)) return false;
+        std::vector<std::uint32_t> offsets(table.count());
+        std::vector<std::uint32_t> sizes(table.count());
+        for (std::uint32_t i = 0; i < table.count(); ++i) {
+            offsets[i] = LoadU32(new_table.data() + 8 * i);
+            sizes[i] = LoadU32(new_table.data() + 8 * i + 4);
+        }
+        identity = {st.device, st.file_id, st.size, EntryTableDigest(offsets, sizes)};
+        return true;
+    }
+
+    bool Commit(const BeforeRename& before_rename) {
         if (!SyncFile(out.get())) return Stop(ErrnoMessage("cannot write", new_path));
         // Held before it takes the archive's name: from the rename on, another process
         // opening the archive meets this hold until the caller is done.
         if (!HoldOpenFile(out.get())) return Stop(ErrnoMessage("cannot lock", new_path));
+        if (before_rename) {
+            ArchiveIdentity identity;
+            if (!Identify(identity)) return Stop(ErrnoMessage("cannot look at", new_path));
+            if (!before_rename(identity))
+                return Stop("the rebuilt archive could not be recorded for its copies");
+        }
         Pause("rebuild-written", new_path);
         if (!RenameOver(new_path, archive)) {
             return Stop(ErrnoMessage("cannot replace the archive by", new_path));
@@ -220,7 +241,8 @@ bool StagedRebuild::AddStored(const std::filesystem::path& temp_dir) {
     return r.CopyOldBlock();
 }
 
-Result<FileDescriptor, RebuildError> StagedRebuild::Finish(const ProgressCallback& progress) {
+Result<FileDescriptor, RebuildError> StagedRebuild::Finish(const ProgressCallback& progress,
+                                                           const BeforeRename& before_rename) {
     State& r = *state_;
     if (r.failed) return Fail(r.error);
     const std::uint32_t count = r.table.count();
@@ -242,13 +264,14 @@ Result<FileDescriptor, RebuildError> StagedRebuild::Finish(const ProgressCallbac
     // Windows refuses to rename over a file that is still open: the old archive is read to
     // the end and closed before the new one takes its name.
     r.in.Close();
-    if (!r.Commit()) return Fail(r.error);
+    if (!r.Commit(before_rename)) return Fail(r.error);
     return std::move(r.out);
 }
 
 Result<FileDescriptor, RebuildError> RebuildArchive(const std::filesystem::path& archive_path,
                                                     const std::filesystem::path& temp_dir,
-                                                    const ProgressCallback& progress) {
+                                                    const ProgressCallback& progress,
+                                                    const BeforeRename& before_rename) {
     auto staged = StagedRebuild::Begin(archive_path);
     if (!staged) return Fail(staged.error());
     StagedRebuild& rebuild = **staged;
@@ -259,7 +282,7 @@ Result<FileDescriptor, RebuildError> RebuildArchive(const std::filesystem::path&
             return Fail(RebuildError{RebuildFailure::Cancelled, "the rebuild was stopped"});
         }
     }
-    return rebuild.Finish();
+    return rebuild.Finish({}, before_rename);
 }
 
 }  // namespace tavrel

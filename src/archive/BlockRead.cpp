@@ -13,11 +13,13 @@ namespace {
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
-// The whole temporary copy, or the reason it could not be read.
+}  // namespace
+
 Result<SharedBytes> ReadTempCopy(const std::filesystem::path& path) {
     // Something other than a file in the copy's place (a FIFO) does not hang the open; it is
     // refused below. A link in a copy's place is never followed out of the program directory.
     FileDescriptor fd(OpenFile(path, FileAccess::ReadNotLink));
+    if (!fd.valid() && errno == ELOOP) return MakeError("it is a link, which is never followed");
     if (!fd.valid()) return MakeError(ErrnoText(errno));
     FileStatus st;
     if (!StatFile(fd.get(), st)) return MakeError(ErrnoText(errno));
@@ -27,6 +29,8 @@ Result<SharedBytes> ReadTempCopy(const std::filesystem::path& path) {
     if (!ReadLargeExactAt(fd.get(), data.data(), data.size(), 0)) return MakeError("read failed");
     return data;
 }
+
+namespace {
 
 bool InArchive(const ArchiveIndex& index, std::uint32_t block) {
     return block >= 1 && block <= index.entry_count && block <= index.entry_offsets.size() &&
@@ -62,22 +66,29 @@ Result<BlockBytes> ReadBlockWithCopyAt(const ArchiveIndex& index,
                                    std::to_string(block) + " cannot be read (" + ErrorText(copy) +
                                    "); the archive's own block is used instead";
     }
-    const std::string prefix =
-        result.temp_copy_problem.empty() ? "" : result.temp_copy_problem + "; ";
-    if (!index.file_open()) return MakeError(prefix + "the archive is not open");
+    auto entry = ReadArchiveEntry(index, block);
+    if (!entry) {
+        if (result.temp_copy_problem.empty()) return Fail(entry.error());
+        return MakeError(result.temp_copy_problem + "; " + ErrorText(entry));
+    }
+    result.bytes = std::move(*entry);
+    return result;
+}
+
+Result<SharedBytes> ReadArchiveEntry(const ArchiveIndex& index, std::uint32_t block) {
+    if (!InArchive(index, block)) return MakeError(NotInArchive(block));
+    if (!index.file_open()) return MakeError("the archive is not open");
     if (index.entry_sizes[block - 1] > kMaxBlockBytes) {
-        return MakeError(prefix + "block " + std::to_string(block) + " holds " +
+        return MakeError("block " + std::to_string(block) + " holds " +
                          std::to_string(index.entry_sizes[block - 1]) + " bytes, more than the " +
                          std::to_string(kMaxBlockBytes) + " a block may have; it is not read");
     }
     SharedBytes data = SharedBytes::ForOverwrite(index.entry_sizes[block - 1]);
     if (!ReadLargeExactAt(index.file.get(), data.data(), data.size(),
                           index.entry_offsets[block - 1])) {
-        return MakeError(prefix + "block " + std::to_string(block) +
-                         " cannot be read from the archive");
+        return MakeError("block " + std::to_string(block) + " cannot be read from the archive");
     }
-    result.bytes = std::move(data);
-    return result;
+    return data;
 }
 
 }  // namespace tavrel

@@ -15,14 +15,16 @@
 // the program directory, one "%.5d.data" file per block.
 //
 // Two archives with the same file name in different folders must never share copies, so a
-// folder records the archive that owns it in a small owner file (the archive's absolute
-// path). An archive uses the first of temppacks/<name>/, temppacks/<name>~2/, ... that it
-// owns. When it owns none it may adopt a folder whose owner is gone: no owner record (copies
-// of an older version), an empty or unreadable record (a full disk), or a record naming a
-// path where no file is any more (the game folder was moved or renamed). Exactly one such
-// folder holding copies is adopted; with several, none is (the user is told), since the
-// copies of one archive must never end up in another. Otherwise the first adoptable folder
-// without copies, else the first free name, is used.
+// folder records the archive that owns it in a small owner file: the archive's absolute path
+// and its identity (which file it is on its drive, its length and entry table). An archive
+// uses the first of temppacks/<name>/, temppacks/<name>~2/, ... that it owns. It takes over a
+// folder recorded for another path only with evidence that the copies were made from this
+// very archive: the recorded identity is this file's, with this content (the game folder was
+// moved or renamed within its drive). A folder whose owner is gone without such evidence (no
+// record, a damaged one, a record of an older version, a file moved across drives) and a
+// folder recorded for this path whose archive has changed since are left alone while they
+// hold copies, and the user is told where they are; empty, they are free to use. With
+// several folders proven to be this archive's, none is taken (the user is told).
 //
 // Claiming (writing the owner record) happens under the lock temppacks/.lock, the record is
 // written whole and put in place without replacing another archive's record. Anything other
@@ -86,31 +88,54 @@ bool HoldsCopies(const fs::path& dir) {
     return found;
 }
 
-enum class Owner { Mine, Foreign, Gone };
+struct Asker {
+    std::string key;  // PathIdentity of the archive's absolute path
+    ArchiveIdentity identity;
+};
 
-// Gone: no record, an empty or unreadable one, or one naming a path where nothing is.
-Owner ReadOwner(const fs::path& dir, const std::string& key) {
-    const fs::path record = dir / kOwnerFileName;
-    if (KindOf(record) == PathKind::Missing) return Owner::Gone;
-    const auto bytes = ReadSmallFile(record, kMaxOwnerRecord);
-    if (!bytes) return Owner::Gone;
-    std::string owner(bytes->begin(), bytes->end());
-    while (!owner.empty() && (owner.back() == '\n' || owner.back() == '\r')) owner.pop_back();
-    if (owner.empty() || owner.find('\0') != std::string::npos) return Owner::Gone;
-    if (owner == key) return Owner::Mine;
-    return KindOf(owner) == PathKind::Missing ? Owner::Gone : Owner::Foreign;
+std::optional<OwnerRecord> ReadRecord(const fs::path& dir) {
+    const auto bytes = ReadSmallFile(dir / kOwnerFileName, kMaxOwnerRecord);
+    if (!bytes) return std::nullopt;
+    return ParseOwnerRecord(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 struct Choice {
     fs::path dir;
-    bool mine = false;
+    bool mine = false;           // the record names this archive
+    bool record_current = true;  // ... as it is now (else the record is written again)
     std::string notice;
 };
 
+std::string ListOf(const std::vector<fs::path>& dirs) {
+    std::string list;
+    for (std::size_t i = 0; i < dirs.size(); ++i) list += (i ? ", " : "") + PathToUtf8(dirs[i]);
+    return list;
+}
+
+std::string NoticeFor(const std::vector<fs::path>& proven, const std::vector<fs::path>& unproven,
+                      const fs::path& first) {
+    std::string notice;
+    if (proven.size() > 1) {
+        notice = "several folders hold temporary copies made from this archive (" + ListOf(proven) +
+                 "); none of them is taken. Move the right one to " + PathToUtf8(first) +
+                 " or delete the others.";
+    }
+    if (!unproven.empty()) {
+        if (!notice.empty()) notice += "\n";
+        notice += "temporary copies in " + ListOf(unproven) +
+                  " were made from an archive of the same name that is gone or has changed, "
+                  "and nothing shows they were made from this one; they are left alone. "
+                  "Delete them if they are not needed.";
+    }
+    return notice;
+}
+
 // Looks at temppacks/<name>, <name>~2, ... as they are now.
-Choice Choose(const fs::path& root, const std::string& name, const std::string& key) {
-    std::vector<fs::path> adoptable_with_copies;
-    std::optional<fs::path> adoptable_empty;
+Choice Choose(const fs::path& root, const std::string& name, const Asker& asker) {
+    std::vector<fs::path> proven;    // recorded for another path, but made from this file
+    std::vector<fs::path> unproven;  // copies nothing shows to be this archive's
+    std::optional<Choice> reusable;  // an empty folder this archive may take
     std::optional<fs::path> free_name;
     for (int k = 1; k <= kMaxSameNameFolders; ++k) {
         fs::path dir = Candidate(root, name, k);
@@ -123,58 +148,59 @@ Choice Choose(const fs::path& root, const std::string& name, const std::string& 
             default:
                 continue;  // a link or a file: never used
         }
-        switch (ReadOwner(dir, key)) {
-            case Owner::Mine:
-                return {dir, true, ""};
-            case Owner::Foreign:
-                break;
-            case Owner::Gone:
-                if (HoldsCopies(dir)) {
-                    adoptable_with_copies.push_back(dir);
-                } else if (!adoptable_empty) {
-                    adoptable_empty = dir;
-                }
-                break;
+        const auto record = ReadRecord(dir);
+        const bool owner_exists = record && KindOf(PathFromUtf8(record->key)) != PathKind::Missing;
+        const Ownership owner = JudgeOwner(record, asker.key, asker.identity, owner_exists);
+        // A record is brought up to date only by an asker that knows what the archive is.
+        const bool current =
+            !asker.identity.known() || (record && record->identity == asker.identity);
+        if (owner == Ownership::Mine) return {dir, true, current, ""};
+        if (owner == Ownership::Foreign) continue;
+        if (owner == Ownership::Moved) {
+            proven.push_back(dir);
+        } else if (HoldsCopies(dir)) {
+            unproven.push_back(dir);
+        } else if (!reusable) {
+            reusable = Choice{dir, owner == Ownership::Changed, false, ""};
         }
     }
     Choice choice;
-    if (adoptable_with_copies.size() == 1) {
-        choice.dir = adoptable_with_copies.front();
-        return choice;
-    }
-    if (adoptable_with_copies.size() > 1) {
-        choice.notice = "several folders hold temporary copies that may belong to this archive (";
-        for (std::size_t i = 0; i < adoptable_with_copies.size(); ++i)
-            choice.notice += (i ? ", " : "") + PathToUtf8(adoptable_with_copies[i]);
-        choice.notice += "); none of them is taken. Move the right one to " +
-                         PathToUtf8(Candidate(root, name, 1)) + " or delete the others.";
-    }
-    if (adoptable_empty) {
-        choice.dir = *adoptable_empty;
+    if (proven.size() == 1) {
+        choice = Choice{proven.front(), false, false, ""};
+    } else if (reusable) {
+        choice = *reusable;
     } else if (free_name) {
         choice.dir = *free_name;
     } else {
         choice.dir = Candidate(root, name, kMaxSameNameFolders + 1);
     }
+    choice.notice = NoticeFor(proven, unproven, Candidate(root, name, 1));
     return choice;
 }
+
+Asker AskerOf(const ArchiveIndex& index) { return {OwnerKey(index.archive_path), index.identity}; }
 
 TempFolder& Resolved(const ArchiveIndex& index, const fs::path& program_dir) {
     TempFolder& folder = index.temp_folder;
     if (folder.dir.empty() || folder.program_dir != program_dir ||
-        folder.archive_path != index.archive_path) {
+        folder.archive_path != index.archive_path || folder.identity != index.identity) {
         const Choice choice =
-            Choose(program_dir / kTempRootName, FolderName(index), OwnerKey(index.archive_path));
-        folder =
-            TempFolder{program_dir, index.archive_path, choice.dir, choice.mine, choice.notice};
+            Choose(program_dir / kTempRootName, FolderName(index), AskerOf(index));
+        folder = TempFolder{program_dir,
+                            index.archive_path,
+                            index.identity,
+                            choice.dir,
+                            choice.mine && choice.record_current,
+                            choice.notice};
     }
     return folder;
 }
 
-// Writes this archive's owner record into `dir`: in place of a gone owner's record, or as a
+// Writes this archive's owner record into `dir`: in place of an earlier record, or as a
 // new one that must not replace a record written meanwhile by someone else.
-bool WriteOwner(const fs::path& dir, const std::string& key, bool replace) {
-    const std::string text = key + "\n";
+bool WriteOwner(const fs::path& dir, const Asker& asker, bool replace,
+                const std::optional<ArchiveIdentity>& saving = std::nullopt) {
+    const std::string text = FormatOwnerRecord({asker.key, asker.identity, saving});
     const ByteView bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     const fs::path record = dir / kOwnerFileName;
     Pause("claim", dir);
@@ -187,15 +213,15 @@ bool WriteOwner(const fs::path& dir, const std::string& key, bool replace) {
 }
 
 // Makes `choice.dir` this archive's, under the lock. False when someone else got it first.
-bool TakeFolder(const Choice& choice, const std::string& key) {
-    if (choice.mine) return true;
+bool TakeFolder(const Choice& choice, const Asker& asker) {
+    if (choice.mine && choice.record_current) return true;
     const fs::path& dir = choice.dir;
     if (KindOf(dir) == PathKind::Missing) {
         std::error_code ec;
         if (!fs::create_directory(dir, ec)) return false;  // also when something came meanwhile
-        return WriteOwner(dir, key, false);
+        return WriteOwner(dir, asker, false);
     }
-    return KindOf(dir) == PathKind::Directory && WriteOwner(dir, key, true);
+    return KindOf(dir) == PathKind::Directory && WriteOwner(dir, asker, true);
 }
 
 bool Claim(const ArchiveIndex& index, const fs::path& program_dir, bool create) {
@@ -208,17 +234,19 @@ bool Claim(const ArchiveIndex& index, const fs::path& program_dir, bool create) 
     if (KindOf(root) != PathKind::Directory && !fs::is_directory(root, ec)) return false;
     FileLock lock(root / kLockFileName);
     if (!lock.held()) return false;
-    const std::string key = OwnerKey(index.archive_path);
+    const Asker asker = AskerOf(index);
     // Looked at again under the lock: another process may have claimed a folder meanwhile.
     for (int attempt = 0; attempt < 4; ++attempt) {
-        Choice choice = Choose(root, FolderName(index), key);
+        Choice choice = Choose(root, FolderName(index), asker);
         if (!create && !choice.mine && !HoldsCopies(choice.dir)) {
             // The folder once chosen for reading went to another archive: stay on a free one.
-            folder = TempFolder{program_dir, index.archive_path, choice.dir, false, choice.notice};
+            folder = TempFolder{program_dir, index.archive_path, index.identity, choice.dir,
+                                false,       choice.notice};
             return true;
         }
-        if (TakeFolder(choice, key)) {
-            folder = TempFolder{program_dir, index.archive_path, choice.dir, true, choice.notice};
+        if (TakeFolder(choice, asker)) {
+            folder = TempFolder{program_dir, index.archive_path, index.identity, choice.dir,
+                                true,        choice.notice};
             return true;
         }
     }
@@ -243,6 +271,16 @@ bool EnsureBlockTempDir(const ArchiveIndex& index, const std::filesystem::path& 
 
 bool ClaimBlockTempDir(const ArchiveIndex& index, const std::filesystem::path& program_dir) {
     return Claim(index, program_dir, false);
+}
+
+bool RecordSaving(const ArchiveIndex& index, const std::filesystem::path& program_dir,
+                  const ArchiveIdentity& rebuilt) {
+    if (!index.identity.known()) return true;  // nothing to tell the rebuilt file apart by
+    if (!EnsureBlockTempDir(index, program_dir)) return false;
+    const fs::path root = program_dir / kTempRootName;
+    FileLock lock(root / kLockFileName);
+    return lock.held() &&
+           WriteOwner(BlockTempDir(index, program_dir), AskerOf(index), true, rebuilt);
 }
 
 std::string TempFolderNotice(const ArchiveIndex& index, const std::filesystem::path& program_dir) {

@@ -44,6 +44,8 @@ void ToStatus(const struct stat& st, FileStatus& status) {
     status.regular = S_ISREG(st.st_mode);
     status.size = static_cast<std::uint64_t>(st.st_size);
     status.mode = st.st_mode & 07777;
+    status.device = static_cast<std::uint64_t>(st.st_dev);
+    status.file_id = static_cast<std::uint64_t>(st.st_ino);
 }
 
 }  // namespace

@@ -138,6 +138,9 @@ bool StatFile(int fd, FileStatus& status) {
     status.size =
         status.regular ? (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow : 0;
     status.mode = 0644;
+    status.device = status.regular ? info.dwVolumeSerialNumber : 0;
+    status.file_id =
+        status.regular ? (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow : 0;
     return true;
 }
 

@@ -152,9 +152,12 @@ bool CommitCopies(Session& s, BatchState& batch, AtomicWriteGroup& copies,
 // Rebuilds the archive (finishing `staged` when it is there) and deletes the temporary copies
 // under one lock; a failure is shown.
 void Save(Session& s, BatchState& batch, const ProgressCallback& report,
-          std::unique_ptr<StagedRebuild> staged, const std::filesystem::path& staged_temp_dir) {
-    auto saved = SaveArchiveFiles(s.state.archive, s.program_dir, s.state.block_count, report,
-                                  std::move(staged), staged_temp_dir);
+          const std::vector<WrittenBlock>& written_blocks, std::unique_ptr<StagedRebuild> staged,
+          const std::filesystem::path& staged_temp_dir) {
+    CopyCheckRule check{s.codec.get(), {}};
+    for (const WrittenBlock& w : written_blocks) check.written_here.push_back(w.block);
+    auto saved = SaveArchiveFiles(s.state.archive, s.program_dir, s.state.block_count, check,
+                                  report, std::move(staged), staged_temp_dir);
     // The archive is rebuilt even when a copy could not be deleted afterwards.
     batch.rebuild_ok = saved || saved.error().kind == SaveFailure::CopiesLeft;
     if (!saved) ShowMessageOnUi(s, SaveErrorText(saved.error()));
@@ -202,7 +205,7 @@ void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress,
     if (written) {
         Status(s, batch, progress, text::kStatusRebuild);
         Position(s, progress, ++batch.progress_done);
-        Save(s, batch, report, std::move(staged), staged_temp_dir);
+        Save(s, batch, report, written_blocks, std::move(staged), staged_temp_dir);
         Position(s, progress, ++batch.progress_done);
         Status(s, batch, progress, text::kStatusCleanup);
     }

@@ -18,6 +18,7 @@ Result<void> WriteModifiedBlock(Session& s, AtomicWriteGroup* group) {
     if (!same) {
         other.archive_path = st.tree_archive_path;
         other.archive_name = st.tree_archive_name;
+        other.identity = st.tree_archive_identity;
     }
     const ArchiveIndex& owner = same ? st.archive : other;
     if (!EnsureBlockTempDir(owner, s.program_dir))

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "browse/Browsing.h"
+#include "browse/CopyCheck.h"
 #include "browse/Messages.h"
 
 namespace tavrel {
@@ -23,6 +24,7 @@ Result<BlockBytes> ReadOrTakeBlock(Session& s) {
 // Reads and parses current_block; the tree stays empty when nothing could be read.
 void ReadCurrentBlock(Session& s) {
     BrowseState& st = s.state;
+    st.tree_copy_problem.clear();
     if (st.current_block == 0 || st.current_block > st.block_count) {
         s.block_read_ahead.reset();
         return;
@@ -32,13 +34,17 @@ void ReadCurrentBlock(Session& s) {
         s.ui->ShowMessage(text::kBlockReadFailed);
         return;
     }
-    // The copy that could not be read stays on disk untouched; the archive's block is shown.
-    if (!read->temp_copy_problem.empty()) s.ui->ShowMessage(text::kTempCopyUnreadable);
-    ParseBlock(st.tree, std::move(read->bytes), s.codec.get());
+    CheckedBlock checked = ParseCheckedBlock(st.archive, s.program_dir, st.current_block,
+                                             std::move(*read), s.codec.get());
+    st.tree = std::move(checked.tree);
+    st.tree_from_temp = checked.from_temp;
+    st.tree_copy_problem = std::move(checked.copy_problem);
+    // The copy passed over stays on disk untouched; the archive's block is shown.
+    if (!st.tree_copy_problem.empty()) s.ui->ShowMessage(text::kTempCopyUnreadable);
     st.tree_block = st.current_block;
-    st.tree_from_temp = read->from_temp;
     st.tree_archive_path = st.archive.archive_path;
     st.tree_archive_name = st.archive.archive_name;
+    st.tree_archive_identity = st.archive.identity;
 }
 
 std::string SizeText(const PictureDisplay& d) {

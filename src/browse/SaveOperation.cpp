@@ -11,6 +11,32 @@
 
 namespace tavrel {
 
+namespace {
+
+// The copies that do not stand for their blocks, leaving out those written here.
+std::vector<CopyProblem> BadCopies(const ArchiveIndex& archive,
+                                   const std::filesystem::path& program_dir,
+                                   std::uint32_t block_count, const CopyCheckRule& check) {
+    std::vector<CopyProblem> problems;
+    for (std::uint32_t block : ListTempCopies(archive, program_dir, block_count)) {
+        if (std::find(check.written_here.begin(), check.written_here.end(), block) !=
+            check.written_here.end()) {
+            continue;
+        }
+        auto checked = CheckTempCopy(archive, program_dir, block, check.codec);
+        if (!checked) problems.push_back(checked.error());
+    }
+    return problems;
+}
+
+std::string Lines(const std::vector<CopyProblem>& problems) {
+    std::string text;
+    for (const CopyProblem& p : problems) text += (text.empty() ? "" : "\n") + CopyProblemText(p);
+    return text;
+}
+
+}  // namespace
+
 std::string SaveErrorText(const SaveError& error) {
     switch (error.kind) {
         case SaveFailure::TempDirMissing:
@@ -19,16 +45,16 @@ std::string SaveErrorText(const SaveError& error) {
             return text::ForRebuildError(error.rebuild);
         case SaveFailure::CopiesLeft:
             return std::string(text::kTempDeleteFailed) + error.detail;
+        case SaveFailure::BadCopy:
+            return std::string(text::kSaveFailed) + error.detail;
     }
     return std::string(text::kSaveFailed) + error.detail;
 }
 
-Result<std::uint32_t, SaveError> SaveArchiveFiles(ArchiveIndex& archive,
-                                                  const std::filesystem::path& program_dir,
-                                                  std::uint32_t block_count,
-                                                  const ProgressCallback& progress,
-                                                  std::unique_ptr<StagedRebuild> staged,
-                                                  const std::filesystem::path& staged_temp_dir) {
+Result<std::uint32_t, SaveError> SaveArchiveFiles(
+    ArchiveIndex& archive, const std::filesystem::path& program_dir, std::uint32_t block_count,
+    const CopyCheckRule& check, const ProgressCallback& progress,
+    std::unique_ptr<StagedRebuild> staged, const std::filesystem::path& staged_temp_dir) {
     // Closed on every way out, keeping what names the archive and its temporary folder.
     struct CloseAtEnd {
         ArchiveIndex& archive;
@@ -37,17 +63,27 @@ Result<std::uint32_t, SaveError> SaveArchiveFiles(ArchiveIndex& archive,
     if (!EnsureBlockTempDir(archive, program_dir)) {
         return Fail(SaveError{SaveFailure::TempDirMissing,
                               {},
-                              "cannot create " + PathToUtf8(BlockTempDir(archive, program_dir))});
+                              "cannot create " + PathToUtf8(BlockTempDir(archive, program_dir)),
+                              {}});
+    }
+    if (auto bad = BadCopies(archive, program_dir, block_count, check); !bad.empty()) {
+        std::string detail = Lines(bad);
+        return Fail(SaveError{SaveFailure::BadCopy, {}, std::move(detail), std::move(bad)});
     }
     // Where a held file cannot be renamed over (Windows), the hold ends just before the
     // rebuild; the new archive is held from the moment it takes the name.
     if (!kHeldFileCanBeReplaced) archive.file = FileDescriptor();
     const std::filesystem::path temp_dir = BlockTempDir(archive, program_dir);
     if (staged && staged_temp_dir != temp_dir) staged.reset();
-    auto rebuilt = staged ? staged->Finish(progress)
-                          : RebuildArchive(archive.archive_path, temp_dir, progress);
+    // The copies' record learns the new archive before it takes the name, so copies that a
+    // stop right after the rename leaves behind are still taken as this archive's.
+    const BeforeRename record = [&](const ArchiveIdentity& rebuilt) {
+        return RecordSaving(archive, program_dir, rebuilt);
+    };
+    auto rebuilt = staged ? staged->Finish(progress, record)
+                          : RebuildArchive(archive.archive_path, temp_dir, progress, record);
     if (!rebuilt) {
-        return Fail(SaveError{SaveFailure::Rebuild, rebuilt.error(), rebuilt.error().detail});
+        return Fail(SaveError{SaveFailure::Rebuild, rebuilt.error(), rebuilt.error().detail, {}});
     }
     // The old archive's file (renamed over, held open until now) is let go on a thread of
     // its own: its last close frees all the system keeps of it, which takes about as long
@@ -60,7 +96,7 @@ Result<std::uint32_t, SaveError> SaveArchiveFiles(ArchiveIndex& archive,
     }
     // The new archive stays locked (rebuilt holds it) until its copies are gone.
     auto deleted = DeleteTempCopies(archive, program_dir, block_count);
-    if (!deleted) return Fail(SaveError{SaveFailure::CopiesLeft, {}, ErrorText(deleted)});
+    if (!deleted) return Fail(SaveError{SaveFailure::CopiesLeft, {}, ErrorText(deleted), {}});
     return *deleted;
 }
 

@@ -27,7 +27,8 @@ void SaveArchive(Session& s) {
     const std::uint32_t frame = st.current_frame;
     {
         BusyScope busy(st);
-        auto saved = SaveArchiveFiles(st.archive, s.program_dir, st.block_count);
+        auto saved = SaveArchiveFiles(st.archive, s.program_dir, st.block_count,
+                                      CopyCheckRule{s.codec.get(), {}});
         if (!saved) s.ui->ShowMessage(SaveErrorText(saved.error()));
     }
     ReopenAt(s, block, frame);

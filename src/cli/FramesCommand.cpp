@@ -7,6 +7,7 @@
 #include "JsonOutput.h"
 #include "archive/LwCodec.h"
 #include "archive/ResourceTree.h"
+#include "browse/CopyCheck.h"
 
 // tavrel-cli frames ARCHIVE BLOCK [--json]: the frames of one block (its temporary copy when
 // one exists) with what their texture headers say.
@@ -81,22 +82,21 @@ int RunFrames(const FramesArgs& args) {
         return kFatal;
     }
     auto read = ReadBlock(index, args.program_dir, block);
-    CloseArchive(index);
     if (!read) {
+        CloseArchive(index);
         std::fprintf(stderr, "cannot read block %u: %s\n", block, ErrorText(read).c_str());
         return kFatal;
     }
-    if (!read->temp_copy_problem.empty()) {
-        std::fprintf(stderr, "%s\n", read->temp_copy_problem.c_str());
-    }
     auto codec = LoadLwCodec(args.program_dir);
-    BlockTree tree;
-    ParseBlock(tree, std::move(read->bytes), codec.get());
-    const auto rows = ReadFrames(tree);
+    CheckedBlock checked =
+        ParseCheckedBlock(index, args.program_dir, block, std::move(*read), codec.get());
+    CloseArchive(index);
+    if (!checked.copy_problem.empty()) std::fprintf(stderr, "%s\n", checked.copy_problem.c_str());
+    const auto rows = ReadFrames(checked.tree);
     if (args.json) {
-        PrintFramesJson(block, read->from_temp, rows);
+        PrintFramesJson(block, checked.from_temp, rows);
     } else {
-        PrintText(block, read->from_temp, rows);
+        PrintText(block, checked.from_temp, rows);
     }
     return kOk;
 }

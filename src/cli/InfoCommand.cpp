@@ -7,6 +7,8 @@
 #include "JsonOutput.h"
 #include "archive/ArchiveIndex.h"
 #include "archive/DurableFile.h"
+#include "archive/LwCodec.h"
+#include "browse/CopyCheck.h"
 #include "browse/Messages.h"
 #include "format/Utf8Path.h"
 
@@ -16,28 +18,46 @@ namespace tavrel::cli {
 
 namespace {
 
-// Which blocks have a copy: the folder is listed once, not looked up per block.
+// Which blocks have a copy (the folder is listed once, not looked up per block), and why a
+// copy that does not stand for its block cannot be used.
 class CopySet {
 public:
     CopySet(const ArchiveIndex& index, const std::filesystem::path& program_dir)
-        : has_(std::size_t{index.entry_count} + 1, false) {
+        : has_(std::size_t{index.entry_count} + 1, false),
+          problems_(std::size_t{index.entry_count} + 1) {
         for (std::uint32_t block : ListTempCopies(index, program_dir, index.entry_count))
             has_[block] = true;
+        const auto codec = LoadLwCodec(program_dir);
+        for (const CopyProblem& p : CheckTempCopies(index, program_dir, codec.get())) {
+            problems_[p.block] = p.reason;
+            std::fprintf(stderr, "%s\n", CopyProblemText(p).c_str());
+        }
     }
     bool Has(std::uint32_t block) const { return has_[block]; }
+    const std::string& Problem(std::uint32_t block) const { return problems_[block]; }
 
 private:
     std::vector<bool> has_;
+    std::vector<std::string> problems_;
 };
+
+std::string CopyNote(const CopySet& copies, std::uint32_t block) {
+    if (!copies.Has(block)) return "";
+    if (copies.Problem(block).empty()) return "  (temporary copy)";
+    return "  (temporary copy that cannot be used: " + copies.Problem(block) + ")";
+}
 
 void PrintInfoJson(const ArchiveIndex& index, const std::filesystem::path& program_dir) {
     const CopySet copies(index, program_dir);
     nlohmann::ordered_json blocks = nlohmann::ordered_json::array();
     for (std::uint32_t n = 1; n <= index.entry_count; ++n) {
-        blocks.push_back({{"block", n},
-                          {"offset", index.entry_offsets[n - 1]},
-                          {"size", index.entry_sizes[n - 1]},
-                          {"temp", copies.Has(n)}});
+        nlohmann::ordered_json block = {{"block", n},
+                                        {"offset", index.entry_offsets[n - 1]},
+                                        {"size", index.entry_sizes[n - 1]},
+                                        {"temp", copies.Has(n)}};
+        // Only for a copy that cannot be used: why.
+        if (!copies.Problem(n).empty()) block["temp_problem"] = copies.Problem(n);
+        blocks.push_back(std::move(block));
     }
     PrintJson({{"archive", PathToUtf8(index.archive_path)},
                {"entry_count", index.entry_count},
@@ -54,7 +74,7 @@ void PrintText(const ArchiveIndex& index, const std::filesystem::path& program_d
     if (index.table_truncated) std::printf("entry table: runs past the end of the file\n");
     for (std::uint32_t n = 1; n <= index.entry_count; ++n) {
         std::printf("block %5u  offset %10u  size %10u%s\n", n, index.entry_offsets[n - 1],
-                    index.entry_sizes[n - 1], copies.Has(n) ? "  (temporary copy)" : "");
+                    index.entry_sizes[n - 1], CopyNote(copies, n).c_str());
     }
 }
 
@@ -69,6 +89,8 @@ int RunInfo(const InfoArgs& args) {
         if (index.in_use) std::fprintf(stderr, "%s\n", InUseMessage(archive).c_str());
         return kFatal;
     }
+    if (const std::string notice = TempFolderNotice(index, args.program_dir); !notice.empty())
+        std::fprintf(stderr, "%s\n", notice.c_str());
     if (args.json) {
         PrintInfoJson(index, args.program_dir);
     } else {

@@ -3,6 +3,7 @@
 #include "ArchiveArgument.h"
 #include "CliCommand.h"
 #include "CliUi.h"
+#include "archive/LwCodec.h"
 #include "browse/Messages.h"
 #include "browse/SaveOperation.h"
 #include "format/Utf8Path.h"
@@ -29,11 +30,13 @@ int RunSave(const SaveArgs& args) {
         return kOk;
     }
     CliProgress progress;
-    const auto saved = SaveArchiveFiles(index, args.program_dir, index.entry_count,
-                                        [&](std::uint32_t done, std::uint32_t total) {
-                                            progress.Update(done, total, text::kStatusRebuild);
-                                            return true;
-                                        });
+    const auto codec = LoadLwCodec(args.program_dir);
+    const auto saved =
+        SaveArchiveFiles(index, args.program_dir, index.entry_count, CopyCheckRule{codec.get(), {}},
+                         [&](std::uint32_t done, std::uint32_t total) {
+                             progress.Update(done, total, text::kStatusRebuild);
+                             return true;
+                         });
     progress.Close();
     if (saved) {
         std::printf("saved %s (%u blocks taken from temporary copies)\n",
@@ -41,7 +44,10 @@ int RunSave(const SaveArgs& args) {
         return kOk;
     }
     const SaveError& error = saved.error();
-    if (error.kind == SaveFailure::CopiesLeft) {
+    if (error.kind == SaveFailure::BadCopy) {
+        std::fprintf(stderr, "%s\nthe archive and its temporary copies are unchanged\n",
+                     error.detail.c_str());
+    } else if (error.kind == SaveFailure::CopiesLeft) {
         std::fprintf(stderr,
                      "the archive was saved, but a temporary copy could not be deleted: %s\n",
                      error.detail.c_str());

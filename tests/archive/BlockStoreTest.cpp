@@ -157,32 +157,114 @@ TEST_F(BlockStore, SameNamedArchivesKeepSeparateCopies) {
     CloseArchive(b2);
 }
 
-// Copies left in temppacks/abc.bin/ by an earlier run that kept no owner record belong to
-// the first archive that claims them; a same-named archive opened later does not see them.
-TEST_F(BlockStore, FolderFromAnEarlierRunIsFoundAgainAndClaimed) {
-    const auto path_a = MakeArchive(game_ / "maps" / "abc.bin");
-    const auto path_b = MakeArchive(game_ / "faces" / "abc.bin");
-    fs::create_directories(program_ / "temppacks" / "abc.bin");
-    WriteFile(program_ / "temppacks" / "abc.bin" / "00004.data", Bytes{0x44});
-
-    Open(b_, path_b);
-    EXPECT_EQ(BlockTempDir(b_, program_.path()), program_ / "temppacks" / "abc.bin");
-    EXPECT_TRUE(HasTempCopies(b_, program_.path(), 10));
-    EXPECT_EQ(ReadBlock(b_, program_.path(), 4)->bytes, Bytes{0x44});
-    ASSERT_TRUE(ClaimBlockTempDir(b_, program_.path()));
-
-    Open(a_, path_a);
-    EXPECT_NE(BlockTempDir(a_, program_.path()), program_ / "temppacks" / "abc.bin");
-    EXPECT_FALSE(HasTempCopies(a_, program_.path(), 10));
-    EXPECT_EQ(ReadBlock(a_, program_.path(), 4)->bytes, Bytes(4, 4));
-    EXPECT_EQ(ReadBlock(b_, program_.path(), 4)->bytes, Bytes{0x44});
+// The first line of a folder's owner record: the owning archive's path.
+std::string RecordedOwner(const fs::path& dir) {
+    const Bytes record = ReadFile(dir / ".owner");
+    const std::string text(record.begin(), record.end());
+    return text.substr(0, text.find('\n'));
 }
 
-// A folder whose owner is gone is adopted when it is the only one holding copies: no owner
-// record (an older version), an empty or unreadable one (a full disk), or one naming a path
-// where nothing is any more (the game folder was moved). A folder of a living owner, a link
-// in a folder's place and a choice between several are never taken.
-TEST_F(BlockStore, FolderWhoseOwnerIsGoneIsAdoptedWhenItIsTheOnlyOne) {
+// Copies left in temppacks/abc.bin/ without an owner record: nothing shows which archive
+// they were made from, so no same-named archive takes them, and each is told where they are.
+TEST_F(BlockStore, CopiesWithoutARecordAreLeftAloneAndNamed) {
+    const auto path_a = MakeArchive(game_ / "maps" / "abc.bin");
+    const auto path_b = MakeArchive(game_ / "faces" / "abc.bin");
+    const fs::path left = program_ / "temppacks" / "abc.bin";
+    fs::create_directories(left);
+    WriteFile(left / "00004.data", Bytes{0x44});
+
+    for (ArchiveIndex* index : {&b_, &a_}) {
+        Open(*index, index == &a_ ? path_a : path_b);
+        EXPECT_NE(BlockTempDir(*index, program_.path()), left);
+        EXPECT_FALSE(HasTempCopies(*index, program_.path(), 10));
+        EXPECT_EQ(ReadBlock(*index, program_.path(), 4)->bytes, Bytes(4, 4));
+        EXPECT_NE(TempFolderNotice(*index, program_.path()).find(left.string()), std::string::npos);
+        ASSERT_TRUE(EnsureBlockTempDir(*index, program_.path()));
+    }
+    EXPECT_NE(BlockTempDir(a_, program_.path()), BlockTempDir(b_, program_.path()));
+    EXPECT_EQ(ReadFile(left / "00004.data"), Bytes{0x44});
+    EXPECT_FALSE(fs::exists(left / ".owner"));
+}
+
+// A game folder moved within its drive keeps its copies: the record's identity is that of
+// the moved file. Another archive of the same name never takes them, whether it holds the
+// same bytes (a copy of the game) or others, and whether the owner is still where it was.
+TEST_F(BlockStore, CopiesFollowAMovedArchiveAndNoOtherOne) {
+    const auto g1 = MakeArchive(game_ / "g1" / "RES" / "abc.bin");
+    MakeArchive(game_ / "g2" / "RES" / "abc.bin");      // the same bytes
+    MakeArchive(game_ / "g3" / "RES" / "abc.bin", 12);  // other bytes
+    Open(a_, g1);
+    WriteCopy(a_, 4, Bytes{0x44});
+    const fs::path dir = BlockTempDir(a_, program_.path());
+    CloseArchive(a_);
+    fs::rename(game_ / "g1", game_ / "g1moved");
+
+    for (const char* other : {"g2", "g3"}) {
+        SCOPED_TRACE(other);
+        ArchiveIndex index;
+        Open(index, game_ / other / "RES" / "abc.bin");
+        EXPECT_NE(BlockTempDir(index, program_.path()), dir);
+        EXPECT_FALSE(ReadBlock(index, program_.path(), 4)->from_temp);
+        EXPECT_NE(TempFolderNotice(index, program_.path()).find(dir.string()), std::string::npos);
+        ASSERT_TRUE(ClaimBlockTempDir(index, program_.path()));
+        ASSERT_TRUE(EnsureBlockTempDir(index, program_.path()));
+        const auto deleted = DeleteTempCopies(index, program_.path(), 10);
+        ASSERT_TRUE(deleted);
+        EXPECT_EQ(*deleted, 0u);
+        CloseArchive(index);
+    }
+    EXPECT_EQ(ReadFile(dir / "00004.data"), Bytes{0x44});
+
+    const fs::path moved = game_ / "g1moved" / "RES" / "abc.bin";
+    Open(b_, moved);
+    EXPECT_EQ(BlockTempDir(b_, program_.path()), dir);
+    EXPECT_EQ(ReadBlock(b_, program_.path(), 4)->bytes, Bytes{0x44});
+    EXPECT_TRUE(TempFolderNotice(b_, program_.path()).empty());
+    ASSERT_TRUE(ClaimBlockTempDir(b_, program_.path()));
+    EXPECT_EQ(RecordedOwner(dir), fs::canonical(moved).string());
+
+    // A same-named archive moved into the old place does not take them back.
+    fs::rename(game_ / "g2", game_ / "g1");
+    ArchiveIndex newcomer;
+    Open(newcomer, g1);
+    EXPECT_NE(BlockTempDir(newcomer, program_.path()), dir);
+    CloseArchive(newcomer);
+}
+
+// Copies recorded for this path but made from an archive that has changed since (replaced by
+// a game update, or swapped for another file of the same name) are left alone and named; an
+// empty folder of this path is simply taken again, its record brought up to date.
+TEST_F(BlockStore, CopiesOfAChangedArchiveAreLeftAlone) {
+    const auto path = MakeArchive(game_ / "abc.bin");
+    Open(a_, path);
+    WriteCopy(a_, 4, Bytes{0x44});
+    const fs::path dir = BlockTempDir(a_, program_.path());
+    CloseArchive(a_);
+    MakeArchive(game_ / "abc.bin", 12);
+    Open(b_, path);
+    EXPECT_NE(BlockTempDir(b_, program_.path()), dir);
+    EXPECT_FALSE(ReadBlock(b_, program_.path(), 4)->from_temp);
+    EXPECT_NE(TempFolderNotice(b_, program_.path()).find(dir.string()), std::string::npos);
+    CloseArchive(b_);
+
+    fs::remove(dir / "00004.data");
+    ArchiveIndex again;
+    Open(again, path);
+    ASSERT_TRUE(EnsureBlockTempDir(again, program_.path()));
+    EXPECT_EQ(BlockTempDir(again, program_.path()), dir);
+    const Bytes bytes = ReadFile(dir / ".owner");
+    const auto record = ParseOwnerRecord(std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(record && record->identity);
+    EXPECT_EQ(*record->identity, again.identity);
+    CloseArchive(again);
+}
+
+// Which folder an archive takes, by the records it meets. A record of this very file (an
+// archive moved within its drive) is taken; a record of an owner that is gone proves nothing
+// (a path only, as older versions wrote; an empty or damaged record; no record; the same
+// bytes in another file): such copies are left alone and named. A folder of a living owner,
+// a link in a folder's place and a choice between several proven folders are never taken.
+TEST_F(BlockStore, FolderIsTakenOnlyWithEvidence) {
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> folders;  // folder, owner record
@@ -190,16 +272,35 @@ TEST_F(BlockStore, FolderWhoseOwnerIsGoneIsAdoptedWhenItIsTheOnlyOne) {
         bool adopted;  // sees the copy of block 4 and records itself as the owner
         bool notice;
     };
+    const fs::path archive = MakeArchive(game_ / "maps" / "abc.bin");
+    const fs::path twin = game_ / "twin" / "abc.bin";
+    fs::create_directories(twin.parent_path());
+    fs::copy_file(archive, twin);
+    ArchiveIndex probe;
+    Open(probe, archive);
+    const ArchiveIdentity self = probe.identity;
+    Open(probe, twin);
+    const ArchiveIdentity other_file = probe.identity;
+    CloseArchive(probe);
     const std::string gone = (game_ / "moved-away" / "abc.bin").string();
     const std::string living = (game_ / "faces" / "abc.bin").string();
+    const std::string moved_here = FormatOwnerRecord({gone, self});
+    const std::string same_bytes_elsewhere = FormatOwnerRecord({gone, other_file});
     const std::vector<Case> cases = {
-        {"owner moved away", {{"abc.bin", gone + "\n"}}, "abc.bin", true, false},
-        {"empty owner record", {{"abc.bin", ""}}, "abc.bin", true, false},
-        {"owner record is a folder", {{"abc.bin", "<dir>"}}, "abc.bin", true, false},
-        {"no owner record", {{"abc.bin", "<none>"}}, "abc.bin", true, false},
+        {"this file, moved", {{"abc.bin", moved_here}}, "abc.bin", true, false},
+        {"owner gone, path only", {{"abc.bin", gone + "\n"}}, "abc.bin~2", false, true},
+        {"owner gone, same bytes in another file",
+         {{"abc.bin", same_bytes_elsewhere}},
+         "abc.bin~2",
+         false,
+         true},
+        {"empty owner record", {{"abc.bin", ""}}, "abc.bin~2", false, true},
+        {"damaged identity", {{"abc.bin", gone + "\nidentity x\n"}}, "abc.bin~2", false, true},
+        {"owner record is a folder", {{"abc.bin", "<dir>"}}, "abc.bin~2", false, true},
+        {"no owner record", {{"abc.bin", "<none>"}}, "abc.bin~2", false, true},
         {"owner still there", {{"abc.bin", living + "\n"}}, "abc.bin~2", false, false},
-        {"two folders of gone owners",
-         {{"abc.bin", gone + "\n"}, {"abc.bin~2", ""}},
+        {"two proven folders",
+         {{"abc.bin", moved_here}, {"abc.bin~2", moved_here}},
          "abc.bin~3",
          false,
          true},
@@ -227,18 +328,18 @@ TEST_F(BlockStore, FolderWhoseOwnerIsGoneIsAdoptedWhenItIsTheOnlyOne) {
             }
         }
         ArchiveIndex index;
-        Open(index, MakeArchive(game_ / "maps" / "abc.bin"));
+        Open(index, archive);
         EXPECT_EQ(BlockTempDir(index, program.path()), root / c.expected);
         EXPECT_EQ(HasTempCopies(index, program.path(), 10), c.adopted);
         EXPECT_EQ(ReadBlock(index, program.path(), 4)->from_temp, c.adopted);
         EXPECT_EQ(TempFolderNotice(index, program.path()).empty(), !c.notice);
         ASSERT_TRUE(EnsureBlockTempDir(index, program.path()));
         EXPECT_EQ(BlockTempDir(index, program.path()), root / c.expected);
-        const Bytes record = ReadFile(root / c.expected / ".owner");
-        EXPECT_EQ(std::string(record.begin(), record.end()),
-                  fs::canonical(index.archive_path).string() + "\n");
-        if (c.folders[0].second == "<link>")
-            EXPECT_EQ(ReadFile(outside / "00004.data"), Bytes{0x44});
+        EXPECT_EQ(RecordedOwner(root / c.expected), fs::canonical(index.archive_path).string());
+        for (const auto& [folder, owner] : c.folders) {
+            const fs::path dir = owner == "<link>" ? outside.path() : root / folder;
+            EXPECT_EQ(ReadFile(dir / "00004.data"), Bytes{0x44});
+        }
         CloseArchive(index);
     }
 }
@@ -266,9 +367,7 @@ TEST_F(BlockStore, FolderIsHeldOnceFound) {
     ASSERT_TRUE(EnsureBlockTempDir(first, program_.path()));
     EXPECT_NE(BlockTempDir(first, program_.path()), found);
     EXPECT_EQ(BlockTempDir(second, program_.path()), found);
-    const Bytes record = ReadFile(found / ".owner");
-    EXPECT_EQ(std::string(record.begin(), record.end()),
-              (game_ / "two" / "abc.bin").string() + "\n");
+    EXPECT_EQ(RecordedOwner(found), (game_ / "two" / "abc.bin").string());
     CloseArchive(first);
     CloseArchive(second);
 }

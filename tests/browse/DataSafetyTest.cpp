@@ -159,14 +159,20 @@ TEST(DataSafety, SaveIntoAnArchiveNoLongerRecognisedLoadsNothing) {
     ImportInto(h, 4, 4, 7);
     std::vector<Bytes> blocks = StandardBlocks();
     blocks.push_back(PlainBlock(9));  // someone else rewrote it with 25 entries
-    WriteFile(archive, ArchiveBytes(blocks));
+    const Bytes rewritten = ArchiveBytes(blocks);
+    WriteFile(archive, rewritten);
     h.ui.Clear();
     SaveArchive(h.s);
     EXPECT_EQ(h.ui.Title(), "Tavrel:    无法识别");
     EXPECT_FALSE(h.s.state.archive_open);
     EXPECT_FALSE(h.s.state.busy);
     EXPECT_EQ(h.s.state.block_count, 0u);
-    EXPECT_TRUE(h.ui.Messages().empty());
+    // The copy was made from the archive as it was: it no longer fits, nothing is saved, and
+    // the reopened archive leaves the copy alone, saying where it is.
+    ASSERT_EQ(h.ui.MessageTexts().size(), 2u);
+    EXPECT_EQ(h.ui.MessageTexts()[0].rfind(text::kSaveFailed, 0), 0u);
+    EXPECT_NE(h.ui.MessageTexts()[1].find("left alone"), std::string::npos);
+    EXPECT_EQ(ReadFile(archive), rewritten);
 }
 
 TEST(DataSafety, BlockCompressedImportStoresTheWholeTopLevel) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include "archive/ArchiveIndex.h"
 #include "support/CliRunner.h"
@@ -156,6 +157,97 @@ TEST(SharedUse, MovedGameFolderFindsItsCopies) {
     EXPECT_NE(save.out.find("1 blocks taken"), std::string::npos) << save.out;
     EXPECT_NE(ReadFile(g.archive), original);
     EXPECT_TRUE(g.Copies().empty());
+}
+
+// Two game folders and one program folder: with the first moved away, the second (holding
+// the same bytes, or others) takes nothing of the first's copies, whatever is asked of it,
+// and the first still finds its copy at its new place.
+TEST(SharedUse, AnotherGameNeverTakesAMovedGamesCopies) {
+    for (const bool same_bytes : {true, false}) {
+        SCOPED_TRACE(same_bytes ? "same bytes" : "other bytes");
+        Game g("g1/RES");
+        const fs::path other = g.dir / "g2" / "RES" / "faces.bin";
+        fs::create_directories(other.parent_path());
+        auto blocks = test::StandardBlocks();
+        if (!same_bytes) blocks[1].push_back(0);
+        WriteFile(other, test::ArchiveBytes(blocks));
+        const Bytes other_before = ReadFile(other);
+        ASSERT_EQ(g.Replace(3, 1).exit_code, 0);
+        fs::rename(g.dir / "g1", g.dir / "g1moved");
+
+        const test::CliRun info = test::RunCliLine(g.dir.path(), g.Line("info", other));
+        EXPECT_EQ(info.exit_code, 0) << info.err;
+        EXPECT_EQ(info.out.find("(temporary copy"), std::string::npos) << info.out;
+        EXPECT_NE(info.err.find("left alone"), std::string::npos) << info.err;
+        for (const char* command : {"save", "restore"}) {
+            const test::CliRun run = test::RunCliLine(g.dir.path(), g.Line(command, other));
+            EXPECT_EQ(run.exit_code, 0) << command << ": " << run.err;
+        }
+        EXPECT_EQ(ReadFile(other), other_before);
+
+        g.archive = g.dir / "g1moved" / "RES" / "faces.bin";
+        EXPECT_EQ(g.Copies(), std::vector<std::uint32_t>{3});
+        const test::CliRun save = g.Run("save");
+        ASSERT_EQ(save.exit_code, 0) << save.err;
+        EXPECT_NE(save.out.find("1 blocks taken"), std::string::npos) << save.out;
+    }
+}
+
+// A copy that does not stand for its block (cut short, another block's copy under its name,
+// a link to a file outside) is named by info and refused by save and replace: the archive
+// and the copy stay as they are.
+TEST(SharedUse, CopiesThatDoNotFitTheirBlockAreRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& copy, const fs::path& outside)> damage;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"cut to half",
+         [](const fs::path& copy, const fs::path&) {
+             const Bytes whole = ReadFile(copy);
+             WriteFile(copy, Bytes(whole.begin(), whole.begin() + whole.size() / 2));
+         },
+         "cut short"},
+        {"block 1 under block 3's name",
+         [](const fs::path& copy, const fs::path&) { WriteFile(copy, test::StandardBlocks()[0]); },
+         "3 frames"},
+        {"a link to a file outside",
+         [](const fs::path& copy, const fs::path& outside) {
+             WriteFile(outside, test::StandardBlocks()[2]);
+             fs::remove(copy);
+             fs::create_symlink(outside, copy);
+         },
+         "link"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game g;
+        ASSERT_EQ(g.Replace(3, 1).exit_code, 0);
+        ArchiveIndex index;
+        ASSERT_TRUE(OpenArchive(index, g.archive, OpenMode::ReadOnly).ok());
+        const fs::path copy = BlockTempPath(index, g.program, 3);
+        CloseArchive(index);
+        c.damage(copy, g.dir / "outside.data");
+        const Bytes archive_before = ReadFile(g.archive);
+        const Bytes copy_before = ReadFile(copy);
+
+        const test::CliRun info = g.Run("info");
+        EXPECT_EQ(info.exit_code, 0) << info.err;
+        EXPECT_NE(info.out.find("cannot be used"), std::string::npos) << info.out;
+        EXPECT_NE(info.err.find(c.reason), std::string::npos) << info.err;
+        const test::CliRun save = g.Run("save");
+        EXPECT_EQ(save.exit_code, 1) << save.out;
+        EXPECT_NE(save.err.find(copy.string()), std::string::npos) << save.err;
+        const test::CliRun replace = g.Replace(3, 2);
+        EXPECT_EQ(replace.exit_code, 1) << replace.out;
+        EXPECT_NE(replace.err.find(copy.string()), std::string::npos) << replace.err;
+        EXPECT_NE(replace.err.find(c.reason), std::string::npos) << replace.err;
+
+        EXPECT_EQ(ReadFile(g.archive), archive_before);
+        EXPECT_EQ(ReadFile(copy), copy_before);
+        EXPECT_EQ(g.Copies(), std::vector<std::uint32_t>{3});
+    }
 }
 
 }  // namespace

@@ -10,10 +10,11 @@
 #include "support/Fixtures.h"
 #include "support/TestDir.h"
 
-// Several tavrel-cli processes at once on one archive and on a same-named archive in another
-// folder, sharing one program folder, for a fixed number of rounds. Commands may be refused
-// as "in use"; a change a command reported as kept must in the end be in the archive or in
-// its temporary copy, and no archive ever shows another one's change.
+// Several tavrel-cli processes at once on one archive and on same-named archives in other
+// folders (one of them moved away mid-run), sharing one program folder, for a fixed number of
+// rounds. Commands may be refused as "in use"; a change a command reported as kept must in
+// the end be in the archive or in its temporary copy, and no archive ever shows another
+// one's change.
 namespace tavrel {
 namespace {
 
@@ -44,7 +45,9 @@ TEST(Stress, ConcurrentCommandsNeverLoseAKeptChange) {
     const fs::path program = dir / "prog";
     const fs::path shared = dir / "one" / "RES" / "faces.bin";
     const fs::path same_name = dir / "two" / "RES" / "faces.bin";
-    for (const auto& path : {shared, same_name}) {
+    const fs::path moving = dir / "three" / "RES" / "faces.bin";
+    const fs::path moved = dir / "three-moved" / "RES" / "faces.bin";
+    for (const auto& path : {shared, same_name, moving}) {
         fs::create_directories(path.parent_path());
         test::WriteFile(path, test::ArchiveBytes(test::StandardBlocks()));
     }
@@ -124,9 +127,25 @@ TEST(Stress, ConcurrentCommandsNeverLoseAKeptChange) {
             }
         }
     });
+    // 4: a third same-named archive, its game folder moved away halfway: its pending change
+    // goes with it, and no other archive takes it meanwhile.
+    std::uint8_t moving_kept = 0;
+    std::thread mover([&] {
+        test::TestDir scratch;
+        fs::path path = moving;
+        for (int r = 0; r < kRounds; ++r) {
+            const auto seed = static_cast<std::uint8_t>(50 + r);
+            if (replace(path, scratch, 3, seed)) moving_kept = seed;
+            if (r == kRounds / 2) {
+                fs::rename(dir / "three", dir / "three-moved");
+                path = moved;
+            }
+        }
+    });
     saver.join();
     importer.join();
     other.join();
+    mover.join();
 
     ASSERT_FALSE(kept.empty());
     for (const auto& [block, seed] : kept)
@@ -137,6 +156,8 @@ TEST(Stress, ConcurrentCommandsNeverLoseAKeptChange) {
                                                   : original[b];
         EXPECT_EQ(FramePixels(same_name, program, b), expected) << "same-named, block " << b;
     }
+    ASSERT_NE(moving_kept, 0);
+    EXPECT_EQ(FramePixels(moved, program, 3), Pixels(moving_kept)) << "moved away";
 }
 
 }  // namespace

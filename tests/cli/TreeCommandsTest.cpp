@@ -77,19 +77,32 @@ TEST(TreeCommands, FramesListsEveryFrameAsJson) {
         << run.out;
 }
 
+// Block 2 of CliArchive with other pixels in its 2 x 2 Bgra32 frame: a copy that fits.
+Bytes EditedBlock2() {
+    const Bytes pack = BuildGt1g({
+        BuildTextureEntry(1, 1, 1, 1, Bytes(16, 9)),
+        BuildTextureEntry(1, 6, 3, 2, Bytes(16, 2), 0x10111000),
+        BuildTextureEntry(3, 8, 2, 2, Bytes(16, 3)),
+        BuildTextureEntry(0, 0, 0, 0, Bytes(1, 4)),
+    });
+    return BuildLink({Bytes(10, 0xAA), pack, Bytes(5, 0xBB)});
+}
+
+// A copy is read when it stands for its block; one of another shape is passed over, named.
 TEST(TreeCommands, FramesReadsTheTemporaryCopy) {
     CliArchive a;
-    a.WriteCopy(2, BuildGt1g({BuildTextureEntry(1, 1, 2, 3, Bytes(128, 1))}));
+    a.WriteCopy(2, EditedBlock2());
     const auto run = a.Run("frames " + ShellQuote(a.archive.string()) + " 2 --json");
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    const Json frames = Json::parse(run.out);
-    EXPECT_EQ(frames["from_temp"], true) << run.out;
-    ASSERT_EQ(frames["frames"].size(), 1u) << run.out;
-    const Json& frame = frames["frames"][0];
-    EXPECT_EQ(frame["width"], 4);
-    EXPECT_EQ(frame["height"], 8);
-    EXPECT_EQ(frame["class"], "Bgra32");
-    EXPECT_EQ(frame["debug_code"], "000000000000");
+    EXPECT_EQ(Json::parse(run.out)["from_temp"], true) << run.out;
+    EXPECT_EQ(Json::parse(run.out)["frames"].size(), 4u) << run.out;
+
+    a.WriteCopy(2, BuildGt1g({BuildTextureEntry(1, 1, 2, 3, Bytes(128, 1))}));
+    const auto misfit = a.Run("frames " + ShellQuote(a.archive.string()) + " 2 --json");
+    ASSERT_EQ(misfit.exit_code, 0) << misfit.err;
+    EXPECT_EQ(Json::parse(misfit.out)["from_temp"], false) << misfit.out;
+    EXPECT_EQ(Json::parse(misfit.out)["frames"].size(), 4u) << misfit.out;
+    EXPECT_NE(misfit.err.find("cannot be used"), std::string::npos) << misfit.err;
 
     const auto plain = a.Run("frames " + ShellQuote(a.archive.string()) + " 1 --json");
     ASSERT_EQ(plain.exit_code, 0) << plain.err;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/ArchiveIdentity.h"
 #include "archive/FileDescriptor.h"
 #include "archive/NodeBytes.h"
 #include "format/Bytes.h"
@@ -24,9 +25,12 @@ bool IsRecognisedCount(std::uint32_t entry_count);
 struct TempFolder {
     std::filesystem::path program_dir;  // what it was found for
     std::filesystem::path archive_path;
+    ArchiveIdentity identity;  // of the archive it was found for
     std::filesystem::path dir;
-    bool claimed = false;  // the folder's owner record names this archive
-    std::string notice;    // set when several folders could hold this archive's copies
+    bool claimed = false;  // the folder's owner record names this archive as it is now
+    // Set when folders hold copies this archive does not take: several that could be its
+    // own, or copies whose owner is gone or changed and that nothing shows to be its own.
+    std::string notice;
 };
 
 struct ArchiveIndex {
@@ -41,7 +45,8 @@ struct ArchiveIndex {
     // False when the archive can be browsed but never rebuilt: its block 1 begins inside
     // the entry table, which the rebuild rewrites in place (see LinkTable::Rewritable).
     bool rewritable = true;
-    bool in_use = false;  // the last open failed because another process holds it
+    bool in_use = false;       // the last open failed because another process holds it
+    ArchiveIdentity identity;  // of the file as it was opened
     mutable TempFolder temp_folder;
 
     bool file_open() const { return file.valid(); }
@@ -64,25 +69,33 @@ Result<void> OpenArchive(ArchiveIndex& index, const std::filesystem::path& path,
                          OpenMode mode = OpenMode::ReadWrite);
 void CloseArchive(ArchiveIndex& index);
 
-// temppacks/<archive_name>/ under the program directory, unless that folder belongs to an
-// archive at another path: then a folder of this archive's own (see BlockStore.cpp). Found
-// on the first call and held in index.temp_folder; looking it up creates nothing.
+// temppacks/<archive_name>/ under the program directory, unless that folder belongs to
+// another archive: then a folder of this archive's own (see BlockStore.cpp). Found on the
+// first call and held in index.temp_folder while the archive's path and identity stay the
+// same; looking it up creates nothing.
 std::filesystem::path BlockTempDir(const ArchiveIndex& index,
                                    const std::filesystem::path& program_dir);
 // BlockTempDir + "%.5d.data" of the 1-based block number.
 std::filesystem::path BlockTempPath(const ArchiveIndex& index,
                                     const std::filesystem::path& program_dir, std::uint32_t block);
-// Creates temppacks/ and BlockTempDir when missing and records this archive as the folder's
-// owner (the record is written whole, and never over another archive's record). Done under
-// the lock temppacks/.lock; when another archive claimed the folder first, the next free one
-// is taken. False when no folder could be made or claimed.
+// Creates temppacks/ and BlockTempDir when missing and records this archive (path and
+// identity) as the folder's owner (the record is written whole, and never over another
+// archive's record). Done under the lock temppacks/.lock; when another archive claimed the
+// folder first, the next free one is taken. False when no folder could be made or claimed.
 [[nodiscard]] bool EnsureBlockTempDir(const ArchiveIndex& index,
                                       const std::filesystem::path& program_dir);
-// Records this archive as the owner of BlockTempDir when that folder exists and holds copies
-// but no valid owner (copies of an older version, a damaged record, an archive that was
-// moved), so a same-named archive elsewhere no longer takes it. Creates nothing otherwise.
+// Records this archive as the owner of BlockTempDir when that folder exists and its record
+// does not name the archive as it is now: copies of this very archive after it was moved
+// (the record's identity matches), or a record of an older version naming this path.
+// Creates nothing otherwise.
 bool ClaimBlockTempDir(const ArchiveIndex& index, const std::filesystem::path& program_dir);
-// The message to show when several folders could hold this archive's copies ("" otherwise).
+// Records in BlockTempDir's owner record, under the lock, that a save is putting the archive
+// `rebuilt` in place of this one: copies that a save stopped after the rename leaves behind
+// are then still this archive's. False when the record could not be written.
+[[nodiscard]] bool RecordSaving(const ArchiveIndex& index, const std::filesystem::path& program_dir,
+                                const ArchiveIdentity& rebuilt);
+// The message to show when folders hold copies that this archive does not take ("" otherwise):
+// it says where they are and why they are left alone.
 std::string TempFolderNotice(const ArchiveIndex& index, const std::filesystem::path& program_dir);
 // True when any block 1..block_count has a temporary copy: one listing of the folder.
 bool HasTempCopies(const ArchiveIndex& index, const std::filesystem::path& program_dir,
@@ -123,5 +136,11 @@ Result<BlockBytes> ReadBlock(const ArchiveIndex& index, const std::filesystem::p
 // and entry table, so another thread may read a block while the index's owner goes on.
 Result<BlockBytes> ReadBlockWithCopyAt(const ArchiveIndex& index,
                                        const std::filesystem::path& temp_path, std::uint32_t block);
+
+// Block n's entry in the archive itself, whether or not it has a temporary copy.
+Result<SharedBytes> ReadArchiveEntry(const ArchiveIndex& index, std::uint32_t block);
+// The whole temporary copy at `path`, or why it cannot be read: a link in its place is never
+// followed, and anything but a regular file (a FIFO) is refused without blocking.
+Result<SharedBytes> ReadTempCopy(const std::filesystem::path& path);
 
 }  // namespace tavrel

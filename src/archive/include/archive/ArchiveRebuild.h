@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "archive/ArchiveIdentity.h"
 #include "archive/FileDescriptor.h"
 #include "format/Progress.h"
 #include "format/Result.h"
@@ -24,6 +26,10 @@ struct RebuildError {
     std::string detail;  // what failed, with the path, in plain words
 };
 
+// Called with the rebuilt file's identity (its file, length and new table) once it is on disk,
+// just before it takes the archive's name; false stops the rebuild and nothing changes.
+using BeforeRename = std::function<bool(const ArchiveIdentity& rebuilt)>;
+
 // Writes the new archive under a name of its own in the archive's folder
 // ("<archive>.new.XXXXXX": header region copied, blocks in table order from the temporary
 // copy DataFileName(block) in temp_dir or from the old file, the old tflag after every block,
@@ -39,10 +45,12 @@ struct RebuildError {
 // On success the value is the new archive, open and exclusively locked, so that no other
 // process takes the archive before the caller has deleted the copies; closing it unlocks.
 // `progress` (optional) is called with (blocks done, block count) after every block; when it
-// returns false the rebuild stops (Cancelled) and nothing changes.
+// returns false the rebuild stops (Cancelled) and nothing changes. `before_rename`
+// (optional) is told what the new file is before it takes the archive's name.
 Result<FileDescriptor, RebuildError> RebuildArchive(const std::filesystem::path& archive_path,
                                                     const std::filesystem::path& temp_dir,
-                                                    const ProgressCallback& progress = {});
+                                                    const ProgressCallback& progress = {},
+                                                    const BeforeRename& before_rename = {});
 
 // The same rebuild taken one block at a time, for a caller that learns the blocks' bytes as
 // it goes (the batch import writes its copies block by block, and the new file grows
@@ -69,7 +77,8 @@ public:
     [[nodiscard]] bool AddStored(const std::filesystem::path& temp_dir);
     // Why the last Add (or Begin's steps) failed; every later Add fails too.
     const RebuildError& error() const;
-    Result<FileDescriptor, RebuildError> Finish(const ProgressCallback& progress = {});
+    Result<FileDescriptor, RebuildError> Finish(const ProgressCallback& progress = {},
+                                                const BeforeRename& before_rename = {});
 
 private:
     struct State;

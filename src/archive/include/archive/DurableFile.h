@@ -48,6 +48,11 @@ struct FileStatus {
     bool regular = false;  // a plain file (not a folder, FIFO or device)
     std::uint64_t size = 0;
     unsigned mode = 0644;  // permission bits (POSIX)
+    // Which file this is on its drive: kept by a rename or a move within the drive (device
+    // and inode on POSIX, volume serial number and file index on Windows). Both 0 when the
+    // system does not say (StatPath on Windows).
+    std::uint64_t device = 0;
+    std::uint64_t file_id = 0;
 };
 // Status of an open file, or of the file at `path` (links followed). False with errno set;
 // ENOENT when nothing is there.

@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "archive/ArchiveIndex.h"
 #include "archive/ArchiveRebuild.h"
+#include "browse/CopyCheck.h"
 #include "browse/Session.h"
 #include "format/Progress.h"
 #include "format/Result.h"
@@ -19,19 +21,30 @@ enum class SaveFailure {
     TempDirMissing,  // the temporary folder could not be made: nothing was rebuilt
     Rebuild,         // the rebuild failed: archive and copies as they were (see `rebuild`)
     CopiesLeft,      // the archive was saved, but a temporary copy could not be deleted
+    BadCopy,         // a copy does not stand for its block: nothing was rebuilt, copies kept
+};
+
+// How the copies are checked before the rebuild takes them (CheckTempCopy).
+struct CopyCheckRule {
+    LwCodec* codec = nullptr;  // the copies and entries are parsed with it
+    // Blocks whose copies the caller has just written from trees it loaded itself (a batch
+    // import's): not read and parsed again.
+    std::vector<std::uint32_t> written_here;
 };
 
 struct SaveError {
     SaveFailure kind = SaveFailure::Rebuild;
-    RebuildError rebuild;  // for Rebuild
-    std::string detail;    // what failed, in plain words
+    RebuildError rebuild;               // for Rebuild
+    std::string detail;                 // what failed, in plain words
+    std::vector<CopyProblem> problems;  // for BadCopy, in block order
 };
 
 // The text the user sees for a failed save.
 std::string SaveErrorText(const SaveError& error);
 
-// Rebuilds the open archive from the old file and the temporary copies of blocks
-// 1..block_count, and deletes those copies once the new archive is in place. The archive's
+// Checks every temporary copy of blocks 1..block_count (`check`); when each stands for its
+// block, rebuilds the open archive from the old file and those copies, and deletes the
+// copies once the new archive is in place. The archive's
 // exclusive lock is held from the start to the end of the copy deletion: the archive stays
 // open through the rebuild, and the new file is locked before it takes the archive's name,
 // so no other process can write a copy that the deletion would take with it. Afterwards the
@@ -43,7 +56,8 @@ std::string SaveErrorText(const SaveError& error);
 // folder is still that one; otherwise it is dropped and the archive rebuilt as usual.
 Result<std::uint32_t, SaveError> SaveArchiveFiles(
     ArchiveIndex& archive, const std::filesystem::path& program_dir, std::uint32_t block_count,
-    const ProgressCallback& progress = {}, std::unique_ptr<StagedRebuild> staged = nullptr,
+    const CopyCheckRule& check, const ProgressCallback& progress = {},
+    std::unique_ptr<StagedRebuild> staged = nullptr,
     const std::filesystem::path& staged_temp_dir = {});
 
 // Opens the selected archive again and returns to `block` and `frame` (each kept within what
