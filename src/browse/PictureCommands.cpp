@@ -10,16 +10,13 @@
 
 namespace tavrel {
 
-ImportOutcome AskAndImportCurrentFrame(Session& s, SizeRule rule, std::uint32_t* reencoded_blocks) {
+namespace {
+
+// Imports `path` into the current frame under `rule`, after the checks every import makes.
+ImportOutcome ImportFileIntoCurrentFrame(Session& s, const std::filesystem::path& path,
+                                         SizeRule rule, std::uint32_t* reencoded_blocks) {
     BrowseState& st = s.state;
-    if (!CurrentFrameLeaf(st)) {
-        s.ui->ShowMessage(text::kImportFormatFailed);
-        return ImportOutcome::Refused;
-    }
-    if (RefuseChangeOfReadOnlyArchive(s)) return ImportOutcome::Refused;
-    const auto path = s.ui->AskOpenBitmap();
-    if (!path) return ImportOutcome::Refused;
-    auto imported = ImportIntoFrame(s, st.tree, st.current_frame, *path, rule, s.encode_options);
+    auto imported = ImportIntoFrame(s, st.tree, st.current_frame, path, rule, s.encode_options);
     if (!imported) {
         s.ui->ShowMessage(ImportErrorText(imported.error()));
         return ImportOutcome::Refused;
@@ -27,6 +24,25 @@ ImportOutcome AskAndImportCurrentFrame(Session& s, SizeRule rule, std::uint32_t*
     if (imported->unchanged) return ImportOutcome::Unchanged;
     if (reencoded_blocks) *reencoded_blocks = imported->reencoded_blocks;
     return ImportOutcome::Replaced;
+}
+
+// The checks before any file is asked for or read: a frame to import into, an archive that
+// may be changed.
+bool CanImportIntoCurrentFrame(Session& s) {
+    if (!CurrentFrameLeaf(s.state)) {
+        s.ui->ShowMessage(text::kImportFormatFailed);
+        return false;
+    }
+    return !RefuseChangeOfReadOnlyArchive(s);
+}
+
+}  // namespace
+
+ImportOutcome AskAndImportCurrentFrame(Session& s, SizeRule rule, std::uint32_t* reencoded_blocks) {
+    if (!CanImportIntoCurrentFrame(s)) return ImportOutcome::Refused;
+    const auto path = s.ui->AskOpenBitmap();
+    if (!path) return ImportOutcome::Refused;
+    return ImportFileIntoCurrentFrame(s, *path, rule, reencoded_blocks);
 }
 
 void ShowImportedFrame(Session& s) {
@@ -42,14 +58,30 @@ void ReportReencodedBlocks(Session& s, std::uint32_t count) {
     s.ui->ShowMessage(message);
 }
 
-ImportOutcome ImportPicture(Session& s) {
-    if (CommandsHeldOff(s)) return ImportOutcome::Refused;
-    std::uint32_t reencoded = 0;
-    const ImportOutcome outcome = AskAndImportCurrentFrame(s, SizeRule::SameAsFrame, &reencoded);
+namespace {
+
+ImportOutcome FinishImport(Session& s, ImportOutcome outcome, std::uint32_t reencoded) {
     if (outcome != ImportOutcome::Replaced) return outcome;
     ShowImportedFrame(s);
     ReportReencodedBlocks(s, reencoded);
     return outcome;
+}
+
+}  // namespace
+
+ImportOutcome ImportPicture(Session& s) {
+    if (CommandsHeldOff(s)) return ImportOutcome::Refused;
+    std::uint32_t reencoded = 0;
+    const ImportOutcome outcome = AskAndImportCurrentFrame(s, SizeRule::SameAsFrame, &reencoded);
+    return FinishImport(s, outcome, reencoded);
+}
+
+ImportOutcome ImportPictureFrom(Session& s, const std::filesystem::path& path) {
+    if (CommandsHeldOff(s) || !CanImportIntoCurrentFrame(s)) return ImportOutcome::Refused;
+    std::uint32_t reencoded = 0;
+    const ImportOutcome outcome =
+        ImportFileIntoCurrentFrame(s, path, SizeRule::SameAsFrame, &reencoded);
+    return FinishImport(s, outcome, reencoded);
 }
 
 void ExportPicture(Session& s) {

@@ -167,6 +167,17 @@ void ArchiveTreePane::ChangeGameDirectory() {
     if (chosen) AcceptGameDirectory(*chosen);
 }
 
+void ArchiveTreePane::UseGameDirectory(const std::filesystem::path& folder) {
+    if (!FlushPendingBlock(ctx_)) return;
+    if (!IsDirectory(folder)) {
+        ctx_.dialogs.Message(window(), tr("无法访问指定目录，请重新选择游戏目录！"), tr("出错啦"));
+        return;
+    }
+    CloseForDirectoryChange();
+    AcceptGameDirectory(PathToUtf8(folder));
+    SendPrivateMessage(ctx_, kMsgGamePathKnown);
+}
+
 // Asks until the candidate names an existing directory. Cancelling the browser ends the
 // command, so a user without a valid game directory is never trapped in the loop.
 std::optional<std::string> ArchiveTreePane::ChooseGameDirectory(std::string candidate,
@@ -193,6 +204,7 @@ void ArchiveTreePane::AcceptGameDirectory(const std::string& candidate) {
     }
     game_path_ = PathFromUtf8(WithoutTrailingSeparators(candidate));
     FillTree();
+    emit gameDirectoryChanged(PathToQt(game_path_));
     ctx_.session.state.archive_open = false;
     ctx_.session.state.frames_available = false;
     if (ctx_.session.ui) ctx_.session.ui->SetTitle(kAppTitle);

@@ -24,6 +24,9 @@ public:
 
     void OpenGameDirectory();
     void ChangeGameDirectory();
+    // Uses `folder` as the game directory, as 更改游戏路径 does once a folder is chosen (a
+    // folder that is gone is refused with the same message).
+    void UseGameDirectory(const std::filesystem::path& folder);
     void FillTree();
 
     // Moves the highlight back to the open archive's item (none while no archive is open);
@@ -39,6 +42,9 @@ public:
     const std::filesystem::path& GamePath() const { return game_path_; }
     static std::filesystem::path ItemPath(const QTreeWidgetItem* item);  // full path on disk
     QTreeWidgetItem* FindItem(const std::filesystem::path& path) const;
+
+signals:
+    void gameDirectoryChanged(const QString& folder);  // a game directory was taken into use
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -3,13 +3,19 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 
 #include "ArchiveTreePane.h"
 #include "CommandRules.h"
@@ -19,10 +25,14 @@
 #include "Language.h"
 #include "PictureView.h"
 #include "QtUiPort.h"
+#include "RecentPlaces.h"
 #include "ShellContext.h"
 #include "ShellText.h"
 #include "StartPicture.h"
 #include "ToolbarIcons.h"
+#include "WindowPlacement.h"
+#include "browse/SettingsFile.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel::shell {
 namespace {
@@ -83,7 +93,8 @@ MainWindow::MainWindow(ShellContext& ctx, QWidget* parent) : QMainWindow(parent)
     connect(refresh_timer_, &QTimer::timeout, this, &MainWindow::RefreshCommandStates);
     refresh_timer_->start(kRefreshMs);
     RefreshCommandStates();
-    resize(1100, 760);
+    RestoreWindowPlacement(ctx_.session.program_dir, *this, *splitter_);
+    setAcceptDrops(true);
 }
 
 void MainWindow::CreateActions() {
@@ -171,6 +182,7 @@ void MainWindow::CreateDesktopActions() {
 }
 
 void MainWindow::CreateMenus() {
+    QMenu* help_menu = nullptr;
     for (const MenuLayout& layout : MainMenuLayout()) {
         QMenu* menu = menuBar()->addMenu(QString());
         menu_titles_[menu] = layout.title;
@@ -178,21 +190,33 @@ void MainWindow::CreateMenus() {
             if (entry.id == kSeparator) {
                 menu->addSeparator();
             } else {
+                if (entry.id == kCmdExit) {
+                    // The game folders and archives opened last, just before Exit.
+                    recent_menu_ = menu->addMenu(QString());
+                    connect(recent_menu_, &QMenu::aboutToShow, this, &MainWindow::FillRecentMenu);
+                    menu->addSeparator();
+                }
                 menu->addAction(Action(entry.id));
             }
         }
         connect(menu, &QMenu::aboutToShow, this, &MainWindow::RefreshCommandStates);
+        if (layout.entries.front().id == kCmdImport) {
+            menu->addSeparator();
+            menu->addAction(DesktopAction(QStringLiteral("prevPictureBlock")));
+            menu->addAction(DesktopAction(QStringLiteral("nextPictureBlock")));
+        }
         if (layout.entries.size() == 1 && layout.entries[0].id == kCmdAbout) {
+            help_menu = menu;
             menu->addSeparator();
             language_menu_ = menu->addMenu(QString());
             language_menu_->addAction(DesktopAction(QStringLiteral("languageZh")));
             language_menu_->addAction(DesktopAction(QStringLiteral("languageEn")));
         }
     }
-    view_menu_ = menuBar()->addMenu(QString());
-    for (const char* name :
-         {"zoomFit", "zoom100", "zoomIn", "zoomOut", "", "alphaShown", "alphaIgnored", "alphaOnly",
-          "", "prevPictureBlock", "nextPictureBlock"}) {
+    view_menu_ = new QMenu(this);
+    menuBar()->insertMenu(help_menu->menuAction(), view_menu_);
+    for (const char* name : {"zoomFit", "zoom100", "zoomIn", "zoomOut", "", "alphaShown",
+                             "alphaIgnored", "alphaOnly"}) {
         if (*name == '\0') {
             view_menu_->addSeparator();
         } else {
@@ -200,6 +224,82 @@ void MainWindow::CreateMenus() {
         }
     }
     connect(view_menu_, &QMenu::aboutToShow, this, &MainWindow::RefreshCommandStates);
+}
+
+void MainWindow::FillRecentMenu() {
+    recent_menu_->clear();
+    const std::filesystem::path& program_dir = ctx_.session.program_dir;
+    const QStringList folders = RecentPlaces(program_dir, RecentKind::GameFolder);
+    const QStringList archives = RecentPlaces(program_dir, RecentKind::Archive);
+    const bool idle = !ctx_.batch_active;
+    for (const QString& folder : folders) {
+        QAction* action = recent_menu_->addAction(QDir::toNativeSeparators(folder));
+        action->setEnabled(idle);
+        connect(action, &QAction::triggered, this, [this, folder] {
+            tree_->UseGameDirectory(PathFromQt(folder));
+            AfterCommand();
+        });
+    }
+    if (!folders.isEmpty() && !archives.isEmpty()) recent_menu_->addSeparator();
+    for (const QString& archive : archives) {
+        QAction* action = recent_menu_->addAction(QDir::toNativeSeparators(archive));
+        action->setEnabled(idle);
+        connect(action, &QAction::triggered, this,
+                [this, archive] { OpenArchiveFile(PathFromQt(archive)); });
+    }
+    if (folders.isEmpty() && archives.isEmpty())
+        recent_menu_->addAction(tr("（无）"))->setEnabled(false);
+}
+
+void MainWindow::OpenArchiveFile(const std::filesystem::path& archive) {
+    if (ctx_.batch_active) return;
+    std::error_code ec;
+    const Settings settings = ReadSettings(ctx_.session.program_dir);
+    if (settings.file_exists &&
+        std::filesystem::is_directory(PathFromUtf8(settings.game_path), ec)) {
+        if (tree_->FindItem(archive) == nullptr) tree_->OpenGameDirectory();
+        if (QTreeWidgetItem* item = tree_->FindItem(archive)) {
+            tree_->setCurrentItem(item);
+            AfterCommand();
+            return;
+        }
+    }
+    if (!FlushPendingBlock(ctx_)) return;
+    ctx_.session.state.archive.archive_name = PathToUtf8(archive.filename());
+    ctx_.session.state.archive.archive_path = std::filesystem::absolute(archive, ec);
+    SendPrivateMessage(ctx_, kMsgOpenSelectedArchive);
+    AfterCommand();
+}
+
+void MainWindow::RememberOpenArchive() {
+    const BrowseState& state = ctx_.session.state;
+    if (!state.archive_open || state.archive.archive_path == recorded_archive_) return;
+    recorded_archive_ = state.archive.archive_path;
+    RememberRecentPlace(ctx_.session.program_dir, RecentKind::Archive, PathToQt(recorded_archive_));
+}
+
+namespace {
+
+// The one local folder a drag carries; empty for anything else.
+QString DroppedFolder(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return {};
+    const QUrl url = data->urls().front();
+    return url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir() ? url.toLocalFile()
+                                                                     : QString();
+}
+
+}  // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFolder(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QString folder = DroppedFolder(event->mimeData());
+    if (folder.isEmpty()) return;
+    event->acceptProposedAction();
+    view_->RunBatchImportFrom(folder);
+    AfterCommand();
 }
 
 void MainWindow::CreateToolBar() {
@@ -264,6 +364,13 @@ void MainWindow::CreatePanes() {
             [this](const QString& text) { statusBar()->showMessage(text, kStatusMessageMs); });
     connect(view_, &PictureView::pixelTextChanged, pixel_pane_, &QLabel::setText);
     connect(view_, &PictureView::zoomChanged, this, &MainWindow::RefreshCommandStates);
+    connect(view_, &PictureView::folderDropped, this, [this](const QString& folder) {
+        view_->RunBatchImportFrom(folder);
+        AfterCommand();
+    });
+    connect(tree_, &ArchiveTreePane::gameDirectoryChanged, this, [this](const QString& folder) {
+        RememberRecentPlace(ctx_.session.program_dir, RecentKind::GameFolder, folder);
+    });
     tree_->setFocus();
 }
 
@@ -278,6 +385,7 @@ void MainWindow::RetranslateUi() {
     }
     for (auto& [menu, title] : menu_titles_) menu->setTitle(Translated(title));
     language_menu_->setTitle(tr("语言(&L)"));
+    recent_menu_->setTitle(tr("最近打开(&J)"));
     view_menu_->setTitle(tr("视图(&W)"));
     const std::pair<const char*, QString> texts[] = {
         {"zoomFit", tr("适应窗口(&F)")},
@@ -388,6 +496,7 @@ void MainWindow::RefreshCommandStates() {
     if (zoom_pane_->text() != zoom) zoom_pane_->setText(zoom);
     ShowTitle();
     if (!ctx_.batch_active) tree_->FollowOpenArchive();
+    RememberOpenArchive();
     if (close_after_batch_ && !ctx_.batch_active) {
         close_after_batch_ = false;
         QTimer::singleShot(0, this, &QWidget::close);
@@ -410,6 +519,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    SaveWindowPlacement(ctx_.session.program_dir, *this, *splitter_);
     event->accept();
 }
 

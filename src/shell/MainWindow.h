@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <filesystem>
 #include <map>
 
 #include "CommandIds.h"
@@ -24,8 +25,11 @@ enum class Language;
 // 10000 in blue, empty pane 10001, then the frame's format, the pixel under the mouse and
 // the zoom) and a splitter holding the resource-file tree (200 px) and the picture view.
 // Menu items, toolbar buttons and keys share one QAction per command; a command goes to the
-// pane that last had the keyboard focus (the tree pane at first). After the program's own
-// menus come 视图 (zoom, alpha, blocks with pictures) and, in 帮助, the language.
+// pane that last had the keyboard focus (the tree pane at first). The program's own menus
+// hold the desktop's additions too: the recent game folders and archives in 文件, the blocks
+// with pictures in 浏览, 视图 (zoom, alpha) before 帮助, and in 帮助 the language. The window
+// remembers its place and the splitter in Tavrel.ini, and takes a folder dropped on it to
+// the batch import.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -42,6 +46,9 @@ public:
     void ChooseLanguage(Language language);
     // Shows the pictures' alpha as `mode` (the View menu remembers its choice in Tavrel.ini).
     void SetAlphaMode(AlphaMode mode);
+    // Opens `archive`: in the tree of the game folder when it lies there, else on its own.
+    void OpenArchiveFile(const std::filesystem::path& archive);
+    QMenu* RecentMenu() const { return recent_menu_; }
 
     QAction* Action(int id) const;
     // The desktop's own actions by name: "zoomFit", "zoom100", "zoomIn", "zoomOut",
@@ -64,6 +71,8 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateActions();
@@ -74,6 +83,8 @@ private:
     void CreatePanes();
     void RetranslateUi();
     void AfterCommand();
+    void FillRecentMenu();
+    void RememberOpenArchive();
     QAction* AddDesktopAction(const QString& name, const QKeySequence& key);
 
     ShellContext& ctx_;
@@ -82,6 +93,8 @@ private:
     std::map<QMenu*, const char*> menu_titles_;
     QMenu* view_menu_ = nullptr;
     QMenu* language_menu_ = nullptr;
+    QMenu* recent_menu_ = nullptr;
+    std::filesystem::path recorded_archive_;  // the open archive last put in the recent list
     QActionGroup* alpha_group_ = nullptr;
     ArchiveTreePane* tree_ = nullptr;
     PictureView* view_ = nullptr;

@@ -1,11 +1,17 @@
 #include "PictureView.h"
 
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
 #include <array>
@@ -84,6 +90,8 @@ void PictureView::InitialUpdate() {
     s.display.picture_shown = false;
     if (!s.codec) s.codec = LoadLwCodec(s.program_dir);
     FreeBlockTree(s.state.tree);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
 }
 
 void PictureView::BuildContextMenu() {
@@ -264,9 +272,10 @@ void PictureView::HandleMessage(PrivateMessage message) {
     emit commandFinished();
 }
 
-void PictureView::RunBatchImportCommand() {
+void PictureView::RunBatchImportCommand(const QString& folder) {
     if (!FlushPendingBlock(ctx_)) return;
     BatchImportDialog dialog(ctx_, window());  // holds busy: the tree refuses other archives now
+    if (!folder.isEmpty()) dialog.FolderField()->setText(QDir::toNativeSeparators(folder));
     if (ctx_.dialogs.Exec(dialog) == QDialog::Accepted) {
         OpenProgressDialog(BatchMode::Import);
     } else {
@@ -326,6 +335,7 @@ void PictureView::Invalidate() {
         }
     }
     UpdateScrollBars();
+    Refit();
     viewport()->update();
     if (last_mouse_.x() >= 0) UpdatePixelText(last_mouse_);
 }
@@ -364,8 +374,14 @@ void PictureView::UpdateScrollBars() {
 
 void PictureView::SetZoom(double zoom) { ZoomAround(zoom, QPoint(0, 0)); }
 
-// Changes the zoom keeping the picture point under `anchor` (viewport coordinates) in place.
+// A zoom the user chose: fitting to the window ends.
 void PictureView::ZoomAround(double zoom, QPoint anchor) {
+    fit_ = false;
+    ApplyZoom(zoom, anchor);
+}
+
+// Changes the zoom keeping the picture point under `anchor` (viewport coordinates) in place.
+void PictureView::ApplyZoom(double zoom, QPoint anchor) {
     zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
     if (zoom == zoom_) return;
     const double px = (anchor.x() + horizontalScrollBar()->value()) / zoom_;
@@ -397,12 +413,17 @@ void PictureView::ZoomOut() {
 }
 
 void PictureView::ZoomToFit() {
+    fit_ = true;
+    Refit();
+}
+
+void PictureView::Refit() {
     const PictureDisplay& d = ctx_.session.display;
-    if (!d.picture_shown || d.width <= 0 || d.height <= 0) return;
+    if (!fit_ || !d.picture_shown || d.width <= 0 || d.height <= 0) return;
     const QSize page = maximumViewportSize();
     const double fit = std::min(static_cast<double>(page.width()) / d.width,
                                 static_cast<double>(page.height()) / d.height);
-    SetZoom(fit);
+    ApplyZoom(fit, QPoint(0, 0));
 }
 
 void PictureView::SetAlphaMode(AlphaMode mode) {
@@ -474,6 +495,49 @@ void PictureView::leaveEvent(QEvent* event) {
 void PictureView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollBars();
+    Refit();
+}
+
+namespace {
+
+// The one local file or folder a drag carries; empty for anything else.
+QString DroppedPath(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return {};
+    const QUrl url = data->urls().front();
+    return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+}  // namespace
+
+void PictureView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedPath(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void PictureView::dragMoveEvent(QDragMoveEvent* event) {
+    if (!DroppedPath(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void PictureView::dropEvent(QDropEvent* event) {
+    const QString path = DroppedPath(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    if (QFileInfo(path).isDir()) {
+        emit folderDropped(path);
+    } else {
+        ImportFile(path);
+    }
+}
+
+void PictureView::ImportFile(const QString& path) {
+    if (!CommandEnabled(kCmdImport, ctx_.session.state, ctx_.Flags())) return;
+    ImportPictureFrom(ctx_.session, PathFromQt(path));
+    emit commandFinished();
+}
+
+void PictureView::RunBatchImportFrom(const QString& folder) {
+    if (!CommandEnabled(kCmdBatchImport, ctx_.session.state, ctx_.Flags())) return;
+    RunBatchImportCommand(folder);
+    emit commandFinished();
 }
 
 void PictureView::scrollContentsBy(int, int) {

@@ -48,7 +48,10 @@ public:
     void SetZoom(double zoom);
     void ZoomIn();
     void ZoomOut();
-    void ZoomToFit();  // the whole picture in the pane, as large as it fits
+    // The whole picture in the pane, as large as it fits; it stays so for every frame shown
+    // and every size of the pane until another zoom command (or the wheel) sets a zoom.
+    void ZoomToFit();
+    bool FitsWindow() const { return fit_; }
     AlphaMode Alpha() const { return alpha_; }
     void SetAlphaMode(AlphaMode mode);
 
@@ -60,6 +63,12 @@ public:
     // Drops a batch whose progress dialog is open but not started; false when it runs.
     bool CancelPendingBatch();
 
+    // A picture file given from outside (dropped, saved by an outside editor) imported into
+    // the current frame as Import does, without a dialog.
+    void ImportFile(const QString& path);
+    // The batch import dialog with `folder` filled in.
+    void RunBatchImportFrom(const QString& folder);
+
     QMenu* ContextMenu() const { return popup_; }
     ProgressDialog* Progress() const { return progress_.get(); }
     QtUiPort& Port() const { return *port_; }
@@ -69,6 +78,7 @@ signals:
     void statusMessage(const QString& text);  // how a command went, for the status bar
     void zoomChanged(double zoom);
     void pixelTextChanged(const QString& text);
+    void folderDropped(const QString& folder);  // a folder dropped here: for the batch import
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -79,6 +89,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void InitialUpdate();
@@ -89,7 +102,7 @@ private:
     void RunSave();
     void RunExport();
     void RunRestore();
-    void RunBatchImportCommand();
+    void RunBatchImportCommand(const QString& folder = {});
     void RunBatchExportCommand();
     void OpenProgressDialog(BatchMode mode);
     void OnBatchFinished();
@@ -98,6 +111,8 @@ private:
     QSize ZoomedExtent() const;
     bool ShowsStartPicture() const;
     void ZoomAround(double zoom, QPoint anchor);
+    void ApplyZoom(double zoom, QPoint anchor);
+    void Refit();
     void UpdatePixelText(QPoint viewport_pos);
     const QImage* FrameImage();
     QString ArchiveName() const;
@@ -108,6 +123,7 @@ private:
     QMenu* popup_ = nullptr;
     QSize extent_{300, 300};
     double zoom_ = 1.0;
+    bool fit_ = false;  // the zoom follows the picture and the pane (ZoomToFit)
     AlphaMode alpha_ = AlphaMode::Ignored;
     QImage start_picture_;
     QImage frame_cache_;

@@ -52,22 +52,7 @@ void TavrelApplication::OnAppAbout() {
 }
 
 void TavrelApplication::OpenArchiveAtStart(const std::filesystem::path& archive) {
-    std::error_code ec;
-    Settings settings = ReadSettings(session_.program_dir);
-    ArchiveTreePane* tree = frame_->Tree();
-    if (settings.file_exists &&
-        std::filesystem::is_directory(PathFromUtf8(settings.game_path), ec)) {
-        tree->OpenGameDirectory();
-        if (QTreeWidgetItem* item = tree->FindItem(archive)) {
-            tree->setCurrentItem(item);
-            frame_->RefreshCommandStates();
-            return;
-        }
-    }
-    session_.state.archive.archive_name = PathToUtf8(archive.filename());
-    session_.state.archive.archive_path = std::filesystem::absolute(archive, ec);
-    SendPrivateMessage(*ctx_, kMsgOpenSelectedArchive);
-    frame_->RefreshCommandStates();
+    frame_->OpenArchiveFile(archive);
 }
 
 }  // namespace tavrel::shell

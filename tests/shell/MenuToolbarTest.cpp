@@ -63,33 +63,50 @@ private slots:
     }
     void cleanup() { StopApp(); }
 
+    // The program's menus with every item, in order; the desktop's additions (the recent
+    // places before 退出, the blocks with pictures at the end of 浏览, 视图 before 帮助, the
+    // language in 帮助) come in between without moving any of them.
     void mainMenuHasEveryItemInOrder() {
         QList<QAction*> popups = frame_->menuBar()->actions();
-        QCOMPARE(popups.size(), 5);  // the program's four, then the desktop's 视图
+        QCOMPARE(popups.size(), 5);
         QCOMPARE(popups[0]->text(), QString("文件(&F)"));
         QCOMPARE(popups[1]->text(), QString("浏览(&V)"));
         QCOMPARE(popups[2]->text(), QString("批量(&B)"));
-        QCOMPARE(popups[3]->text(), QString("帮助(&H)"));
+        QCOMPARE(popups[3]->text(), QString("视图(&W)"));
+        QCOMPARE(popups[4]->text(), QString("帮助(&H)"));
 
+        QList<Item> browse = kBrowseItems;
+        browse += {{},
+                   {"上一个有图片的数据块(&B)", "Ctrl+Shift+Z"},
+                   {"下一个有图片的数据块(&N)", "Ctrl+Shift+X"}};
         const QList<QList<Item>> expected = {
-            {{"打开(&O)", "Ctrl+O"}, {}, {"更改游戏路径", ""}, {}, {"退出(&X)", ""}},
-            kBrowseItems,
+            {{"打开(&O)", "Ctrl+O"},
+             {},
+             {"更改游戏路径", ""},
+             {},
+             {"最近打开(&J)", ""},
+             {},
+             {"退出(&X)", ""}},
+            browse,
             {{"批量导入...", ""}, {"批量导出...", ""}},
-            {{"关于 Tavrel(&A)...", ""}},
+            {{"适应窗口(&F)", "Ctrl+F"},
+             {"实际大小 100%(&A)", "Ctrl+0"},
+             {"放大(&I)", "Ctrl+="},
+             {"缩小(&O)", "Ctrl+-"},
+             {},
+             {"显示透明度（棋盘格背景）(&S)", ""},
+             {"忽略透明度(&G)", ""},
+             {"仅显示透明度（灰度）(&M)", ""}},
+            {{"关于 Tavrel(&A)...", ""}, {}, {"语言(&L)", ""}},
         };
-        for (int m = 0; m < 4; ++m) {
+        for (int m = 0; m < 5; ++m) {
             QList<Item> items = Items(popups[m]->menu()->actions());
-            // 帮助 adds the language after the program's own entries; nothing else is added.
-            QCOMPARE(items.size(), expected[m].size() + (m == 3 ? 2 : 0));
+            QCOMPARE(items.size(), expected[m].size());
             for (int i = 0; i < expected[m].size(); ++i) {
                 QCOMPARE(items[i].text, expected[m][i].text);
                 QCOMPARE(items[i].shortcut, expected[m][i].shortcut);
             }
         }
-        QList<QAction*> help = popups[3]->menu()->actions();
-        QVERIFY(help[1]->isSeparator());
-        QCOMPARE(help[2]->text(), QString("语言(&L)"));
-        QCOMPARE(popups[4]->text(), QString("视图(&W)"));
     }
 
     void statusPromptsFollowTheCommandTable() {

@@ -718,6 +718,14 @@ About</translation>
         <translation>&amp;Language</translation>
     </message>
     <message>
+        <source>最近打开(&amp;J)</source>
+        <translation>Recent &amp;Places</translation>
+    </message>
+    <message>
+        <source>（无）</source>
+        <translation>(none)</translation>
+    </message>
+    <message>
         <source>视图(&amp;W)</source>
         <translation>&amp;View</translation>
     </message>

@@ -77,6 +77,9 @@ enum class ImportOutcome { Refused, Unchanged, Replaced };
 
 // Single-picture import and export, Save and Restore.
 ImportOutcome ImportPicture(Session& s);
+// The same import of a file the caller already has (dropped on the view, saved by an
+// outside editor): no dialog is shown.
+ImportOutcome ImportPictureFrom(Session& s, const std::filesystem::path& path);
 void ExportPicture(Session& s);
 void SaveArchive(Session& s);
 void RestoreArchive(Session& s);
