@@ -22,6 +22,7 @@
 #include "CommandTable.h"
 #include "CoreText.h"
 #include "DesktopSettings.h"
+#include "EditorLoop.h"
 #include "Language.h"
 #include "PictureView.h"
 #include "QtUiPort.h"
@@ -165,6 +166,18 @@ void MainWindow::CreateDesktopActions() {
                 AfterCommand();
             });
 
+    connect(AddDesktopAction(QStringLiteral("editExternal"),
+                             QKeySequence(QStringLiteral("Ctrl+Shift+E"))),
+            &QAction::triggered, this, [this] {
+                if (CommandEnabled(kCmdImport, ctx_.session.state, ctx_.Flags())) editor_->Start();
+                RefreshCommandStates();
+            });
+    connect(AddDesktopAction(QStringLiteral("stopExternalEdit"), QKeySequence()),
+            &QAction::triggered, this, [this] {
+                editor_->Stop();
+                RefreshCommandStates();
+            });
+
     auto* languages = new QActionGroup(this);
     const std::pair<const char*, Language> choices[] = {{"languageZh", Language::Chinese},
                                                         {"languageEn", Language::English}};
@@ -191,7 +204,11 @@ void MainWindow::CreateMenus() {
                 menu->addSeparator();
             } else {
                 if (entry.id == kCmdExit) {
-                    // The game folders and archives opened last, just before Exit.
+                    // Editing in an outside editor, and the game folders and archives opened
+                    // last, just before Exit.
+                    menu->addAction(DesktopAction(QStringLiteral("editExternal")));
+                    menu->addAction(DesktopAction(QStringLiteral("stopExternalEdit")));
+                    menu->addSeparator();
                     recent_menu_ = menu->addMenu(QString());
                     connect(recent_menu_, &QMenu::aboutToShow, this, &MainWindow::FillRecentMenu);
                     menu->addSeparator();
@@ -364,6 +381,10 @@ void MainWindow::CreatePanes() {
             [this](const QString& text) { statusBar()->showMessage(text, kStatusMessageMs); });
     connect(view_, &PictureView::pixelTextChanged, pixel_pane_, &QLabel::setText);
     connect(view_, &PictureView::zoomChanged, this, &MainWindow::RefreshCommandStates);
+    editor_ = new EditorLoop(ctx_, *view_, this);
+    connect(editor_, &EditorLoop::statusMessage, this,
+            [this](const QString& text) { statusBar()->showMessage(text, kStatusMessageMs); });
+    connect(editor_, &EditorLoop::runningChanged, this, &MainWindow::RefreshCommandStates);
     connect(view_, &PictureView::folderDropped, this, [this](const QString& folder) {
         view_->RunBatchImportFrom(folder);
         AfterCommand();
@@ -397,6 +418,8 @@ void MainWindow::RetranslateUi() {
         {"alphaOnly", tr("仅显示透明度（灰度）(&M)")},
         {"prevPictureBlock", tr("上一个有图片的数据块(&B)")},
         {"nextPictureBlock", tr("下一个有图片的数据块(&N)")},
+        {"editExternal", tr("用外部编辑器编辑(&D)")},
+        {"stopExternalEdit", tr("停止外部编辑(&T)")},
     };
     for (const auto& [name, text] : texts) {
         QAction* action = DesktopAction(QString::fromLatin1(name));
@@ -461,6 +484,7 @@ void MainWindow::OnCommand(int id) {
 // After every command and message: the enabling, the title's mark, the tree's highlight and
 // its pending marks follow the new state.
 void MainWindow::AfterCommand() {
+    if (editor_) editor_->FollowOpenArchive();
     RefreshCommandStates();
     tree_->FollowOpenArchive();
     tree_->RefreshPendingMarks();
@@ -485,6 +509,9 @@ void MainWindow::RefreshCommandStates() {
     const bool blocks = CommandEnabled(kCmdNextBlock, ctx_.session.state, flags);
     DesktopAction(QStringLiteral("nextPictureBlock"))->setEnabled(blocks);
     DesktopAction(QStringLiteral("prevPictureBlock"))->setEnabled(blocks);
+    DesktopAction(QStringLiteral("editExternal"))
+        ->setEnabled(CommandEnabled(kCmdImport, ctx_.session.state, flags));
+    DesktopAction(QStringLiteral("stopExternalEdit"))->setEnabled(editor_ && editor_->Running());
     for (const char* name : {"languageZh", "languageEn"})
         DesktopAction(QString::fromLatin1(name))->setEnabled(!ctx_.batch_active);
 

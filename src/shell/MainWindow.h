@@ -16,6 +16,7 @@ class QToolBar;
 namespace tavrel::shell {
 
 class ArchiveTreePane;
+class EditorLoop;
 class PictureView;
 struct ShellContext;
 enum class AlphaMode;
@@ -49,11 +50,12 @@ public:
     // Opens `archive`: in the tree of the game folder when it lies there, else on its own.
     void OpenArchiveFile(const std::filesystem::path& archive);
     QMenu* RecentMenu() const { return recent_menu_; }
+    EditorLoop* Editor() const { return editor_; }
 
     QAction* Action(int id) const;
     // The desktop's own actions by name: "zoomFit", "zoom100", "zoomIn", "zoomOut",
     // "alphaShown", "alphaIgnored", "alphaOnly", "nextPictureBlock", "prevPictureBlock",
-    // "languageZh", "languageEn".
+    // "editExternal", "stopExternalEdit", "languageZh", "languageEn".
     QAction* DesktopAction(const QString& name) const;
     ArchiveTreePane* Tree() const { return tree_; }
     PictureView* View() const { return view_; }
@@ -94,6 +96,7 @@ private:
     QMenu* view_menu_ = nullptr;
     QMenu* language_menu_ = nullptr;
     QMenu* recent_menu_ = nullptr;
+    EditorLoop* editor_ = nullptr;
     std::filesystem::path recorded_archive_;  // the open archive last put in the recent list
     QActionGroup* alpha_group_ = nullptr;
     ArchiveTreePane* tree_ = nullptr;

@@ -689,6 +689,37 @@ About</translation>
     </message>
 </context>
 <context>
+    <name>tavrel::shell::EditorLoop</name>
+    <message>
+        <source>无法写出当前帧：%1</source>
+        <translation>Cannot write the current frame: %1</translation>
+    </message>
+    <message>
+        <source>无法启动外部编辑器</source>
+        <translation>The outside editor cannot be started</translation>
+    </message>
+    <message>
+        <source>正在外部编辑器中编辑 %1</source>
+        <translation>Editing %1 in the outside editor</translation>
+    </message>
+    <message>
+        <source>外部编辑已停止：资源文件已关闭</source>
+        <translation>Outside editing stopped: the archive was closed</translation>
+    </message>
+    <message>
+        <source>外部编辑已停止：工作文件已删除</source>
+        <translation>Outside editing stopped: the work file was deleted</translation>
+    </message>
+    <message>
+        <source>已导入外部编辑器保存的图片：数据块 %1 帧 %2</source>
+        <translation>Imported the picture the outside editor saved: block %1, frame %2</translation>
+    </message>
+    <message>
+        <source>外部编辑器保存的图片与当前帧相同</source>
+        <translation>The picture the outside editor saved equals the frame</translation>
+    </message>
+</context>
+<context>
     <name>tavrel::shell::GoToDialog</name>
     <message>
         <source>输入数值</source>
@@ -716,6 +747,14 @@ About</translation>
     <message>
         <source>语言(&amp;L)</source>
         <translation>&amp;Language</translation>
+    </message>
+    <message>
+        <source>用外部编辑器编辑(&amp;D)</source>
+        <translation>E&amp;dit in Outside Editor</translation>
+    </message>
+    <message>
+        <source>停止外部编辑(&amp;T)</source>
+        <translation>S&amp;top Outside Editing</translation>
     </message>
     <message>
         <source>最近打开(&amp;J)</source>
