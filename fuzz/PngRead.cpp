@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const tavrel::PngDecode decoded = tavrel::DecodePng(tavrel::ByteView(data, size));
-    if (!decoded.ok) {
+    if (decoded.outcome != tavrel::PngOutcome::Success) {
         if (!decoded.picture.empty()) std::abort();
         return 0;
     }
@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (p.pixels.size() <= (std::size_t{1} << 20)) {
         const tavrel::PngDecode again = tavrel::DecodePng(tavrel::EncodePng(p, true, 1));
-        if (!again.ok || again.picture.pixels != p.pixels) std::abort();
+        if (again.outcome != tavrel::PngOutcome::Success || again.picture.pixels != p.pixels)
+            std::abort();
     }
     return 0;
 }

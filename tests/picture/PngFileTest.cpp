@@ -135,7 +135,7 @@ TEST(PngFile, ReadsEveryColourTypeAndDepth) {
         const auto [file, expected] = Fixture(c);
         ASSERT_FALSE(file.empty());
         const PngDecode decoded = DecodePng(file);
-        ASSERT_TRUE(decoded.ok);
+        ASSERT_EQ(decoded.outcome, PngOutcome::Success);
         EXPECT_EQ(decoded.picture.width, static_cast<std::int32_t>(kWidth));
         EXPECT_EQ(decoded.picture.height, static_cast<std::int32_t>(kHeight));
         EXPECT_EQ(decoded.picture.pixels, expected.pixels);
@@ -149,7 +149,7 @@ TEST(PngFile, WritesRgbaOrRgbThatReadsBack) {
     EXPECT_EQ(rgba[24], 8);  // bit depth
     EXPECT_EQ(rgba[25], 6);  // colour type RGBA
     const PngDecode back = DecodePng(rgba);
-    ASSERT_TRUE(back.ok);
+    ASSERT_EQ(back.outcome, PngOutcome::Success);
     EXPECT_EQ(back.picture.pixels, picture.pixels);
 
     const Bytes rgb = EncodePng(picture, false, 9);
@@ -186,7 +186,7 @@ Bytes WithSize(Bytes file, std::uint32_t width, std::uint32_t height) {
 
 TEST(PngFile, RefusesDamagedFiles) {
     const Bytes good = EncodePng(test::PatternPicture(16, 16), true, 6);
-    ASSERT_TRUE(DecodePng(good).ok);
+    ASSERT_EQ(DecodePng(good).outcome, PngOutcome::Success);
     Bytes bad_crc = good;
     bad_crc[30] ^= 1;
     Bytes bad_data = good;
@@ -208,7 +208,7 @@ TEST(PngFile, RefusesDamagedFiles) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const PngDecode decoded = DecodePng(c.file);
-        EXPECT_FALSE(decoded.ok);
+        EXPECT_EQ(decoded.outcome, PngOutcome::Damaged);
         EXPECT_TRUE(decoded.picture.empty());
     }
 }
