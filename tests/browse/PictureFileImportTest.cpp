@@ -168,7 +168,8 @@ TEST(PictureFileImport, OtherFormatsAndSizesGoThroughThePicture) {
     // A DDS of another size and a damaged PNG are refused; nothing changes.
     const Bytes before = h.LeafBytes(2);
     h.Import(2, "big.dds", EncodeDds(DdsFormat::Dxt1, 16, 8, Bytes(64, 0)));
-    EXPECT_EQ(h.ui.MessageTexts(), std::vector<std::string>{"图片大小不相符！\n "});
+    EXPECT_EQ(h.ui.MessageTexts(),
+              std::vector<std::string>{"图片大小不相符！\n 应为 8 X 8 像素的图片\n "});
     h.Import(2, "bad.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0});
     EXPECT_EQ(h.ui.MessageTexts(), std::vector<std::string>{"png图片已损坏，无法读取！\n "});
     EXPECT_EQ(h.LeafBytes(2), before);
