@@ -102,7 +102,8 @@ PictureFileResult ReadDds(std::istream& in, std::optional<std::int32_t> width,
     // to hold it.
     const std::uint64_t in_head =
         head.size() > header.data_offset ? head.size() - header.data_offset : 0;
-    const std::uint64_t skip = header.data_offset > head.size() ? header.data_offset - head.size() : 0;
+    const std::uint64_t skip =
+        header.data_offset > head.size() ? header.data_offset - head.size() : 0;
     const std::uint64_t rest = header.data_size > in_head ? header.data_size - in_head : 0;
     if (skip > source.left() || source.left() - skip < rest) return Refuse(BitmapError::BadDds);
     Bytes data(static_cast<std::size_t>(header.data_size));

@@ -93,7 +93,8 @@ bool PngChunks::FinishChunk() {
     if (!started_) return false;
     std::uint8_t scratch[4096];
     while (data_left_ > 0) {
-        const auto k = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof scratch, data_left_));
+        const auto k =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof scratch, data_left_));
         if (!source_.Read(scratch, k)) return false;
         crc_ = Crc(crc_, scratch, k);
         data_left_ -= k;

@@ -31,13 +31,13 @@ private:
 
     ByteSource& source_;
     bool started_ = false;
-    std::uint8_t head_[8] = {};   // the signature, then each chunk's length and type
-    std::size_t head_left_ = 0;   // bytes of head_ not yet handed on
-    std::uint64_t data_left_ = 0; // data bytes of the current chunk not yet handed on
-    bool in_chunk_ = false;       // a chunk is being handed on (its checksum not yet taken)
+    std::uint8_t head_[8] = {};    // the signature, then each chunk's length and type
+    std::size_t head_left_ = 0;    // bytes of head_ not yet handed on
+    std::uint64_t data_left_ = 0;  // data bytes of the current chunk not yet handed on
+    bool in_chunk_ = false;        // a chunk is being handed on (its checksum not yet taken)
     bool critical_ = false;
-    std::uint32_t crc_ = 0;       // over the current chunk's type and data so far
-    std::uint8_t tail_[4] = {};   // the current chunk's checksum, once read
+    std::uint32_t crc_ = 0;      // over the current chunk's type and data so far
+    std::uint8_t tail_[4] = {};  // the current chunk's checksum, once read
     std::size_t tail_left_ = 0;
 };
 

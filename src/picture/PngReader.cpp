@@ -8,7 +8,6 @@
 
 #include "PngChunks.h"
 #include "PngStream.h"
-
 #include "picture/PngFile.h"
 
 namespace tavrel {
@@ -71,7 +70,8 @@ bool DecodeInto(spng_ctx* ctx, const spng_ihdr& ihdr, Picture& picture) {
         decoded_size != pixels * (wide ? 8 : 4)) {
         return false;
     }
-    picture = Picture(static_cast<std::int32_t>(ihdr.width), static_cast<std::int32_t>(ihdr.height));
+    picture =
+        Picture(static_cast<std::int32_t>(ihdr.width), static_cast<std::int32_t>(ihdr.height));
     if (!wide) {
         if (spng_decode_image(ctx, picture.pixels.data(), picture.pixels.size(), format,
                               SPNG_DECODE_TRNS) != 0) {
@@ -107,8 +107,9 @@ PngDecode detail::DecodePngFrom(ByteSource& source, std::optional<std::int32_t> 
     spng_set_image_limits(ctx.get(), kPictureFileMaxSide, kPictureFileMaxSide);
     // Only critical chunks and tRNS reach the library (PngChunks): a chunk larger than the
     // file is damage, and nothing else is kept.
-    spng_set_chunk_limits(ctx.get(), static_cast<std::size_t>(std::min<std::uint64_t>(
-                                         file_size, std::numeric_limits<std::uint32_t>::max())),
+    spng_set_chunk_limits(ctx.get(),
+                          static_cast<std::size_t>(std::min<std::uint64_t>(
+                              file_size, std::numeric_limits<std::uint32_t>::max())),
                           kMaxChunkCache);
     spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
     if (spng_set_png_stream(ctx.get(), ReadFiltered, &chunks) != 0) return result;

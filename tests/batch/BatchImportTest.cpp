@@ -178,8 +178,9 @@ TEST(BatchImport, RefusedFilesAreReportedAndTheRestIsImported) {
     }
     h.Import(in);
 
-    EXPECT_EQ(h.ui.MessageTexts(), (std::vector<std::string>{"图片大小不相符！\n 应为 4 X 4 像素的图片\n ",
-                                                           "文件读取失败！\n "}));
+    EXPECT_EQ(h.ui.MessageTexts(),
+              (std::vector<std::string>{"图片大小不相符！\n 应为 4 X 4 像素的图片\n ",
+                                        "文件读取失败！\n "}));
     EXPECT_EQ(h.batch.frames_done, 2u);
     EXPECT_EQ(h.batch.frames_refused, 2u);
     const Bytes chain = EncodeLevelChain(
@@ -217,8 +218,9 @@ TEST(BatchImport, FilesDeclaringAHugeSizeAreRefusedAndTheRestGoesOn) {
     const Picture small = PatternPicture(4, 4, 5, 128);
     WriteFile(BatchFileName(in.string(), 2, 1), BmpBytes(small, 32, true));
     h.Import(in);
-    EXPECT_EQ(h.ui.MessageTexts(), (std::vector<std::string>{"图片大小不相符！\n 应为 4 X 4 像素的图片\n ",
-                                                           "图片大小不相符！\n 应为 8 X 4 像素的图片\n "}));
+    EXPECT_EQ(h.ui.MessageTexts(),
+              (std::vector<std::string>{"图片大小不相符！\n 应为 4 X 4 像素的图片\n ",
+                                        "图片大小不相符！\n 应为 8 X 4 像素的图片\n "}));
     EXPECT_EQ(h.batch.frames_refused, 2u);
     EXPECT_EQ(h.batch.frames_done, 1u);
     EXPECT_TRUE(h.batch.rebuild_ok);

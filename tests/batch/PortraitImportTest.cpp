@@ -111,8 +111,8 @@ TEST_F(Portrait, RefusesSidesTooSmallForBlocks) {
 TEST_F(Portrait, EveryLevelOfTheChainTakesWholeBlocks) {
     const Picture picture = PatternPicture(16, 4, 9);
     const auto file = h.Bmp("wide.bmp", BmpBytes(picture, 32, false));
-    const auto imported = ImportIntoFrame(h.s, h.s.state.tree, 2, file, SizeRule::AnyPowerOfTwo,
-                                          h.s.encode_options);
+    const auto imported =
+        ImportIntoFrame(h.s, h.s.state.tree, 2, file, SizeRule::AnyPowerOfTwo, h.s.encode_options);
     ASSERT_TRUE(imported);
     const Bytes entry = h.LeafBytes(2);  // the whole chain: nothing was shown yet
     ASSERT_EQ(entry.size(), 8u + 64 + 32);

@@ -17,7 +17,8 @@ TEST(ErrorTexts, BitmapRefusalsShowTheSystemsTexts) {
         {BitmapError::BadDdsFormat, "仅支持DXT1、DXT5和32位色的dds图片！\n "},
         // Refusals of our own name what is not supported.
         {BitmapError::BmpCompressed,
-         "不支持压缩的bmp图片（RLE、JPEG、PNG等压缩方式），请保存为未压缩的24位色或32位色bmp图片！\n "},
+         "不支持压缩的bmp图片（RLE、JPEG、PNG等压缩方式），请保存为未压缩的24位色或32位色bmp图片！"
+         "\n "},
         {BitmapError::BmpMasks,
          "不支持此bmp图片的颜色掩码：32位色bmp图片的蓝、绿、红（和透明）通道须各占一个字节！\n "},
         {BitmapError::BmpHeader, "不支持此bmp图片的文件头版本！\n "},

@@ -158,6 +158,47 @@ TEST(PictureFileImport, ThreeColourBlocksOfAForeignDdsAreReencodedAndCounted) {
     }
 }
 
+// A block with colour 0 below colour 1 that uses indices 0, 1 and 2 only means, to the tool
+// that wrote it, the mean of the two colours at index 2: it is re-encoded too. Only the top
+// level's blocks are counted: the lower levels are not written with the frame.
+TEST(PictureFileImport, EveryThreeColourBlockOfTheTopLevelIsReencodedAndCounted) {
+    ImportHarness h;
+    Bytes top;
+    for (int i = 0; i < 4; ++i) {
+        Bytes b(8, 0);
+        StoreU16(b.data(), i == 2 ? 0x001F : 0xF800);  // block 2: blue below red
+        StoreU16(b.data() + 2, i == 2 ? 0xF800 : 0x001F);
+        for (int y = 0; y < 4; ++y) b[4 + y] = i == 2 ? 0x24 : 0x00;  // indices 0, 1, 2, 0
+        top.insert(top.end(), b.begin(), b.end());
+    }
+    Bytes lower(8, 0);  // the 4 x 4 level: one more such block
+    StoreU16(lower.data(), 0x0001);
+    StoreU16(lower.data() + 2, 0x0002);
+    DdsLayout layout;
+    layout.width = layout.height = 8;
+    layout.mip_count = 2;
+    layout.four_cc = FourCc("DXT1");
+    layout.data = top;
+    layout.data.insert(layout.data.end(), lower.begin(), lower.end());
+    h.Import(2, "in.dds", MakeDds(layout));
+    EXPECT_EQ(
+        h.ui.MessageTexts(),
+        std::vector<std::string>{"dds图片中有1个三色模式的DXT1块，已按四色模式重新编码。\n "});
+    const Bytes entry = h.LeafBytes(2);
+    ASSERT_EQ(entry.size(), 8u + 32);
+    const std::uint8_t* reencoded = entry.data() + 8 + 16;
+    EXPECT_GT(LoadU16(reencoded), LoadU16(reencoded + 2));
+    // Pixel 2 of each row (index 2) is meant as the mean of blue and red, (123, 0, 123); the
+    // block kept as it was would show the four-colour palette's (165, 0, 82) there.
+    const Picture shown = h.Shown(2);
+    const std::uint8_t* middle = shown.row(4) + 2 * 4;
+    const auto distance = [](int blue, int red) {
+        return std::abs(blue - 123) + std::abs(red - 123);
+    };
+    EXPECT_LT(distance(middle[0], middle[2]), distance(165, 82));
+    EXPECT_EQ(Bytes(entry.begin() + 8, entry.begin() + 24), Bytes(top.begin(), top.begin() + 16));
+}
+
 TEST(PictureFileImport, OtherFormatsAndSizesGoThroughThePicture) {
     ImportHarness h;
     // A DXT1 DDS into the Dxt5 frame: decoded and encoded, alpha 255.

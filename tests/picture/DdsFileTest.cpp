@@ -214,8 +214,8 @@ TEST(DdsFile, ThreeColourBlocksAreCountedAndShownAsMeant) {
     // The 8 x 2 level below holds two more such blocks: only the top level is counted.
     const Bytes lower = Concat({Dxt1Block(0x0001, 0x0002, {0xAA, 0xAA, 0xAA, 0xAA}),
                                 Dxt1Block(0x0001, 0x0002, {0xAA, 0xAA, 0xAA, 0xAA})});
-    const DdsDecode decoded = DecodeDds(
-        MakeDds(WithFourCc(Layout(16, 4, 2, Concat({blocks, lower})), FourCc("DXT1"))));
+    const DdsDecode decoded =
+        DecodeDds(MakeDds(WithFourCc(Layout(16, 4, 2, Concat({blocks, lower})), FourCc("DXT1"))));
     ASSERT_EQ(decoded.outcome, DdsOutcome::Success);
     ASSERT_EQ(decoded.image.levels.size(), 2u);
     EXPECT_EQ(decoded.image.three_colour_blocks, 3u);

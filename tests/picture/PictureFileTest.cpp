@@ -184,8 +184,8 @@ TEST(PictureFile, ExtensionsAndFormatNames) {
 // refused as damaged, first), and a DDS header is refused for what it is.
 TEST(PictureFile, DeclaredSizeIsCheckedBeforeDecoding) {
     test::TestDir dir;
-    const Bytes png = test::WithPngSize(EncodePng(test::PatternPicture(8, 8), true, 6), 16384,
-                                        16384);
+    const Bytes png =
+        test::WithPngSize(EncodePng(test::PatternPicture(8, 8), true, 6), 16384, 16384);
     test::DdsLayout dxt5;
     dxt5.width = dxt5.height = 16384;
     dxt5.four_cc = test::FourCc("DXT5");
@@ -238,7 +238,8 @@ TEST(PictureFile, SurplusBehindThePictureIsNotRead) {
     for (const char* name : {"a.png", "a.dds", "a.bmp"}) {
         SCOPED_TRACE(name);
         const auto path = dir / name;
-        std::filesystem::resize_file(path, std::filesystem::file_size(path) + (std::uint64_t{1} << 30));
+        std::filesystem::resize_file(path,
+                                     std::filesystem::file_size(path) + (std::uint64_t{1} << 30));
         const std::uint64_t before = BytesRead();
         const auto read = ReadPictureFile(path, 8, 4);
         const std::uint64_t read_bytes = BytesRead() - before;

@@ -217,7 +217,8 @@ Bytes ZlibStored(const Bytes& data) {
         b = (b + a) % 65521;
     }
     const std::uint32_t adler = b << 16 | a;
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(adler >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(adler >> shift));
     return out;
 }
 
@@ -247,11 +248,12 @@ TEST(PngFile, AncillaryChunksNeverStopAPicture) {
     const PngDecode expected = DecodePng(good);
     ASSERT_EQ(expected.outcome, PngOutcome::Success);
     const Bytes long_text(100 << 10, 'x');  // inflates far past 16 KiB
-    const Bytes xmp = Text("<x:xmpmeta xmlns:x='adobe:ns:meta/'>" + std::string(9700, ' ') +
-                           "</x:xmpmeta>");
+    const Bytes xmp =
+        Text("<x:xmpmeta xmlns:x='adobe:ns:meta/'>" + std::string(9700, ' ') + "</x:xmpmeta>");
     Bytes many_texts = good;
     for (int i = 0; i < 1200; ++i)
-        many_texts = test::WithPngChunk(many_texts, "tEXt", Text("Comment" + std::string(1, '\0') + std::to_string(i)));
+        many_texts = test::WithPngChunk(many_texts, "tEXt",
+                                        Text("Comment" + std::string(1, '\0') + std::to_string(i)));
     const std::size_t iend = good.size() - 12;
     const struct {
         const char* name;
@@ -264,7 +266,8 @@ TEST(PngFile, AncillaryChunksNeverStopAPicture) {
          test::WithPngChunk(good, "iTXt",
                             Joined({Text("Description"), {0, 1, 0, 0, 0}, ZlibStored(long_text)}))},
         {"XMP packet of 9.7 KB",
-         test::WithPngChunk(good, "iTXt", Joined({Text("XML:com.adobe.xmp"), {0, 0, 0, 0, 0}, xmp}))},
+         test::WithPngChunk(good, "iTXt",
+                            Joined({Text("XML:com.adobe.xmp"), {0, 0, 0, 0, 0}, xmp}))},
         {"1,200 tEXt chunks", many_texts},
         {"private chunk of 4 MiB", test::WithPngChunk(good, "prVt", Bytes(4 << 20, 7))},
         {"tEXt with a wrong checksum",

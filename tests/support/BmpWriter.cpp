@@ -31,7 +31,8 @@ Bytes MakeBmp(const Picture& picture, const BmpLayout& layout) {
     const std::uint32_t row_bytes = (picture.width * bytes_per_pixel + 3) & ~3u;
     const std::uint32_t offset = 14 + layout.info_size + MasksBehind(layout);
     const std::uint32_t image_size = row_bytes * picture.height;
-    const auto height = static_cast<std::uint32_t>(layout.top_down ? -picture.height : picture.height);
+    const auto height =
+        static_cast<std::uint32_t>(layout.top_down ? -picture.height : picture.height);
 
     Bytes file = {'B', 'M'};
     AppendU32(file, offset + image_size);

@@ -65,8 +65,7 @@ inline constexpr const char* kDdsVolume = "不支持体积纹理（volume textur
 // After the size refusal: the size the frame needs (width, height).
 inline constexpr const char* kSizeNeededFormat = "应为 %d X %d 像素的图片\n ";
 // A DXT1 or DXT5 frame whose picture would have a side below 4: no whole 4x4 block fits.
-inline constexpr const char* kBlockSideTooSmall =
-    "DXT1和DXT5格式的图片宽和高都至少需要4像素！\n ";
+inline constexpr const char* kBlockSideTooSmall = "DXT1和DXT5格式的图片宽和高都至少需要4像素！\n ";
 // A DDS file's DXT1 blocks in three-colour mode were re-encoded (count).
 inline constexpr const char* kThreeColourReencodedFormat =
     "dds图片中有%u个三色模式的DXT1块，已按四色模式重新编码。\n ";

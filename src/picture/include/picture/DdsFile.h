@@ -60,7 +60,7 @@ struct DdsHeader {
     // The header's mip-map count (1 when it is 0), cut to the levels a full chain of that
     // size has.
     int levels = 0;
-    bool four_colour_palette = false;       // DdsImage::four_colour_palette
+    bool four_colour_palette = false;            // DdsImage::four_colour_palette
     std::uint64_t data_offset = kDdsHeaderSize;  // where the first level starts
     std::uint64_t data_size = 0;                 // bytes of all the levels together
     // Bgra32: the shift of blue, green, red and alpha within the little-endian 32-bit

@@ -62,8 +62,7 @@ Bytes EncodeLevelChain(const Picture& picture, PixelClass c, std::int64_t n,
 // level is at least 4 pixels high; larger otherwise (a Dxt5 level of 8 x 2 takes 32 bytes,
 // where LevelChainSize counts 16, which would cut the chain inside a block). Bgra32: the
 // picture's w * h * 4 bytes.
-std::int64_t WholeBlockChainSize(std::int32_t width, std::int32_t height, int levels,
-                                 PixelClass c);
+std::int64_t WholeBlockChainSize(std::int32_t width, std::int32_t height, int levels, PixelClass c);
 
 // The bytes the external converter must deliver for a chain of `levels` levels: for Dxt5
 // LevelChainSize; for Dxt1 the same sum with each term formed from half the pixel count,
