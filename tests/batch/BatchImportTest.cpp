@@ -122,6 +122,9 @@ TEST(BatchImport, TwoFilesForOneFrameAreRefusedNamingBoth) {
               std::vector<std::string>{
                   "同一帧有两个图片文件：00001_00001.bmp 和 00001_00001.png，此帧未导入！\n "});
     EXPECT_EQ(h.batch.frames_refused, 1u);
+    EXPECT_EQ(h.batch.refused_files,
+              (std::vector<std::string>{BatchFileName(in.string(), 1, 1, PictureFileFormat::Bmp),
+                                        BatchFileName(in.string(), 1, 1, PictureFileFormat::Png)}));
     EXPECT_EQ(h.batch.frames_done, 1u);
     const Bytes archive_after = ReadFile(archive);
     EXPECT_NE(archive_after, ArchiveBytes(blocks));  // frame 2 was replaced
@@ -222,6 +225,9 @@ TEST(BatchImport, FilesDeclaringAHugeSizeAreRefusedAndTheRestGoesOn) {
               (std::vector<std::string>{"图片大小不相符！\n 应为 4 X 4 像素的图片\n ",
                                         "图片大小不相符！\n 应为 8 X 4 像素的图片\n "}));
     EXPECT_EQ(h.batch.frames_refused, 2u);
+    EXPECT_EQ(h.batch.refused_files,
+              (std::vector<std::string>{BatchFileName(in.string(), 1, 1, PictureFileFormat::Png),
+                                        BatchFileName(in.string(), 1, 2, PictureFileFormat::Dds)}));
     EXPECT_EQ(h.batch.frames_done, 1u);
     EXPECT_TRUE(h.batch.rebuild_ok);
     EXPECT_NE(ReadFile(archive), ArchiveBytes(blocks));

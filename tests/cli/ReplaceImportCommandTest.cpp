@@ -103,7 +103,8 @@ TEST_F(CliCommands, ImportReportsRefusedFilesAndRebuilds) {
     WriteFile(BatchFileName(in.string(), 5, 1), BmpBytes(PatternPicture(8, 8, 7), 32, true));
     CliRun r = Run({"import", archive.string(), "--from", in.string()});
     EXPECT_EQ(r.exit_code, 3);
-    EXPECT_EQ(r.err, "图片大小不相符！\n应为 4 X 4 像素的图片\n");
+    EXPECT_EQ(r.err, "图片大小不相符！\n应为 4 X 4 像素的图片\nrefused: " +
+                         BatchFileName(in.string(), 5, 1) + "\n");
     EXPECT_EQ(r.out, "0 frames unchanged, 1 changed, 1 refused\n");
     EXPECT_NE(ReadFile(archive), ArchiveBytes(StandardBlocks()));
     EXPECT_FALSE(std::filesystem::exists(Copy(3)));
