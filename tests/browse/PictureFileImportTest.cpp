@@ -216,5 +216,44 @@ TEST(PictureFileImport, OtherFormatsAndSizesGoThroughThePicture) {
     EXPECT_EQ(h.LeafBytes(2), before);
 }
 
+// Frames of a block class less than 4 pixels wide or high hold no whole block: their own
+// export, in any format, comes back unchanged (a batch round trip goes through), and any
+// other picture is refused, since the frame could not show it.
+TEST(PictureFileImport, FramesTooSmallForBlocksTakeOnlyTheirOwnPicture) {
+    Harness h;
+    std::vector<Bytes> blocks = StandardBlocks();
+    blocks[2] = PictureBlock({Dxt1Entry(1, 1, 3), Dxt5Entry(2, 0, 4)});  // 2 x 2 and 4 x 1
+    h.Select(h.AddArchive("tiny.bin", blocks));
+    h.s.state.current_block = 3;
+    LoadBlock(h.s);
+    ASSERT_EQ(h.s.state.frame_count, 2u);
+    for (const std::uint32_t frame : {1u, 2u}) {
+        h.s.state.current_frame = frame;
+        ShowCurrentFrame(h.s);
+        const Bytes stored = h.LeafBytes(frame);
+        const TextureInfo info = ReadTextureInfo(stored);
+        const Picture shown = DecodeTexture(stored, info);
+        for (const auto format :
+             {PictureFileFormat::Bmp, PictureFileFormat::Png, PictureFileFormat::Dds}) {
+            SCOPED_TRACE(std::to_string(frame) + " as " + PictureFileExtension(format));
+            const auto path = h.dir / (std::string("own.") + PictureFileExtension(format));
+            ASSERT_TRUE(WritePictureFile(path, format, shown, info.pixel_class,
+                                         ByteView(stored).subspan(8)));
+            h.ui.Clear();
+            h.ui.open_answers.push_back(path);
+            EXPECT_EQ(ImportPicture(h.s), ImportOutcome::Unchanged);
+            EXPECT_TRUE(h.ui.Messages().empty());
+        }
+        h.ui.Clear();
+        h.ui.open_answers.push_back(
+            h.Bmp("other.bmp", BmpBytes(PatternPicture(info.width, info.height, 9), 32, false)));
+        EXPECT_EQ(ImportPicture(h.s), ImportOutcome::Refused);
+        EXPECT_EQ(h.ui.MessageTexts(),
+                  std::vector<std::string>{"DXT1和DXT5格式的图片宽和高都至少需要4像素！\n "});
+        EXPECT_EQ(h.LeafBytes(frame), stored);
+        EXPECT_FALSE(h.s.state.save_enabled);
+    }
+}
+
 }  // namespace
 }  // namespace tavrel::test
