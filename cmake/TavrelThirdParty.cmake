@@ -1,5 +1,5 @@
-# The libraries of other projects, as targets tavrel::zstd, tavrel::spng, tavrel::simpleini,
-# tavrel::cli11 and tavrel::json.
+# The libraries of other projects, as targets tavrel::zstd, tavrel::spng, tavrel::zlib,
+# tavrel::simpleini, tavrel::cli11 and tavrel::json.
 #
 # Linux: Debian's packages through pkg-config or their CMake files (SimpleIni built against
 # ICU).
@@ -41,6 +41,11 @@ if(WIN32)
   target_link_libraries(tavrel_spng INTERFACE ${TAVREL_SPNG_LIBRARY} ${TAVREL_ZLIB_LIBRARY})
   # Without SPNG_STATIC spng.h declares its functions as imported from a DLL.
   target_compile_definitions(tavrel_spng INTERFACE SPNG_STATIC)
+  # The zlib libspng links, for its checksum function.
+  find_path(TAVREL_ZLIB_INCLUDE_DIR zlib.h REQUIRED)
+  add_library(tavrel_zlib INTERFACE)
+  target_include_directories(tavrel_zlib INTERFACE ${TAVREL_ZLIB_INCLUDE_DIR})
+  target_link_libraries(tavrel_zlib INTERFACE ${TAVREL_ZLIB_LIBRARY})
 
   tavrel_copy_headers(tavrel_simpleini SimpleIni.h)
   tavrel_copy_headers(tavrel_cli11 CLI)
@@ -58,6 +63,9 @@ else()
   pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
   add_library(tavrel_spng INTERFACE)
   target_link_libraries(tavrel_spng INTERFACE PkgConfig::SPNG)
+  pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+  add_library(tavrel_zlib INTERFACE)
+  target_link_libraries(tavrel_zlib INTERFACE PkgConfig::ZLIB)
   find_package(CLI11 CONFIG REQUIRED)
   add_library(tavrel_cli11 INTERFACE)
   target_link_libraries(tavrel_cli11 INTERFACE CLI11::CLI11)
@@ -70,6 +78,7 @@ else()
 endif()
 add_library(tavrel::zstd ALIAS tavrel_zstd)
 add_library(tavrel::spng ALIAS tavrel_spng)
+add_library(tavrel::zlib ALIAS tavrel_zlib)
 add_library(tavrel::simpleini ALIAS tavrel_simpleini)
 add_library(tavrel::cli11 ALIAS tavrel_cli11)
 add_library(tavrel::json ALIAS tavrel_json)

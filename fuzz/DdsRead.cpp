@@ -15,6 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const tavrel::DdsImage& image = decoded.image;
+    // The header read alone says what the whole decode found.
+    const tavrel::DdsHeader header = tavrel::ReadDdsHeader(tavrel::ByteView(data, size));
+    if (header.outcome != tavrel::DdsOutcome::Success || header.width != image.width ||
+        header.height != image.height || header.levels != static_cast<int>(image.levels.size()))
+        std::abort();
     if (image.width <= 0 || image.height <= 0 || image.width > tavrel::kPictureFileMaxSide ||
         image.height > tavrel::kPictureFileMaxSide || image.levels.empty())
         std::abort();

@@ -1,6 +1,7 @@
 // make_fuzz_seeds OUT_DIR: writes a small seed corpus for every fuzz target into
 // OUT_DIR/<target>/, built by the same format writers the tests use, so no binary sample
 // is ever committed. The fuzzers start from well-formed inputs and damage them from there.
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -124,6 +125,22 @@ void BitmapSeeds(SeedWriter& seeds) {
     seeds.Add("BitmapRead", "bitfields",
               MakeBmp(PatternPicture(4, 2, 5), BmpLayout{32, false, 124, 3}));
     seeds.Add("BitmapRead", "one_wide24", MakeBmp(PatternPicture(1, 4, 6), BmpLayout{24}));
+    // Bit fields in each place editors write them, and the OS/2 headers.
+    BmpLayout masks_behind{32, true, 40, 3};
+    seeds.Add("BitmapRead", "bitfields_behind_40", MakeBmp(PatternPicture(4, 3, 7), masks_behind));
+    seeds.Add("BitmapRead", "alpha_bitfields_40",
+              MakeBmp(PatternPicture(3, 2, 8), BmpLayout{32, false, 40, 6}));
+    seeds.Add("BitmapRead", "bitfields_v2_52",
+              MakeBmp(PatternPicture(2, 2, 9), BmpLayout{32, false, 52, 3}));
+    seeds.Add("BitmapRead", "bitfields_v3_56",
+              MakeBmp(PatternPicture(2, 3, 10), BmpLayout{32, true, 56, 3}));
+    BmpLayout bgrx{32, false, 108, 3};
+    bgrx.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0};
+    seeds.Add("BitmapRead", "bitfields_bgrx_v4", MakeBmp(PatternPicture(3, 3, 11), bgrx));
+    seeds.Add("BitmapRead", "os2_core_24",
+              MakeBmp(PatternPicture(5, 3, 12), BmpLayout{24, false, 12}));
+    seeds.Add("BitmapRead", "os2_v2_24",
+              MakeBmp(PatternPicture(3, 2, 13), BmpLayout{24, false, 64}));
 }
 
 // PNG files of several colour types and depths, one interlaced, one with transparency.
@@ -165,6 +182,26 @@ void PngSeeds(SeedWriter& seeds) {
         }
         seeds.Add("PngRead", k.name, MakePng(layout));
     }
+    // Ancillary chunks the reader passes over: text before and after the image data, a
+    // private chunk, one with a wrong checksum; and tRNS, which it reads.
+    using tavrel::test::WithPngChunk;
+    const Bytes plain = tavrel::EncodePng(PatternPicture(6, 4, 3), true, 6);
+    const Bytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'};
+    Bytes annotated = WithPngChunk(plain, "tEXt", text);
+    annotated = WithPngChunk(annotated, "iTXt", {'X', 'M', 'L', 0, 0, 0, 0, 0, '<', 'x', '/', '>'});
+    annotated = WithPngChunk(annotated, "prVt", Pattern(40, 11));
+    annotated =
+        WithPngChunk(annotated, "zTXt", {'C', 0, 0, 0x78, 0x01, 0x01, 0, 0, 0xFF, 0xFF, 0, 0, 0, 1},
+                     annotated.size() - 12);
+    seeds.Add("PngRead", "ancillary_chunks", annotated);
+    seeds.Add("PngRead", "ancillary_bad_crc", WithPngChunk(plain, "tEXt", text, 33, true));
+    PngLayout keyed;
+    keyed.width = 4;
+    keyed.height = 2;
+    keyed.colour_type = 2;
+    keyed.transparent = std::array<std::uint16_t, 3>{1, 2, 3};
+    keyed.samples = Pattern(2 * 4 * 3, 12);
+    seeds.Add("PngRead", "rgb_colour_key", MakePng(keyed));
 }
 
 // DDS files: the tool's own, plain headers of each format with levels, and DX10 headers.
@@ -201,6 +238,25 @@ void DdsSeeds(SeedWriter& seeds) {
     dx10.mip_count = 1;
     dx10.data = Pattern(8 * 8 * 4, 7);
     seeds.Add("DdsRead", "dx10_bgra", MakeDds(dx10));
+    // Headers refused for what they hold: a cube map, an array, a volume, in both headers.
+    DdsLayout cube = dxt1;
+    cube.caps2 = 0x200 | 0xFC00;
+    seeds.Add("DdsRead", "cube_map", MakeDds(cube));
+    DdsLayout volume = dxt1;
+    volume.caps2 = 0x200000;
+    seeds.Add("DdsRead", "volume", MakeDds(volume));
+    DdsLayout dx10_cube = dxt5;
+    dx10_cube.dxgi_format = 77;
+    dx10_cube.misc_flag = 4;
+    seeds.Add("DdsRead", "dx10_cube_map", MakeDds(dx10_cube));
+    DdsLayout dx10_array = dxt5;
+    dx10_array.dxgi_format = 71;
+    dx10_array.array_size = 3;
+    seeds.Add("DdsRead", "dx10_array", MakeDds(dx10_array));
+    DdsLayout dx10_volume = dxt5;
+    dx10_volume.dxgi_format = 77;
+    dx10_volume.dimension = 4;
+    seeds.Add("DdsRead", "dx10_volume", MakeDds(dx10_volume));
 }
 
 void SettingsSeeds(SeedWriter& seeds) {

@@ -87,6 +87,7 @@ bool ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::ui
         if (found.size() > 1) {
             ShowMessageOnUi(s, TwoFilesMessage(found[0], found[1]));
             ++batch.frames_refused;
+            batch.refused_files.insert(batch.refused_files.end(), found.begin(), found.end());
         } else if (found.size() == 1) {
             switch (ImportBatchFrame(s, batch, b, f, std::move(*files.prepared))) {
                 case ImportOutcome::Replaced:
@@ -97,6 +98,7 @@ bool ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::ui
                     break;
                 case ImportOutcome::Refused:
                     ++batch.frames_refused;
+                    batch.refused_files.push_back(found[0]);
                     break;
             }
         }

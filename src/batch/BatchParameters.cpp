@@ -83,6 +83,7 @@ void OpenBatch(Session& s, BatchState& batch, BatchMode mode) {
     batch.frames_refused = 0;
     batch.rebuild_ok = false;
     batch.reencoded_blocks = 0;
+    batch.refused_files.clear();
     if (mode == BatchMode::Import) {
         batch.first_block = 1;
         batch.last_block = s.state.block_count;

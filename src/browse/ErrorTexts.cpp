@@ -10,6 +10,12 @@ const char* ForBitmapError(BitmapError error) {
             return kBitmapNotBmp;
         case BitmapError::BadDepth:
             return kBitmapBadDepth;
+        case BitmapError::BmpCompressed:
+            return kBitmapCompressed;
+        case BitmapError::BmpMasks:
+            return kBitmapMasks;
+        case BitmapError::BmpHeader:
+            return kBitmapHeader;
         case BitmapError::SizeMismatch:
             return kBitmapSizeMismatch;
         case BitmapError::BadPng:
@@ -18,6 +24,12 @@ const char* ForBitmapError(BitmapError error) {
             return kBitmapBadDds;
         case BitmapError::BadDdsFormat:
             return kBitmapBadDdsFormat;
+        case BitmapError::DdsCubeMap:
+            return kDdsCubeMap;
+        case BitmapError::DdsArray:
+            return kDdsArray;
+        case BitmapError::DdsVolume:
+            return kDdsVolume;
     }
     return kBitmapOpenFailed;
 }

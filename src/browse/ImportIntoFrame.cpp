@@ -1,10 +1,12 @@
 #include "browse/ImportIntoFrame.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "ReplacementEntry.h"
 #include "browse/FrameAccess.h"
 #include "browse/Messages.h"
+#include "picture/TextureDecoder.h"
 
 namespace tavrel {
 
@@ -16,6 +18,31 @@ bool PowerOfTwoSide(std::int32_t n) { return n > 0 && n <= kMaxSide && (n & (n -
 
 Failure<ImportError> Refuse(ImportFailure kind) { return Fail(ImportError{kind}); }
 
+// A block-compressed frame of this picture's size would hold no whole 4x4 block.
+bool TooSmallForBlocks(PixelClass c, const Picture& picture) {
+    return Traits(c).block_compressed && (picture.width < 4 || picture.height < 4);
+}
+
+// The picture is the frame's own decode (blue, green, red, and alpha where the class keeps
+// it): the export of a frame too small for blocks, imported back.
+bool ShowsStoredFrame(ByteView entry, const TextureInfo& info, const Picture& picture) {
+    if (picture.width != info.width || picture.height != info.height) return false;
+    const Picture shown = DecodeTexture(entry, info);
+    if (shown.pixels.size() != picture.pixels.size()) return false;
+    const bool alpha = info.pixel_class != PixelClass::Dxt1;
+    for (std::size_t i = 0; i < shown.pixels.size(); ++i) {
+        if ((alpha || i % 4 != 3) && shown.pixels[i] != picture.pixels[i]) return false;
+    }
+    return true;
+}
+
+std::string SizeNeeded(const ImportError& error) {
+    char text[96];
+    std::snprintf(text, sizeof text, text::kSizeNeededFormat, error.frame_width,
+                  error.frame_height);
+    return text;
+}
+
 }  // namespace
 
 std::string ImportErrorText(const ImportError& error) {
@@ -23,7 +50,11 @@ std::string ImportErrorText(const ImportError& error) {
         case ImportFailure::NotAFrame:
             return text::kImportFormatFailed;
         case ImportFailure::Bitmap:
+            if (error.bitmap == BitmapError::SizeMismatch && error.frame_width > 0)
+                return text::ForBitmapError(error.bitmap) + SizeNeeded(error);
             return text::ForBitmapError(error.bitmap);
+        case ImportFailure::TooSmallForBlocks:
+            return text::kBlockSideTooSmall;
         case ImportFailure::NotPowerOfTwo:
             return text::kPortraitSize;
         case ImportFailure::Encode:
@@ -65,12 +96,20 @@ Result<FrameImport, ImportError> ImportIntoFrame(const Session& s, BlockTree& tr
     if (!leaf) return Refuse(ImportFailure::NotAFrame);
     const TextureInfo info = ReadLeafTextureInfo(*leaf);
     auto& read = prepared.read;
-    if (!read) return Fail(ImportError{ImportFailure::Bitmap, read.error()});
+    if (!read) {
+        return Fail(ImportError{ImportFailure::Bitmap, read.error(), EncodeError::NoOutput,
+                                info.width, info.height});
+    }
     // The size byte holds exponents only: any other side would promise bytes the entry lacks.
     if (!PowerOfTwoSide(read->picture.width) || !PowerOfTwoSide(read->picture.height)) {
         return Refuse(ImportFailure::NotPowerOfTwo);
     }
     const ByteView old_entry = LeafEntry(*leaf);
+    const bool too_small = TooSmallForBlocks(info.pixel_class, read->picture);
+    if (too_small && !read->dds) {
+        if (ShowsStoredFrame(old_entry, info, read->picture)) return FrameImport{true, 0};
+        return Refuse(ImportFailure::TooSmallForBlocks);
+    }
     const bool same_bytes =
         old_entry.data() == prepared.entry.data() && old_entry.size() == prepared.entry.size();
     const StoredBlockMatch* match = same_bytes && prepared.match ? &*prepared.match : nullptr;
@@ -81,6 +120,8 @@ Result<FrameImport, ImportError> ImportIntoFrame(const Session& s, BlockTree& tr
     auto entry = BuildReplacementEntry(s, options, old_entry, info, *read, levels, match);
     if (!entry) return Fail(entry.error());
     if (entry->unchanged) return FrameImport{true, 0};
+    // A DDS file of such a size is refused unless it holds the stored blocks (above).
+    if (too_small) return Refuse(ImportFailure::TooSmallForBlocks);
     if (!ReplaceFrameData(tree, tree.frames[frame - 1], entry->bytes)) {
         return Refuse(ImportFailure::Refused);
     }

@@ -33,9 +33,10 @@ std::int64_t ChainBytes(ByteView old_entry, std::int32_t width, std::int32_t hei
                         ChainLevels levels) {
     const std::int64_t top = TopLevelDataSize(width, height, c);
     if (levels == ChainLevels::TopOnly) return top;
-    // A level count of 0, or a picture narrower than one block, gives a chain shorter than
-    // the top level the header declares: store the top level in any case.
-    return std::max(LevelChainSize(width, height, LevelCount(old_entry), c), top);
+    // Every level as whole blocks, so that no level is cut inside a block. A level count of
+    // 0 gives a chain shorter than the top level the header declares: store the top level in
+    // any case.
+    return std::max(WholeBlockChainSize(width, height, LevelCount(old_entry), c), top);
 }
 
 Result<ReplacementEntry, ImportError> BuildReplacementEntry(

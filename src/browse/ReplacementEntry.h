@@ -60,8 +60,8 @@ Result<ReplacementEntry, ImportError> BuildReplacementEntry(
     const PictureFileRead& read, ChainLevels levels, const StoredBlockMatch* match = nullptr);
 
 // The chain bytes an entry of `width` x `height` stores: the level chain the old entry's
-// level count names (ChainLevels::All), or the top level alone (TopOnly); the top level at
-// least in any case.
+// level count names, each level as whole blocks (ChainLevels::All, WholeBlockChainSize), or
+// the top level alone (TopOnly); the top level at least in any case.
 std::int64_t ChainBytes(ByteView old_entry, std::int32_t width, std::int32_t height, PixelClass c,
                         ChainLevels levels);
 

@@ -6,12 +6,17 @@
 namespace tavrel {
 namespace {
 
-// The DDS levels one after the other, three-colour DXT1 blocks re-encoded.
-Bytes LevelChain(const DdsImage& dds, std::uint32_t& reencoded) {
+// The DDS levels one after the other, as far as the `n` bytes the entry stores reach, their
+// three-colour DXT1 blocks re-encoded. Only the top level's are counted in `reencoded`: the
+// lower levels are never written back with the frame.
+Bytes LevelChain(const DdsImage& dds, std::size_t n, std::uint32_t& reencoded) {
     Bytes chain;
-    for (Bytes level : dds.levels) {
-        if (dds.format == DdsFormat::Dxt1 && dds.three_colour_blocks > 0) {
-            reencoded += ReencodeThreeColourBlocks(level);
+    const bool reencode = dds.format == DdsFormat::Dxt1 && !dds.four_colour_palette;
+    for (std::size_t i = 0; i < dds.levels.size() && chain.size() < n; ++i) {
+        Bytes level = dds.levels[i];
+        if (reencode) {
+            const std::uint32_t count = ReencodeThreeColourBlocks(level);
+            if (i == 0) reencoded += count;
         }
         chain.insert(chain.end(), level.begin(), level.end());
     }
@@ -31,12 +36,12 @@ Result<ReplacementEntry, ImportError> BuildReplacementEntry(
     if (!read.dds || !BlocksFit(*read.dds, info)) {
         return BuildReplacementEntry(s, options, old_entry, info, read.picture, levels, match);
     }
-    std::uint32_t reencoded = 0;
-    const Bytes chain = LevelChain(*read.dds, reencoded);
     const PixelClass c = info.pixel_class;
     // As many bytes as the import of a picture stores (the top level at least).
     const auto n =
         static_cast<std::size_t>(ChainBytes(old_entry, info.width, info.height, c, levels));
+    std::uint32_t reencoded = 0;
+    const Bytes chain = LevelChain(*read.dds, n, reencoded);
     ReplacementEntry entry;
     if (chain.size() >= n) {
         // The whole chain is in the file: nothing is encoded.

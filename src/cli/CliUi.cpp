@@ -11,9 +11,12 @@ namespace tavrel::cli {
 
 void CliUi::ShowMessage(const std::string& text, const std::string& caption) {
     ++message_count;
-    // The system's texts end with a line break and a blank; one line each on stderr.
+    // The system's texts end with a line break and a blank; one line each on stderr. A text
+    // followed by a detail keeps its line break, without the blank at the next line's start.
     std::string line = text;
     while (!line.empty() && (line.back() == ' ' || line.back() == '\n')) line.pop_back();
+    for (std::size_t at = line.find("\n "); at != std::string::npos; at = line.find("\n ", at))
+        line.erase(at + 1, 1);
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 

@@ -2,7 +2,7 @@
 // The batch import: every file DIR/<block>_<frame>.bmp (or .png, .dds; five digits each)
 // replaces its frame, and the archive is rebuilt. Prints how many frames were unchanged (the
 // file gave back the stored entry), changed and refused. Exit 3 when some files were refused
-// (each message on stderr).
+// (each message on stderr, and at the end the name of each file refused).
 #include <cstdio>
 
 #include "CliCommand.h"
@@ -30,6 +30,8 @@ int RunImport(const ImportArgs& args) {
         progress.Update(done, total, text::kStatusRebuild);
         return true;
     });
+    for (const std::string& file : batch.refused_files)
+        std::fprintf(stderr, "refused: %s\n", file.c_str());
     std::printf("%u frames unchanged, %u changed, %u refused\n", batch.frames_unchanged,
                 batch.frames_done, batch.frames_refused);
     if (batch.reencoded_blocks > 0) {

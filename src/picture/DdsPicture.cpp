@@ -33,13 +33,9 @@ void DecodeThreeColourBlock(const std::uint8_t* block, std::uint8_t* out, std::s
     }
 }
 
-bool IsThreeColourBlock(const std::uint8_t* block) {
-    if (LoadU16(block) > LoadU16(block + 2)) return false;
-    for (int i = 4; i < 8; ++i) {
-        if ((block[i] & (block[i] >> 1) & 0x55) != 0) return true;
-    }
-    return false;
-}
+// Colour 0 not above colour 1: the standard decoder's three-colour mode, whatever indices
+// the block uses (its index 2 already differs from the four-colour palette's).
+bool IsThreeColourBlock(const std::uint8_t* block) { return LoadU16(block) <= LoadU16(block + 2); }
 
 Picture Crop(Picture padded, std::int32_t width, std::int32_t height) {
     if (padded.width == width && padded.height == height) return padded;

@@ -1,5 +1,6 @@
 // Reading DDS files: DXT1, DXT5 and 32-bit pixels behind the plain or the DX10 header.
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "DdsLayout.h"
@@ -9,15 +10,11 @@
 namespace tavrel {
 namespace {
 
-// Where each byte of a 32-bit pixel goes: the shift of blue, green, red and alpha within the
-// little-endian pixel value; an alpha shift of -1 means the file has no alpha (255).
-struct ChannelShifts {
-    int blue = 0, green = 8, red = 16, alpha = 24;
-};
+using ChannelShifts = std::array<int, 4>;  // blue, green, red, alpha (-1: none)
 
 struct Layout {
     DdsFormat format = DdsFormat::Bgra32;
-    ChannelShifts shifts;
+    ChannelShifts shifts = {0, 8, 16, 24};
     std::size_t data_offset = kDdsHeaderSize;
 };
 
@@ -29,15 +26,24 @@ std::optional<int> ByteShift(std::uint32_t mask) {
     return std::nullopt;
 }
 
+// Cube maps, arrays and volumes of the DX10 extension, then its pixel format.
 std::optional<Layout> Dx10Layout(ByteView file, DdsOutcome& refusal) {
     refusal = DdsOutcome::Damaged;
     if (file.size() < kDdsHeaderSize + kDdsDx10HeaderSize) return std::nullopt;
+    const std::uint8_t* h = file.data();
+    const std::uint32_t array_size = LoadU32(h + dds::kArraySizeAt);
+    refusal = DdsOutcome::CubeMap;
+    if (LoadU32(h + dds::kMiscFlagAt) & dds::kMiscTextureCube) return std::nullopt;
+    refusal = DdsOutcome::Array;
+    if (array_size > 1) return std::nullopt;
+    refusal = DdsOutcome::Volume;
+    if (LoadU32(h + dds::kDimensionAt) == dds::kDimensionTexture3d) return std::nullopt;
     refusal = DdsOutcome::Unsupported;
-    if (LoadU32(file.data() + dds::kDimensionAt) != dds::kDimensionTexture2d) return std::nullopt;
-    if (LoadU32(file.data() + dds::kArraySizeAt) == 0) return std::nullopt;
+    if (LoadU32(h + dds::kDimensionAt) != dds::kDimensionTexture2d) return std::nullopt;
+    if (array_size == 0) return std::nullopt;
     Layout layout;
     layout.data_offset = kDdsHeaderSize + kDdsDx10HeaderSize;
-    switch (LoadU32(file.data() + dds::kDxgiFormatAt)) {
+    switch (LoadU32(h + dds::kDxgiFormatAt)) {
         case 70:
         case 71:
         case 72:  // BC1 typeless, unorm, sRGB
@@ -55,7 +61,7 @@ std::optional<Layout> Dx10Layout(ByteView file, DdsOutcome& refusal) {
         case 88:
         case 92:
         case 93:  // B8G8R8X8
-            layout.shifts.alpha = -1;
+            layout.shifts[3] = -1;
             return layout;
         case 27:
         case 28:
@@ -66,8 +72,16 @@ std::optional<Layout> Dx10Layout(ByteView file, DdsOutcome& refusal) {
     return std::nullopt;
 }
 
+// Cube maps and volumes of the plain header, then its pixel format.
 std::optional<Layout> PlainLayout(ByteView file, DdsOutcome& refusal) {
     const std::uint8_t* h = file.data();
+    const std::uint32_t caps2 = LoadU32(h + dds::kCaps2At);
+    refusal = DdsOutcome::CubeMap;
+    if (caps2 & dds::kCaps2CubeMap) return std::nullopt;
+    refusal = DdsOutcome::Volume;
+    if ((caps2 & dds::kCaps2Volume) ||
+        ((LoadU32(h + dds::kFlagsAt) & dds::kFlagDepth) && LoadU32(h + dds::kDepthAt) > 1))
+        return std::nullopt;
     const std::uint32_t pf_flags = LoadU32(h + dds::kPfFlagsAt);
     refusal = DdsOutcome::Unsupported;
     if (pf_flags & dds::kPfFourCc) {
@@ -96,7 +110,7 @@ std::optional<Layout> PlainLayout(ByteView file, DdsOutcome& refusal) {
     if (pf_flags & dds::kPfAlphaPixels) {
         const auto alpha = ByteShift(LoadU32(h + dds::kAlphaMaskAt));
         if (alpha && *alpha != *red && *alpha != *green && *alpha != *blue) {
-            layout.shifts.alpha = *alpha;
+            layout.shifts[3] = *alpha;
         }
     }
     return layout;
@@ -108,18 +122,11 @@ int FullChainLevels(std::int32_t width, std::int32_t height) {
     return levels;
 }
 
-bool UsesIndexThree(const std::uint8_t* indices) {
-    for (int i = 0; i < 4; ++i) {
-        if ((indices[i] & (indices[i] >> 1) & 0x55) != 0) return true;
-    }
-    return false;
-}
-
 std::uint32_t CountThreeColourBlocks(const Bytes& level) {
     std::uint32_t count = 0;
     for (std::size_t at = 0; at + 8 <= level.size(); at += 8) {
         const std::uint8_t* block = level.data() + at;
-        if (LoadU16(block) <= LoadU16(block + 2) && UsesIndexThree(block + 4)) ++count;
+        if (LoadU16(block) <= LoadU16(block + 2)) ++count;
     }
     return count;
 }
@@ -128,10 +135,8 @@ Bytes PixelLevel(const std::uint8_t* data, std::uint64_t size, const ChannelShif
     Bytes level(static_cast<std::size_t>(size));
     for (std::size_t at = 0; at < level.size(); at += 4) {
         const std::uint32_t v = LoadU32(data + at);
-        level[at] = static_cast<std::uint8_t>(v >> s.blue);
-        level[at + 1] = static_cast<std::uint8_t>(v >> s.green);
-        level[at + 2] = static_cast<std::uint8_t>(v >> s.red);
-        level[at + 3] = s.alpha < 0 ? 255 : static_cast<std::uint8_t>(v >> s.alpha);
+        for (int c = 0; c < 3; ++c) level[at + c] = static_cast<std::uint8_t>(v >> s[c]);
+        level[at + 3] = s[3] < 0 ? 255 : static_cast<std::uint8_t>(v >> s[3]);
     }
     return level;
 }
@@ -145,67 +150,82 @@ std::uint64_t DdsLevelSize(DdsFormat format, std::int32_t width, std::int32_t he
     return ((w + 3) / 4) * ((h + 3) / 4) * (format == DdsFormat::Dxt1 ? 8 : 16);
 }
 
-DdsDecode DecodeDds(ByteView file) {
-    DdsDecode result;
-    if (file.size() < kDdsHeaderSize || LoadU32(file.data()) != dds::kMagic ||
-        LoadU32(file.data() + dds::kSizeAt) != dds::kHeaderSize) {
-        return result;  // NotDds
+namespace {
+
+std::uint64_t LevelSize(const DdsHeader& header, int level) {
+    return DdsLevelSize(header.format, std::max(header.width >> level, 1),
+                        std::max(header.height >> level, 1));
+}
+
+}  // namespace
+
+DdsHeader ReadDdsHeader(ByteView start) {
+    DdsHeader header;
+    if (start.size() < kDdsHeaderSize || LoadU32(start.data()) != dds::kMagic ||
+        LoadU32(start.data() + dds::kSizeAt) != dds::kHeaderSize) {
+        return header;  // NotDds
     }
-    const std::uint8_t* h = file.data();
-    if (LoadU32(h + dds::kCaps2At) & dds::kCaps2Volume) {
-        result.outcome = DdsOutcome::Unsupported;
-        return result;
-    }
-    DdsOutcome refusal = DdsOutcome::Unsupported;
-    const std::optional<Layout> layout = PlainLayout(file, refusal);
-    if (!layout) {
-        result.outcome = refusal;
-        return result;
-    }
+    const std::uint8_t* h = start.data();
+    const std::optional<Layout> layout = PlainLayout(start, header.outcome);
+    if (!layout) return header;
 
     const std::uint32_t width = LoadU32(h + dds::kWidthAt);
     const std::uint32_t height = LoadU32(h + dds::kHeightAt);
-    result.outcome = DdsOutcome::Damaged;
+    header.outcome = DdsOutcome::Damaged;
     if (width == 0 || height == 0 || width > std::uint32_t(kPictureFileMaxSide) ||
         height > std::uint32_t(kPictureFileMaxSide)) {
+        return header;
+    }
+    header.format = layout->format;
+    header.channel_shifts = layout->shifts;
+    header.data_offset = layout->data_offset;
+    header.four_colour_palette = LoadU32(h + dds::kMarkAt) == dds::kMark &&
+                                 (LoadU32(h + dds::kMarkFlagsAt) & dds::kMarkFourColourPalette);
+    header.width = static_cast<std::int32_t>(width);
+    header.height = static_cast<std::int32_t>(height);
+    header.levels = std::clamp<int>(
+        static_cast<int>(std::min<std::uint32_t>(LoadU32(h + dds::kMipCountAt), 64)), 1,
+        FullChainLevels(header.width, header.height));
+    for (int i = 0; i < header.levels; ++i) header.data_size += LevelSize(header, i);
+    header.outcome = DdsOutcome::Success;
+    return header;
+}
+
+DdsDecode DecodeDdsLevels(const DdsHeader& header, ByteView data) {
+    DdsDecode result;
+    result.outcome = header.outcome;
+    if (header.outcome != DdsOutcome::Success) return result;
+    // Every level must be there before any is copied.
+    if (data.size() < header.data_size) {
+        result.outcome = DdsOutcome::Damaged;
         return result;
     }
     DdsImage& image = result.image;
-    image.format = layout->format;
-    image.four_colour_palette = LoadU32(h + dds::kMarkAt) == dds::kMark &&
-                                (LoadU32(h + dds::kMarkFlagsAt) & dds::kMarkFourColourPalette);
-    image.width = static_cast<std::int32_t>(width);
-    image.height = static_cast<std::int32_t>(height);
-    const int levels = std::clamp<int>(
-        static_cast<int>(std::min<std::uint32_t>(LoadU32(h + dds::kMipCountAt), 64)), 1,
-        FullChainLevels(image.width, image.height));
-
-    // Every level must be in the file before any is copied.
-    std::uint64_t needed = 0;
-    for (int i = 0; i < levels; ++i) {
-        needed += DdsLevelSize(image.format, std::max(image.width >> i, 1),
-                               std::max(image.height >> i, 1));
-    }
-    if (layout->data_offset > file.size() || file.size() - layout->data_offset < needed) {
-        return result;
-    }
-
-    const std::uint8_t* data = file.data() + layout->data_offset;
-    for (int i = 0; i < levels; ++i) {
-        const std::uint64_t size = DdsLevelSize(image.format, std::max(image.width >> i, 1),
-                                                std::max(image.height >> i, 1));
+    image.format = header.format;
+    image.width = header.width;
+    image.height = header.height;
+    image.four_colour_palette = header.four_colour_palette;
+    const std::uint8_t* at = data.data();
+    for (int i = 0; i < header.levels; ++i) {
+        const std::uint64_t size = LevelSize(header, i);
         if (image.format == DdsFormat::Bgra32) {
-            image.levels.push_back(PixelLevel(data, size, layout->shifts));
+            image.levels.push_back(PixelLevel(at, size, header.channel_shifts));
         } else {
-            image.levels.emplace_back(data, data + size);
-            if (image.format == DdsFormat::Dxt1 && !image.four_colour_palette) {
-                image.three_colour_blocks += CountThreeColourBlocks(image.levels.back());
-            }
+            image.levels.emplace_back(at, at + size);
         }
-        data += size;
+        at += size;
     }
-    result.outcome = DdsOutcome::Success;
+    if (image.format == DdsFormat::Dxt1 && !image.four_colour_palette) {
+        image.three_colour_blocks = CountThreeColourBlocks(image.levels.front());
+    }
     return result;
+}
+
+DdsDecode DecodeDds(ByteView file) {
+    const DdsHeader header = ReadDdsHeader(file);
+    if (header.outcome != DdsOutcome::Success) return DecodeDdsLevels(header, {});
+    return DecodeDdsLevels(header, file.subspan(static_cast<std::size_t>(
+                                       std::min<std::uint64_t>(header.data_offset, file.size()))));
 }
 
 DdsFormat DdsFormatOf(PixelClass c) {

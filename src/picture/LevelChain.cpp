@@ -87,4 +87,18 @@ Bytes EncodeLevelChain(const Picture& picture, PixelClass c, std::int64_t n,
     return chain;
 }
 
+std::int64_t WholeBlockChainSize(std::int32_t width, std::int32_t height, int levels,
+                                 PixelClass c) {
+    const PixelClassTraits& traits = Traits(c);
+    if (!traits.block_compressed) return TopLevelDataSize(width, height, c);
+    std::int64_t sum = 0;
+    for (int i = 0; i < levels && i < 31; ++i) {
+        const std::int64_t w = width >> i;
+        if (w < 4) continue;
+        const std::int64_t h = std::max(height >> i, 1);
+        sum += (w + 3) / 4 * ((h + 3) / 4) * traits.block_bytes;
+    }
+    return sum;
+}
+
 }  // namespace tavrel

@@ -7,7 +7,9 @@
 #include <system_error>
 
 #include "BitmapStream.h"
+#include "ByteSource.h"
 #include "FileReplace.h"
+#include "PngStream.h"
 
 namespace tavrel {
 namespace {
@@ -29,21 +31,6 @@ using PictureFileResult = Result<PictureFileRead, BitmapError>;
 
 Failure<BitmapError> Refuse(BitmapError error) { return Fail(error); }
 
-// The rest of the file from its first byte, or nullopt when it cannot be read or is too
-// large.
-std::optional<Bytes> ReadWhole(std::istream& in) {
-    in.clear();
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxPictureFileBytes) return std::nullopt;
-    in.seekg(0);
-    Bytes bytes(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (static_cast<std::uint64_t>(in.gcount()) != static_cast<std::uint64_t>(size))
-        return std::nullopt;
-    return bytes;
-}
-
 // The first bytes, enough to tell the formats apart.
 Bytes ReadStart(std::istream& in) {
     Bytes start(8);
@@ -52,48 +39,86 @@ Bytes ReadStart(std::istream& in) {
     return start;
 }
 
-bool SizeMatches(const Picture& picture, std::optional<std::int32_t> width,
-                 std::optional<std::int32_t> height) {
-    return (!width || picture.width == *width) && (!height || picture.height == *height);
+bool SizeDiffers(std::int32_t width, std::int32_t height, std::optional<std::int32_t> required_w,
+                 std::optional<std::int32_t> required_h) {
+    return (required_w && width != *required_w) || (required_h && height != *required_h);
 }
 
-PictureFileResult Finish(PictureFileRead read, std::optional<std::int32_t> width,
-                         std::optional<std::int32_t> height) {
-    if (!SizeMatches(read.picture, width, height)) return Refuse(BitmapError::SizeMismatch);
-    return read;
-}
-
-PictureFileResult ReadPng(ByteView file, std::optional<std::int32_t> width,
+// The PNG file from its first byte: the header's size is checked before anything is decoded,
+// and nothing behind its last chunk is read.
+PictureFileResult ReadPng(std::istream& in, std::optional<std::int32_t> width,
                           std::optional<std::int32_t> height) {
-    PngDecode decoded = DecodePng(file);
-    if (!decoded.ok) return Refuse(BitmapError::BadPng);
+    in.clear();
+    in.seekg(0);
+    detail::StreamSource source(in);
+    PngDecode decoded = detail::DecodePngFrom(source, width, height);
+    switch (decoded.outcome) {
+        case PngOutcome::Success:
+            break;
+        case PngOutcome::SizeMismatch:
+            return Refuse(BitmapError::SizeMismatch);
+        case PngOutcome::Damaged:
+            return Refuse(BitmapError::BadPng);
+    }
     PictureFileRead read;
     read.format = PictureFileFormat::Png;
     read.picture = std::move(decoded.picture);
-    return Finish(std::move(read), width, height);
+    return read;
 }
 
-PictureFileResult ReadDds(ByteView file, std::optional<std::int32_t> width,
-                          std::optional<std::int32_t> height) {
-    DdsDecode decoded = DecodeDds(file);
-    switch (decoded.outcome) {
-        case DdsOutcome::Success:
-            break;
+BitmapError DdsRefusal(DdsOutcome outcome) {
+    switch (outcome) {
         case DdsOutcome::Unsupported:
-            return Refuse(BitmapError::BadDdsFormat);
+            return BitmapError::BadDdsFormat;
+        case DdsOutcome::CubeMap:
+            return BitmapError::DdsCubeMap;
+        case DdsOutcome::Array:
+            return BitmapError::DdsArray;
+        case DdsOutcome::Volume:
+            return BitmapError::DdsVolume;
+        case DdsOutcome::Success:
         case DdsOutcome::NotDds:
         case DdsOutcome::Damaged:
-            return Refuse(BitmapError::BadDds);
+            break;
     }
+    return BitmapError::BadDds;
+}
+
+// The DDS file from its first byte: the header first, its size checked, then exactly the
+// bytes of the levels it declares (a surplus behind them is not read).
+PictureFileResult ReadDds(std::istream& in, std::optional<std::int32_t> width,
+                          std::optional<std::int32_t> height) {
+    in.clear();
+    in.seekg(0);
+    detail::StreamSource source(in);
+    Bytes head(static_cast<std::size_t>(
+        std::min<std::uint64_t>(kDdsHeaderSize + kDdsDx10HeaderSize, source.left())));
+    if (!source.Read(head.data(), head.size())) return Refuse(BitmapError::OpenFailed);
+    const DdsHeader header = ReadDdsHeader(head);
+    if (header.outcome != DdsOutcome::Success) return Refuse(DdsRefusal(header.outcome));
+    if (SizeDiffers(header.width, header.height, width, height))
+        return Refuse(BitmapError::SizeMismatch);
+    // The levels: the part of them already in `head`, then the rest, once the file is known
+    // to hold it.
+    const std::uint64_t in_head =
+        head.size() > header.data_offset ? head.size() - header.data_offset : 0;
+    const std::uint64_t skip =
+        header.data_offset > head.size() ? header.data_offset - head.size() : 0;
+    const std::uint64_t rest = header.data_size > in_head ? header.data_size - in_head : 0;
+    if (skip > source.left() || source.left() - skip < rest) return Refuse(BitmapError::BadDds);
+    Bytes data(static_cast<std::size_t>(header.data_size));
+    const auto taken = static_cast<std::size_t>(std::min(in_head, header.data_size));
+    std::copy_n(head.begin() + static_cast<std::ptrdiff_t>(head.size() - in_head), taken,
+                data.begin());
+    if (!source.Skip(skip) || !source.Read(data.data() + taken, static_cast<std::size_t>(rest)))
+        return Refuse(BitmapError::OpenFailed);
+    DdsDecode decoded = DecodeDdsLevels(header, data);
+    if (decoded.outcome != DdsOutcome::Success) return Refuse(DdsRefusal(decoded.outcome));
     PictureFileRead read;
     read.format = PictureFileFormat::Dds;
-    // The size is checked before the top level is decoded into a picture.
-    if ((width && decoded.image.width != *width) || (height && decoded.image.height != *height)) {
-        return Refuse(BitmapError::SizeMismatch);
-    }
     read.picture = DdsPicture(decoded.image);
     read.dds = std::move(decoded.image);
-    return Finish(std::move(read), width, height);
+    return read;
 }
 
 }  // namespace
@@ -160,10 +185,8 @@ Result<PictureFileRead, BitmapError> ReadPictureFile(const std::filesystem::path
         read.picture = std::move(*bitmap);
         return read;
     }
-    const std::optional<Bytes> file = ReadWhole(in);
-    if (!file) return Refuse(BitmapError::OpenFailed);
-    return png ? ReadPng(*file, required_width, required_height)
-               : ReadDds(*file, required_width, required_height);
+    return png ? ReadPng(in, required_width, required_height)
+               : ReadDds(in, required_width, required_height);
 }
 
 bool WritePictureFile(const std::filesystem::path& path, PictureFileFormat format,

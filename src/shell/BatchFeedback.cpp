@@ -20,14 +20,19 @@ struct Text {
 
 bool StartsWith(const std::string& text, const char* piece) { return text.rfind(piece, 0) == 0; }
 
-// The messages by which a batch import refuses one picture file.
+// The messages by which a batch import refuses one picture file (the size refusal followed
+// by the size the frame needs).
 bool IsImportRefusal(const std::string& text) {
-    for (BitmapError error : {BitmapError::OpenFailed, BitmapError::NotBmp, BitmapError::BadDepth,
-                              BitmapError::SizeMismatch, BitmapError::BadPng, BitmapError::BadDds,
-                              BitmapError::BadDdsFormat}) {
-        if (text == text::ForBitmapError(error)) return true;
+    for (BitmapError error :
+         {BitmapError::OpenFailed, BitmapError::NotBmp, BitmapError::BadDepth,
+          BitmapError::BmpCompressed, BitmapError::BmpMasks, BitmapError::BmpHeader,
+          BitmapError::SizeMismatch, BitmapError::BadPng, BitmapError::BadDds,
+          BitmapError::BadDdsFormat, BitmapError::DdsCubeMap, BitmapError::DdsArray,
+          BitmapError::DdsVolume}) {
+        if (StartsWith(text, text::ForBitmapError(error))) return true;
     }
-    return StartsWith(text, text::kImportFormatFailed) || StartsWith(text, text::kEncodeFailed);
+    return StartsWith(text, text::kImportFormatFailed) || StartsWith(text, text::kEncodeFailed) ||
+           StartsWith(text, text::kBlockSideTooSmall);
 }
 
 // The batch import's message for a frame with two picture files (it names both).
@@ -73,6 +78,8 @@ QString RefusalDetail(ShellContext& ctx, const std::string& text) {
     const QString file = CurrentBatchFiles(ctx).front();
     ctx.refused_files << file;
     QString detail = Text::tr("\n文件：%1").arg(file);
+    // The size refusal names the frame's size itself.
+    if (StartsWith(text, text::kBitmapSizeMismatch)) return detail;
     if (ResourceNode* leaf = CurrentFrameLeaf(ctx.session.state)) {
         const TextureInfo info = ReadLeafTextureInfo(*leaf);
         const bool bitmap = PictureFileFormatOf(PathFromQt(file)) == PictureFileFormat::Bmp;

@@ -13,7 +13,10 @@
 #include "format/TextureInfo.h"
 #include "format/Utf8Path.h"
 #include "picture/PictureFile.h"
+#include "picture/PngFile.h"
 #include "picture/TextureEncoder.h"
+#include "support/DdsWriter.h"
+#include "support/PngWriter.h"
 #include "support/TestDir.h"
 
 namespace tavrel::test {
@@ -119,6 +122,9 @@ TEST(BatchImport, TwoFilesForOneFrameAreRefusedNamingBoth) {
               std::vector<std::string>{
                   "同一帧有两个图片文件：00001_00001.bmp 和 00001_00001.png，此帧未导入！\n "});
     EXPECT_EQ(h.batch.frames_refused, 1u);
+    EXPECT_EQ(h.batch.refused_files,
+              (std::vector<std::string>{BatchFileName(in.string(), 1, 1, PictureFileFormat::Bmp),
+                                        BatchFileName(in.string(), 1, 1, PictureFileFormat::Png)}));
     EXPECT_EQ(h.batch.frames_done, 1u);
     const Bytes archive_after = ReadFile(archive);
     EXPECT_NE(archive_after, ArchiveBytes(blocks));  // frame 2 was replaced
@@ -176,7 +182,8 @@ TEST(BatchImport, RefusedFilesAreReportedAndTheRestIsImported) {
     h.Import(in);
 
     EXPECT_EQ(h.ui.MessageTexts(),
-              (std::vector<std::string>{"图片大小不相符！\n ", "文件读取失败！\n "}));
+              (std::vector<std::string>{"图片大小不相符！\n 应为 4 X 4 像素的图片\n ",
+                                        "文件读取失败！\n "}));
     EXPECT_EQ(h.batch.frames_done, 2u);
     EXPECT_EQ(h.batch.frames_refused, 2u);
     const Bytes chain = EncodeLevelChain(
@@ -192,6 +199,38 @@ TEST(BatchImport, RefusedFilesAreReportedAndTheRestIsImported) {
     EXPECT_TRUE(Keys(h.program_dir / kChangeLogName, "x").empty());
     EXPECT_EQ(h.ui.Title(), "Tavrel:    数据包 1/24  帧 3/3    调试码 000000010002");
     EXPECT_EQ(h.ui.OffUiThreadCalls(), 0);
+}
+
+// Files of a few bytes declaring 16384 x 16384 are refused for their size from their headers
+// (a PNG was decoded first, 1 GB for each, and under a memory limit stopped the whole
+// batch); the other files of the folder are imported.
+TEST(BatchImport, FilesDeclaringAHugeSizeAreRefusedAndTheRestGoesOn) {
+    BatchHarness h;
+    const std::vector<Bytes> blocks = Bgra32Blocks();  // block 1: 4 x 4, 8 x 4; block 2: 4 x 4 ...
+    const auto archive = h.AddArchive("bgra.bin", blocks);
+    h.SelectOnUi(archive);
+    const auto in = h.dir / "in";
+    std::filesystem::create_directories(in);
+    WriteFile(BatchFileName(in.string(), 1, 1, PictureFileFormat::Png),
+              WithPngSize(EncodePng(PatternPicture(4, 4, 1), true, 6), 16384, 16384));
+    DdsLayout huge;
+    huge.width = huge.height = 16384;
+    huge.four_cc = FourCc("DXT5");
+    huge.data = Bytes(256, 0);
+    WriteFile(BatchFileName(in.string(), 1, 2, PictureFileFormat::Dds), MakeDds(huge));
+    const Picture small = PatternPicture(4, 4, 5, 128);
+    WriteFile(BatchFileName(in.string(), 2, 1), BmpBytes(small, 32, true));
+    h.Import(in);
+    EXPECT_EQ(h.ui.MessageTexts(),
+              (std::vector<std::string>{"图片大小不相符！\n 应为 4 X 4 像素的图片\n ",
+                                        "图片大小不相符！\n 应为 8 X 4 像素的图片\n "}));
+    EXPECT_EQ(h.batch.frames_refused, 2u);
+    EXPECT_EQ(h.batch.refused_files,
+              (std::vector<std::string>{BatchFileName(in.string(), 1, 1, PictureFileFormat::Png),
+                                        BatchFileName(in.string(), 1, 2, PictureFileFormat::Dds)}));
+    EXPECT_EQ(h.batch.frames_done, 1u);
+    EXPECT_TRUE(h.batch.rebuild_ok);
+    EXPECT_NE(ReadFile(archive), ArchiveBytes(blocks));
 }
 
 TEST(BatchImport, ChangeLogIsOnlyWrittenWithLogout) {

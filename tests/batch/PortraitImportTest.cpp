@@ -3,6 +3,7 @@
 
 #include "archive/ResourceTree.h"
 #include "batch/BatchState.h"
+#include "browse/ImportIntoFrame.h"
 #include "browse/Messages.h"
 #include "format/TextureInfo.h"
 #include "picture/TextureEncoder.h"
@@ -79,6 +80,47 @@ TEST_F(Portrait, RefusesSidesThatAreNoPowerOfTwo) {
     ForcePortraitImport(h.s);
     EXPECT_FALSE(h.s.state.tree.root.modified);
     EXPECT_FALSE(h.s.state.save_enabled);
+}
+
+// The frame's top level holds w * h bytes of blocks (Dxt5): a picture with a side below 4
+// would leave it without a single whole block, so the game would show nothing. Refused.
+TEST_F(Portrait, RefusesSidesTooSmallForBlocks) {
+    const Bytes before = h.LeafBytes(2);
+    for (const auto& [w, hgt] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{8, 2},
+                                 std::pair{256, 1}, std::pair{256, 2}, std::pair{2, 256}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(hgt));
+        h.ui.Clear();
+        Force(PatternPicture(w, hgt, 1));
+        EXPECT_EQ(h.ui.MessageTexts(),
+                  std::vector<std::string>{"DXT1和DXT5格式的图片宽和高都至少需要4像素！\n "});
+        EXPECT_FALSE(h.s.state.tree.root.modified);
+        EXPECT_FALSE(h.s.state.save_enabled);
+        EXPECT_EQ(h.LeafBytes(2), before);
+    }
+    // A Bgra32 frame stores pixels, not blocks: any size is fine there.
+    PrevFrame(h.s);
+    h.ui.Clear();
+    Force(PatternPicture(2, 1, 1));
+    EXPECT_TRUE(h.ui.Messages().empty());
+    EXPECT_EQ(h.LeafBytes(1).size(), 8u + 2 * 1 * 4);
+}
+
+// Every level of the chain a forced import stores takes whole 4x4 blocks, as DDS lays levels
+// out: the 8 x 2 level of a 16 x 4 picture takes two blocks (32 bytes), where the level
+// count's formula counts 16 bytes and would cut the chain inside the level's first block.
+TEST_F(Portrait, EveryLevelOfTheChainTakesWholeBlocks) {
+    const Picture picture = PatternPicture(16, 4, 9);
+    const auto file = h.Bmp("wide.bmp", BmpBytes(picture, 32, false));
+    const auto imported =
+        ImportIntoFrame(h.s, h.s.state.tree, 2, file, SizeRule::AnyPowerOfTwo, h.s.encode_options);
+    ASSERT_TRUE(imported);
+    const Bytes entry = h.LeafBytes(2);  // the whole chain: nothing was shown yet
+    ASSERT_EQ(entry.size(), 8u + 64 + 32);
+    const Bytes lower(entry.begin() + 8 + 64, entry.end());
+    EXPECT_EQ(lower, EncodeBc3(HalvePicture(picture), h.s.encode_options));
+    EXPECT_EQ(WholeBlockChainSize(16, 4, 2, PixelClass::Dxt5), 96);
+    EXPECT_EQ(WholeBlockChainSize(16, 16, 3, PixelClass::Dxt5),
+              LevelChainSize(16, 16, 3, PixelClass::Dxt5));  // square: the same
 }
 
 TEST_F(Portrait, DumpFileWithLogout) {

@@ -121,7 +121,9 @@ TEST(ImportSaveStory, RefusedFilesChangeNothing) {
         {h.Bmp("neither.bmp", Bytes(100, 'x')), "目前只支持bmp格式图片的导入，请重新选择图片！\n "},
         {h.Bmp("16.bmp", BmpBytes(PatternPicture(8, 8, 1), 16, false)),
          "仅支持24位色和32位色的bmp图片！\n "},
-        {h.Bmp("small.bmp", BmpBytes(PatternPicture(4, 8, 1), 32, false)), "图片大小不相符！\n "},
+        // The size refusal says which size the frame needs.
+        {h.Bmp("small.bmp", BmpBytes(PatternPicture(4, 8, 1), 32, false)),
+         "图片大小不相符！\n 应为 8 X 8 像素的图片\n "},
     };
     for (const auto& c : cases) {
         h.ui.Clear();

@@ -158,6 +158,47 @@ TEST(PictureFileImport, ThreeColourBlocksOfAForeignDdsAreReencodedAndCounted) {
     }
 }
 
+// A block with colour 0 below colour 1 that uses indices 0, 1 and 2 only means, to the tool
+// that wrote it, the mean of the two colours at index 2: it is re-encoded too. Only the top
+// level's blocks are counted: the lower levels are not written with the frame.
+TEST(PictureFileImport, EveryThreeColourBlockOfTheTopLevelIsReencodedAndCounted) {
+    ImportHarness h;
+    Bytes top;
+    for (int i = 0; i < 4; ++i) {
+        Bytes b(8, 0);
+        StoreU16(b.data(), i == 2 ? 0x001F : 0xF800);  // block 2: blue below red
+        StoreU16(b.data() + 2, i == 2 ? 0xF800 : 0x001F);
+        for (int y = 0; y < 4; ++y) b[4 + y] = i == 2 ? 0x24 : 0x00;  // indices 0, 1, 2, 0
+        top.insert(top.end(), b.begin(), b.end());
+    }
+    Bytes lower(8, 0);  // the 4 x 4 level: one more such block
+    StoreU16(lower.data(), 0x0001);
+    StoreU16(lower.data() + 2, 0x0002);
+    DdsLayout layout;
+    layout.width = layout.height = 8;
+    layout.mip_count = 2;
+    layout.four_cc = FourCc("DXT1");
+    layout.data = top;
+    layout.data.insert(layout.data.end(), lower.begin(), lower.end());
+    h.Import(2, "in.dds", MakeDds(layout));
+    EXPECT_EQ(
+        h.ui.MessageTexts(),
+        std::vector<std::string>{"dds图片中有1个三色模式的DXT1块，已按四色模式重新编码。\n "});
+    const Bytes entry = h.LeafBytes(2);
+    ASSERT_EQ(entry.size(), 8u + 32);
+    const std::uint8_t* reencoded = entry.data() + 8 + 16;
+    EXPECT_GT(LoadU16(reencoded), LoadU16(reencoded + 2));
+    // Pixel 2 of each row (index 2) is meant as the mean of blue and red, (123, 0, 123); the
+    // block kept as it was would show the four-colour palette's (165, 0, 82) there.
+    const Picture shown = h.Shown(2);
+    const std::uint8_t* middle = shown.row(4) + 2 * 4;
+    const auto distance = [](int blue, int red) {
+        return std::abs(blue - 123) + std::abs(red - 123);
+    };
+    EXPECT_LT(distance(middle[0], middle[2]), distance(165, 82));
+    EXPECT_EQ(Bytes(entry.begin() + 8, entry.begin() + 24), Bytes(top.begin(), top.begin() + 16));
+}
+
 TEST(PictureFileImport, OtherFormatsAndSizesGoThroughThePicture) {
     ImportHarness h;
     // A DXT1 DDS into the Dxt5 frame: decoded and encoded, alpha 255.
@@ -168,10 +209,50 @@ TEST(PictureFileImport, OtherFormatsAndSizesGoThroughThePicture) {
     // A DDS of another size and a damaged PNG are refused; nothing changes.
     const Bytes before = h.LeafBytes(2);
     h.Import(2, "big.dds", EncodeDds(DdsFormat::Dxt1, 16, 8, Bytes(64, 0)));
-    EXPECT_EQ(h.ui.MessageTexts(), std::vector<std::string>{"图片大小不相符！\n "});
+    EXPECT_EQ(h.ui.MessageTexts(),
+              std::vector<std::string>{"图片大小不相符！\n 应为 8 X 8 像素的图片\n "});
     h.Import(2, "bad.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0});
     EXPECT_EQ(h.ui.MessageTexts(), std::vector<std::string>{"png图片已损坏，无法读取！\n "});
     EXPECT_EQ(h.LeafBytes(2), before);
+}
+
+// Frames of a block class less than 4 pixels wide or high hold no whole block: their own
+// export, in any format, comes back unchanged (a batch round trip goes through), and any
+// other picture is refused, since the frame could not show it.
+TEST(PictureFileImport, FramesTooSmallForBlocksTakeOnlyTheirOwnPicture) {
+    Harness h;
+    std::vector<Bytes> blocks = StandardBlocks();
+    blocks[2] = PictureBlock({Dxt1Entry(1, 1, 3), Dxt5Entry(2, 0, 4)});  // 2 x 2 and 4 x 1
+    h.Select(h.AddArchive("tiny.bin", blocks));
+    h.s.state.current_block = 3;
+    LoadBlock(h.s);
+    ASSERT_EQ(h.s.state.frame_count, 2u);
+    for (const std::uint32_t frame : {1u, 2u}) {
+        h.s.state.current_frame = frame;
+        ShowCurrentFrame(h.s);
+        const Bytes stored = h.LeafBytes(frame);
+        const TextureInfo info = ReadTextureInfo(stored);
+        const Picture shown = DecodeTexture(stored, info);
+        for (const auto format :
+             {PictureFileFormat::Bmp, PictureFileFormat::Png, PictureFileFormat::Dds}) {
+            SCOPED_TRACE(std::to_string(frame) + " as " + PictureFileExtension(format));
+            const auto path = h.dir / (std::string("own.") + PictureFileExtension(format));
+            ASSERT_TRUE(WritePictureFile(path, format, shown, info.pixel_class,
+                                         ByteView(stored).subspan(8)));
+            h.ui.Clear();
+            h.ui.open_answers.push_back(path);
+            EXPECT_EQ(ImportPicture(h.s), ImportOutcome::Unchanged);
+            EXPECT_TRUE(h.ui.Messages().empty());
+        }
+        h.ui.Clear();
+        h.ui.open_answers.push_back(
+            h.Bmp("other.bmp", BmpBytes(PatternPicture(info.width, info.height, 9), 32, false)));
+        EXPECT_EQ(ImportPicture(h.s), ImportOutcome::Refused);
+        EXPECT_EQ(h.ui.MessageTexts(),
+                  std::vector<std::string>{"DXT1和DXT5格式的图片宽和高都至少需要4像素！\n "});
+        EXPECT_EQ(h.LeafBytes(frame), stored);
+        EXPECT_FALSE(h.s.state.save_enabled);
+    }
 }
 
 }  // namespace

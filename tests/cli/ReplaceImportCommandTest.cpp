@@ -76,7 +76,7 @@ TEST_F(CliCommands, ReplaceRefusalsExit3AndChangeNothing) {
     const auto wrong = h.Bmp("w.bmp", BmpBytes(PatternPicture(8, 8, 3), 24, false));
     CliRun r = Run({"replace", archive.string(), "5", "1", wrong.string()});
     EXPECT_EQ(r.exit_code, 3);
-    EXPECT_EQ(r.err, "图片大小不相符！\n");
+    EXPECT_EQ(r.err, "图片大小不相符！\n应为 4 X 4 像素的图片\n");  // the size the frame needs
     r = Run({"replace", archive.string(), "5", "1", wrong.string(), "--force"});
     EXPECT_EQ(r.exit_code, 3);  // not a portrait block
     EXPECT_FALSE(std::filesystem::exists(Copy(5)));
@@ -87,8 +87,13 @@ TEST_F(CliCommands, ReplaceRefusalsExit3AndChangeNothing) {
 TEST_F(CliCommands, ForcedReplaceInAPortraitBlock) {
     const auto faces = h.AddArchive("faces.bin", PortraitBlocks());
     const auto bmp = h.Bmp("f.bmp", BmpBytes(PatternPicture(16, 16, 3), 24, false));
-    const CliRun r = Run({"replace", faces.string(), "33", "2", bmp.string(), "--force"});
+    CliRun r = Run({"replace", faces.string(), "33", "2", bmp.string(), "--force"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
+    // Frame 2 is Dxt5: a picture 2 pixels high would leave it without a whole block.
+    const auto flat = h.Bmp("flat.bmp", BmpBytes(PatternPicture(256, 2, 3), 24, false));
+    r = Run({"replace", faces.string(), "33", "2", flat.string(), "--force"});
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_EQ(r.err, "DXT1和DXT5格式的图片宽和高都至少需要4像素！\n");
 }
 
 TEST_F(CliCommands, ImportReportsRefusedFilesAndRebuilds) {
@@ -98,7 +103,8 @@ TEST_F(CliCommands, ImportReportsRefusedFilesAndRebuilds) {
     WriteFile(BatchFileName(in.string(), 5, 1), BmpBytes(PatternPicture(8, 8, 7), 32, true));
     CliRun r = Run({"import", archive.string(), "--from", in.string()});
     EXPECT_EQ(r.exit_code, 3);
-    EXPECT_EQ(r.err, "图片大小不相符！\n");
+    EXPECT_EQ(r.err, "图片大小不相符！\n应为 4 X 4 像素的图片\nrefused: " +
+                         BatchFileName(in.string(), 5, 1) + "\n");
     EXPECT_EQ(r.out, "0 frames unchanged, 1 changed, 1 refused\n");
     EXPECT_NE(ReadFile(archive), ArchiveBytes(StandardBlocks()));
     EXPECT_FALSE(std::filesystem::exists(Copy(3)));

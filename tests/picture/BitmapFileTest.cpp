@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <fstream>
@@ -76,21 +77,36 @@ struct LayoutCase {
     int width;
     int height;
     BmpLayout layout;
+    bool opaque = false;  // the file has no alpha: every alpha reads as 255
 };
+
+constexpr std::array<std::uint32_t, 4> kBgrx = {0x00FF0000, 0x0000FF00, 0x000000FF, 0};
+constexpr std::array<std::uint32_t, 4> kRgba = {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000};
 
 TEST(BitmapFile, ReadsEveryLayoutAsTopDownPicture) {
     const LayoutCase cases[] = {
-        {"24-bit bottom-up, width 1", 1, 3, {24}},
-        {"24-bit bottom-up, width 2", 2, 3, {24}},
-        {"24-bit bottom-up, width 3", 3, 2, {24}},
-        {"24-bit bottom-up, width 5", 5, 4, {24}},
-        {"24-bit top-down, width 3", 3, 3, {24, true}},
+        {"24-bit bottom-up, width 1", 1, 3, {24}, true},
+        {"24-bit bottom-up, width 2", 2, 3, {24}, true},
+        {"24-bit bottom-up, width 3", 3, 2, {24}, true},
+        {"24-bit bottom-up, width 5", 5, 4, {24}, true},
+        {"24-bit top-down, width 3", 3, 3, {24, true}, true},
         {"32-bit bottom-up", 4, 3, {32}},
         {"32-bit bottom-up, one row", 3, 1, {32}},
         {"32-bit top-down", 4, 3, {32, true}},
-        {"24-bit V5 header", 5, 3, {24, false, 124}},
+        {"24-bit V5 header", 5, 3, {24, false, 124}, true},
         {"32-bit V5 header, top-down", 4, 2, {32, true, 124}},
         {"32-bit V4 header", 2, 2, {32, false, 108}},
+        // Bit fields as editors write them: BGRA or BGRX in every header version.
+        {"bit fields, V5 header", 4, 3, {32, false, 124, 3}},
+        {"bit fields BGRX, V4 header", 3, 2, {32, false, 108, 3, 0xEE, kBgrx}, true},
+        {"bit fields BGRA, V3 header", 2, 3, {32, true, 56, 3}},
+        {"bit fields, V2 header (no alpha mask)", 2, 3, {32, false, 52, 3}, true},
+        {"bit fields behind a 40-byte header", 4, 2, {32, true, 40, 3}, true},
+        {"alpha bit fields behind a 40-byte header", 4, 2, {32, false, 40, 6}},
+        {"bit fields in another byte order", 3, 3, {32, false, 124, 3, 0xEE, kRgba}},
+        // OS/2: the core header with 16-bit sides, and the 2.x header.
+        {"OS/2 core header, 24-bit, width 5", 5, 3, {24, false, 12}, true},
+        {"OS/2 2.x header, 24-bit", 3, 2, {24, false, 64}, true},
     };
     test::TestDir dir;
     for (const auto& c : cases) {
@@ -99,8 +115,8 @@ TEST(BitmapFile, ReadsEveryLayoutAsTopDownPicture) {
         const auto path = dir / "in.bmp";
         WriteFile(path, MakeBmp(picture, c.layout));
         const auto read = ReadReplacementBitmap(path, c.width, c.height);
-        ASSERT_TRUE(read.ok());
-        const Picture expected = c.layout.bits == 24 ? Opaque(picture) : picture;
+        ASSERT_TRUE(read.ok()) << static_cast<int>(read.error());
+        const Picture expected = c.opaque ? Opaque(picture) : picture;
         EXPECT_EQ(read->pixels, expected.pixels);
         // Without a required size (forced portrait import) the same picture is read.
         EXPECT_EQ(ReadReplacementBitmap(path, std::nullopt, std::nullopt)->pixels, expected.pixels);
@@ -137,10 +153,30 @@ TEST(BitmapFile, RefusesWithTheRightOutcome) {
     const RefusalCase cases[] = {
         {"PNG named .bmp", png, 4, 2, BitmapError::NotBmp},
         {"empty file", {}, 4, 2, BitmapError::OpenFailed},
-        {"bit fields", MakeBmp(PatternPicture(4, 2), {32, false, 124, 3}), 4, 2,
-         BitmapError::BadDepth},
+        // Other bit counts keep the system's text; what else is refused is named.
         {"8-bit", MakeBmp(PatternPicture(4, 2), {8}), 4, 2, BitmapError::BadDepth},
         {"16-bit", MakeBmp(PatternPicture(4, 2), {16}), 4, 2, BitmapError::BadDepth},
+        {"16-bit bit fields 5-6-5",
+         MakeBmp(PatternPicture(4, 2), {16, false, 124, 3, 0xEE, {0xF800, 0x07E0, 0x001F, 0}}), 4,
+         2, BitmapError::BadDepth},
+        {"8-bit run lengths", MakeBmp(PatternPicture(4, 2), {8, false, 40, 1}), 4, 2,
+         BitmapError::BadDepth},
+        {"OS/2 core header, 8-bit", MakeBmp(PatternPicture(4, 2), {8, false, 12}), 4, 2,
+         BitmapError::BadDepth},
+        {"bit fields of 10 bits",
+         MakeBmp(PatternPicture(4, 2),
+                 {32, false, 124, 3, 0xEE, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}}),
+         4, 2, BitmapError::BmpMasks},
+        {"bit fields with one byte twice",
+         MakeBmp(PatternPicture(4, 2), {32, false, 40, 3, 0xEE, {0xFF, 0xFF00, 0xFF, 0}}), 4, 2,
+         BitmapError::BmpMasks},
+        {"24-bit with bit fields", MakeBmp(PatternPicture(4, 2), {24, false, 124, 3}), 4, 2,
+         BitmapError::BmpCompressed},
+        {"32-bit JPEG", MakeBmp(PatternPicture(4, 2), {32, false, 124, 4}), 4, 2,
+         BitmapError::BmpCompressed},
+        {"OS/2 2.x Huffman", MakeBmp(PatternPicture(4, 2), {24, false, 64, 3}), 4, 2,
+         BitmapError::BmpCompressed},
+        {"info header of 8 bytes", WithU32(good32, 14, 8), 4, 2, BitmapError::BmpHeader},
         {"width differs", good32, 8, 2, BitmapError::SizeMismatch},
         {"height differs", good32, 4, 4, BitmapError::SizeMismatch},
         {"header cut short", short_header, 4, 2, BitmapError::OpenFailed},

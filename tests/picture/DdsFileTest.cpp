@@ -131,8 +131,16 @@ TEST(DdsFile, RefusesDamagedAndUnsupportedFiles) {
     two_levels.mip_count = 2;  // the 4 x 4 level's block is missing
     DdsLayout volume = dxt5;
     volume.caps2 = 0x200000;
-    DdsLayout cube_3d = WithDxgi(dxt5, 77);
-    cube_3d.dimension = 4;
+    DdsLayout dx10_volume = WithDxgi(dxt5, 77);
+    dx10_volume.dimension = 4;
+    DdsLayout dxt1_volume = WithFourCc(dxt5, FourCc("DXT1"));
+    dxt1_volume.caps2 = 0x200000;
+    DdsLayout cube = dxt5;
+    cube.caps2 = 0x200 | 0xFC00;  // all six faces
+    DdsLayout dx10_cube = WithDxgi(dxt5, 77);
+    dx10_cube.misc_flag = 4;
+    DdsLayout dx10_array = WithDxgi(dxt5, 71);
+    dx10_array.array_size = 3;
     DdsLayout no_array = WithDxgi(dxt5, 77);
     no_array.array_size = 0;
     DdsLayout bits16 = WithMasks(Layout(4, 4, 1, Pattern(32, 1)), {0xF800, 0x07E0, 0x001F, 0});
@@ -159,9 +167,14 @@ TEST(DdsFile, RefusesDamagedAndUnsupportedFiles) {
              WithMasks(Layout(4, 4, 1, Pattern(64, 1)), {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000})),
          DdsOutcome::Unsupported},
         {"DX10 BC7", MakeDds(WithDxgi(dxt5, 98)), DdsOutcome::Unsupported},
-        {"DX10 volume", MakeDds(cube_3d), DdsOutcome::Unsupported},
+        // Several pictures, or a volume, are refused for that reason, whatever their format.
+        {"DX10 volume", MakeDds(dx10_volume), DdsOutcome::Volume},
+        {"DXT1 volume", MakeDds(dxt1_volume), DdsOutcome::Volume},
+        {"cube map", MakeDds(cube), DdsOutcome::CubeMap},
+        {"DX10 cube map", MakeDds(dx10_cube), DdsOutcome::CubeMap},
+        {"DX10 array of 3", MakeDds(dx10_array), DdsOutcome::Array},
         {"DX10 array of 0", MakeDds(no_array), DdsOutcome::Unsupported},
-        {"volume texture", MakeDds(volume), DdsOutcome::Unsupported},
+        {"volume texture", MakeDds(volume), DdsOutcome::Volume},
         {"DX10 header cut", dx10_cut, DdsOutcome::Damaged},
         {"width 0", MakeDds(WithFourCc(Layout(0, 8, 1, Pattern(64, 1)), FourCc("DXT5"))),
          DdsOutcome::Damaged},
@@ -189,17 +202,23 @@ Bytes Dxt1Block(std::uint16_t c0, std::uint16_t c1, std::array<std::uint8_t, 4> 
     return b;
 }
 
+// Another tool's decoder reads every DXT1 block whose colour 0 is not above colour 1 in
+// three-colour mode, whichever indices it uses: index 2 is the mean of the two colours.
 TEST(DdsFile, ThreeColourBlocksAreCountedAndShownAsMeant) {
     const Bytes blocks = Concat({
-        Dxt1Block(0x0000, 0xFFFF, {0xFF, 0xFF, 0xFF, 0xFF}),  // three-colour, index 3: counted
-        Dxt1Block(0x0000, 0xF800, {0x00, 0x55, 0xAA, 0xAA}),  // colour 0 < colour 1, no index 3
+        Dxt1Block(0x0000, 0xFFFF, {0xFF, 0xFF, 0xFF, 0xFF}),  // three-colour, index 3
+        Dxt1Block(0x0000, 0xF800, {0x00, 0x55, 0xAA, 0xAA}),  // three-colour, indices 0, 1, 2
         Dxt1Block(0xFFFF, 0x0000, {0xFF, 0xFF, 0xFF, 0xFF}),  // four-colour
         Dxt1Block(0x1234, 0x1234, {0x00, 0x00, 0x00, 0xC0}),  // equal colours, index 3 once
     });
+    // The 8 x 2 level below holds two more such blocks: only the top level is counted.
+    const Bytes lower = Concat({Dxt1Block(0x0001, 0x0002, {0xAA, 0xAA, 0xAA, 0xAA}),
+                                Dxt1Block(0x0001, 0x0002, {0xAA, 0xAA, 0xAA, 0xAA})});
     const DdsDecode decoded =
-        DecodeDds(MakeDds(WithFourCc(Layout(16, 4, 1, blocks), FourCc("DXT1"))));
+        DecodeDds(MakeDds(WithFourCc(Layout(16, 4, 2, Concat({blocks, lower})), FourCc("DXT1"))));
     ASSERT_EQ(decoded.outcome, DdsOutcome::Success);
-    EXPECT_EQ(decoded.image.three_colour_blocks, 2u);
+    ASSERT_EQ(decoded.image.levels.size(), 2u);
+    EXPECT_EQ(decoded.image.three_colour_blocks, 3u);
 
     const Picture picture = DdsPicture(decoded.image);
     ASSERT_EQ(picture.width, 16);
@@ -210,8 +229,8 @@ TEST(DdsFile, ThreeColourBlocksAreCountedAndShownAsMeant) {
     EXPECT_EQ(pixel(0, 0), (std::array<int, 4>{0, 0, 0, 0}));  // transparent black
     EXPECT_EQ(pixel(4, 0), (std::array<int, 4>{0, 0, 0, 255}));
     EXPECT_EQ(pixel(4, 1), (std::array<int, 4>{0, 0, 247, 255}));
-    EXPECT_EQ(pixel(4, 2),
-              (std::array<int, 4>{0, 0, 82, 255}));  // not counted: as the tool shows it
+    // Red (247) and black: the file means the mean, not the four-colour palette's third.
+    EXPECT_EQ(pixel(4, 2), (std::array<int, 4>{0, 0, 123, 255}));
     // A four-colour block reads as the tool displays it.
     Picture shown(4, 4);
     DecodeDxt1Blocks(shown.pixels.data(), ByteView(blocks).subspan(16, 8), 4, 4);

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "format/TextureInfo.h"
 #include "picture/PictureFile.h"
+#include "picture/PngFile.h"
 #include "picture/TextureDecoder.h"
 #include "support/BmpWriter.h"
 #include "support/DdsWriter.h"
 #include "support/Fixtures.h"
+#include "support/PngWriter.h"
 #include "support/TestDir.h"
 
 namespace tavrel {
@@ -174,6 +178,78 @@ TEST(PictureFile, ExtensionsAndFormatNames) {
     EXPECT_EQ(PictureFileFormatOf("x/00001_00002.DDS"), PictureFileFormat::Dds);
     EXPECT_EQ(PictureFileFormatOf("x/png"), std::nullopt);
 }
+
+// Each format's declared size is compared with the frame's before its data is looked at: a
+// file of a few bytes declaring 16384 x 16384 is refused for its size (it was decoded, or
+// refused as damaged, first), and a DDS header is refused for what it is.
+TEST(PictureFile, DeclaredSizeIsCheckedBeforeDecoding) {
+    test::TestDir dir;
+    const Bytes png =
+        test::WithPngSize(EncodePng(test::PatternPicture(8, 8), true, 6), 16384, 16384);
+    test::DdsLayout dxt5;
+    dxt5.width = dxt5.height = 16384;
+    dxt5.four_cc = test::FourCc("DXT5");
+    dxt5.data = Bytes(64, 0x11);  // a sliver of the 256 MiB it declares
+    test::DdsLayout cube = dxt5;
+    cube.width = cube.height = 8;
+    cube.caps2 = 0x200 | 0xFC00;
+    const struct {
+        const char* name;
+        Bytes file;
+        BitmapError refusal;
+    } cases[] = {
+        {"a.png", png, BitmapError::SizeMismatch},
+        {"a.dds", test::MakeDds(dxt5), BitmapError::SizeMismatch},
+        {"a.bmp", test::MakeBmp(test::PatternPicture(8, 8)), BitmapError::SizeMismatch},
+        {"cube.dds", test::MakeDds(cube), BitmapError::DdsCubeMap},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir / c.name, c.file);
+        const auto read = ReadPictureFile(dir / c.name, 16, 16);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error(), c.refusal);
+    }
+}
+
+#ifdef __linux__
+// Bytes this process has read from files so far (the kernel's count).
+std::uint64_t BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    return 0;
+}
+
+// A surplus of 1 GiB behind the picture's data (a file written over a larger one, say) is
+// accepted and not read: each reader takes what the picture needs and stops.
+TEST(PictureFile, SurplusBehindThePictureIsNotRead) {
+    test::TestDir dir;
+    const Picture picture = test::PatternPicture(8, 4);
+    ASSERT_TRUE(
+        WritePictureFile(dir / "a.png", PictureFileFormat::Png, picture, PixelClass::Bgra32, {}));
+    ASSERT_TRUE(
+        WritePictureFile(dir / "a.dds", PictureFileFormat::Dds, picture, PixelClass::Bgra32, {}));
+    ASSERT_TRUE(
+        WritePictureFile(dir / "a.bmp", PictureFileFormat::Bmp, picture, PixelClass::Bgra32, {}));
+    for (const char* name : {"a.png", "a.dds", "a.bmp"}) {
+        SCOPED_TRACE(name);
+        const auto path = dir / name;
+        std::filesystem::resize_file(path,
+                                     std::filesystem::file_size(path) + (std::uint64_t{1} << 30));
+        const std::uint64_t before = BytesRead();
+        const auto read = ReadPictureFile(path, 8, 4);
+        const std::uint64_t read_bytes = BytesRead() - before;
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->picture.pixels, picture.pixels);
+        EXPECT_LT(read_bytes, std::uint64_t{1} << 20);
+        std::filesystem::remove(path);
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace tavrel

@@ -135,7 +135,7 @@ TEST(PngFile, ReadsEveryColourTypeAndDepth) {
         const auto [file, expected] = Fixture(c);
         ASSERT_FALSE(file.empty());
         const PngDecode decoded = DecodePng(file);
-        ASSERT_TRUE(decoded.ok);
+        ASSERT_EQ(decoded.outcome, PngOutcome::Success);
         EXPECT_EQ(decoded.picture.width, static_cast<std::int32_t>(kWidth));
         EXPECT_EQ(decoded.picture.height, static_cast<std::int32_t>(kHeight));
         EXPECT_EQ(decoded.picture.pixels, expected.pixels);
@@ -149,7 +149,7 @@ TEST(PngFile, WritesRgbaOrRgbThatReadsBack) {
     EXPECT_EQ(rgba[24], 8);  // bit depth
     EXPECT_EQ(rgba[25], 6);  // colour type RGBA
     const PngDecode back = DecodePng(rgba);
-    ASSERT_TRUE(back.ok);
+    ASSERT_EQ(back.outcome, PngOutcome::Success);
     EXPECT_EQ(back.picture.pixels, picture.pixels);
 
     const Bytes rgb = EncodePng(picture, false, 9);
@@ -162,31 +162,13 @@ TEST(PngFile, WritesRgbaOrRgbThatReadsBack) {
     EXPECT_TRUE(EncodePng(Picture(), true, 1).empty());
 }
 
-std::uint32_t Crc32(const std::uint8_t* p, std::size_t n) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < n; ++i) {
-        crc ^= p[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
-void StoreBe32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v >> 24), p[1] = static_cast<std::uint8_t>(v >> 16);
-    p[2] = static_cast<std::uint8_t>(v >> 8), p[3] = static_cast<std::uint8_t>(v);
-}
-
-// The file with the IHDR's size replaced (and its checksum made right again).
-Bytes WithSize(Bytes file, std::uint32_t width, std::uint32_t height) {
-    StoreBe32(file.data() + 16, width);
-    StoreBe32(file.data() + 20, height);
-    StoreBe32(file.data() + 29, Crc32(file.data() + 12, 17));
-    return file;
+Bytes WithSize(const Bytes& file, std::uint32_t width, std::uint32_t height) {
+    return test::WithPngSize(file, width, height);
 }
 
 TEST(PngFile, RefusesDamagedFiles) {
     const Bytes good = EncodePng(test::PatternPicture(16, 16), true, 6);
-    ASSERT_TRUE(DecodePng(good).ok);
+    ASSERT_EQ(DecodePng(good).outcome, PngOutcome::Success);
     Bytes bad_crc = good;
     bad_crc[30] ^= 1;
     Bytes bad_data = good;
@@ -208,9 +190,137 @@ TEST(PngFile, RefusesDamagedFiles) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const PngDecode decoded = DecodePng(c.file);
-        EXPECT_FALSE(decoded.ok);
+        EXPECT_EQ(decoded.outcome, PngOutcome::Damaged);
         EXPECT_TRUE(decoded.picture.empty());
     }
+}
+
+// A zlib stream of `data` in stored (uncompressed) blocks: what a text chunk inflates to is
+// `data`, whatever its length.
+Bytes ZlibStored(const Bytes& data) {
+    Bytes out = {0x78, 0x01};
+    std::size_t at = 0;
+    do {
+        const std::size_t n = std::min<std::size_t>(data.size() - at, 65535);
+        out.push_back(at + n == data.size() ? 1 : 0);
+        out.push_back(static_cast<std::uint8_t>(n));
+        out.push_back(static_cast<std::uint8_t>(n >> 8));
+        out.push_back(static_cast<std::uint8_t>(~n));
+        out.push_back(static_cast<std::uint8_t>(~n >> 8));
+        out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                   data.begin() + static_cast<std::ptrdiff_t>(at + n));
+        at += n;
+    } while (at < data.size());
+    std::uint32_t a = 1, b = 0;
+    for (const std::uint8_t byte : data) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    const std::uint32_t adler = b << 16 | a;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(adler >> shift));
+    return out;
+}
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Joined(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// Where the chunk of `type` starts (its length field) in `file`.
+std::size_t ChunkAt(const Bytes& file, const char (&type)[5]) {
+    for (std::size_t at = 8; at + 8 <= file.size();) {
+        if (std::equal(type, type + 4, file.begin() + static_cast<std::ptrdiff_t>(at + 4)))
+            return at;
+        at += 12 + (std::size_t{file[at]} << 24 | std::size_t{file[at + 1]} << 16 |
+                    std::size_t{file[at + 2]} << 8 | file[at + 3]);
+    }
+    return file.size();
+}
+
+// Metadata of any size or number, where editors put it, never stops a picture: every
+// ancillary chunk but tRNS is passed over unread, a damaged one included.
+TEST(PngFile, AncillaryChunksNeverStopAPicture) {
+    const Bytes good = EncodePng(test::PatternPicture(16, 16), true, 6);
+    const PngDecode expected = DecodePng(good);
+    ASSERT_EQ(expected.outcome, PngOutcome::Success);
+    const Bytes long_text(100 << 10, 'x');  // inflates far past 16 KiB
+    const Bytes xmp =
+        Text("<x:xmpmeta xmlns:x='adobe:ns:meta/'>" + std::string(9700, ' ') + "</x:xmpmeta>");
+    Bytes many_texts = good;
+    for (int i = 0; i < 1200; ++i)
+        many_texts = test::WithPngChunk(many_texts, "tEXt",
+                                        Text("Comment" + std::string(1, '\0') + std::to_string(i)));
+    const std::size_t iend = good.size() - 12;
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"zTXt inflating to 100 KiB",
+         test::WithPngChunk(good, "zTXt",
+                            Joined({Text("Comment"), {0, 0}, ZlibStored(long_text)}))},
+        {"compressed iTXt of 100 KiB",
+         test::WithPngChunk(good, "iTXt",
+                            Joined({Text("Description"), {0, 1, 0, 0, 0}, ZlibStored(long_text)}))},
+        {"XMP packet of 9.7 KB",
+         test::WithPngChunk(good, "iTXt",
+                            Joined({Text("XML:com.adobe.xmp"), {0, 0, 0, 0, 0}, xmp}))},
+        {"1,200 tEXt chunks", many_texts},
+        {"private chunk of 4 MiB", test::WithPngChunk(good, "prVt", Bytes(4 << 20, 7))},
+        {"tEXt with a wrong checksum",
+         test::WithPngChunk(good, "tEXt", Text("Title" + std::string(1, '\0') + "x"), 33, true)},
+        {"text behind the image data",
+         test::WithPngChunk(good, "zTXt", Joined({Text("Comment"), {0, 0}, ZlibStored(long_text)}),
+                            iend)},
+        {"a surplus behind IEND", Joined({good, Bytes(1 << 20, 0xAB)})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PngDecode decoded = DecodePng(c.file);
+        ASSERT_EQ(decoded.outcome, PngOutcome::Success);
+        EXPECT_EQ(decoded.picture.pixels, expected.picture.pixels);
+    }
+}
+
+// A wrong checksum of a critical chunk is damage, in the image data too (PngSuite's
+// xcsn0g01), also when the decoder has what it needs before the chunk ends.
+TEST(PngFile, WrongChecksumOfACriticalChunkIsDamage) {
+    const Bytes good = EncodePng(test::PatternPicture(16, 16), true, 6);
+    const std::size_t idat = ChunkAt(good, "IDAT");
+    ASSERT_LT(idat, good.size());
+    const std::size_t idat_crc = ChunkAt(good, "IEND") - 4;
+    Bytes bad_idat = good;
+    bad_idat[idat_crc] ^= 0x40;
+    EXPECT_EQ(DecodePng(bad_idat).outcome, PngOutcome::Damaged);
+    // The same image data followed by bytes of no use inside the chunk: the decoder stops
+    // early, the checksum over the whole chunk is still checked.
+    const std::uint32_t length = static_cast<std::uint32_t>(idat_crc - idat - 8);
+    Bytes padded(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(idat));
+    padded = test::WithPngChunk(
+        padded, "IDAT",
+        Joined({Bytes(good.begin() + static_cast<std::ptrdiff_t>(idat + 8),
+                      good.begin() + static_cast<std::ptrdiff_t>(idat + 8 + length)),
+                Bytes(64, 0)}),
+        padded.size());
+    padded.insert(padded.end(), good.end() - 12, good.end());
+    EXPECT_EQ(DecodePng(padded).outcome, PngOutcome::Success);
+    padded[padded.size() - 13] ^= 1;  // the padded chunk's checksum
+    EXPECT_EQ(DecodePng(padded).outcome, PngOutcome::Damaged);
+}
+
+// The header's size is checked against the required one before any image data is looked
+// at: a file declaring 16384 x 16384 is refused for its size, damaged data or not.
+TEST(PngFile, SizeIsCheckedBeforeTheImageIsDecoded) {
+    const Bytes good = EncodePng(test::PatternPicture(16, 16), true, 6);
+    const Bytes huge = WithSize(good, 16384, 16384);
+    EXPECT_EQ(DecodePng(huge, 16, 16).outcome, PngOutcome::SizeMismatch);
+    EXPECT_EQ(DecodePng(huge).outcome, PngOutcome::Damaged);  // far too short for its size
+    EXPECT_EQ(DecodePng(good, 16, 8).outcome, PngOutcome::SizeMismatch);
+    EXPECT_EQ(DecodePng(good, 16, 16).outcome, PngOutcome::Success);
+    EXPECT_EQ(DecodePng(good, std::nullopt, 16).outcome, PngOutcome::Success);
 }
 
 }  // namespace

@@ -139,8 +139,9 @@ private slots:
         const QString wrong = test::Q(pictures_ / "00003_00001.bmp");
         const QString broken = test::Q(pictures_ / "00004_00001.bmp");
         QCOMPARE(dialogs_.messages.size(), size_t(2));
-        QCOMPARE(dialogs_.messages[0].text, "图片大小不相符！\n \n文件：" + wrong +
-                                                "\n应为 4 X 4 像素的 24 位或 32 位 BMP 图片");
+        // The size refusal says the frame's size itself; the window adds the file's name.
+        QCOMPARE(dialogs_.messages[0].text,
+                 "图片大小不相符！\n 应为 4 X 4 像素的图片\n \n文件：" + wrong);
         QVERIFY(dialogs_.messages[1].text.contains(broken));
         QCOMPARE(dialogs_.infos.size(), size_t(1));
         // One picture replaced its frame, two were refused; none came back as it was stored

@@ -160,6 +160,9 @@ private slots:
             << QString::fromStdString(
                    text::ForArchiveInUse("the file is in use by tavrel-cli (process 42)"))
             << "The file could not be opened!\nthe file is in use by tavrel-cli (process 42)\n ";
+        QTest::newRow("size refusal with the frame's size")
+            << QString::fromUtf8("图片大小不相符！\n 应为 8 X 8 像素的图片\n ")
+            << "The picture size does not match!\n Expected: a picture of 8 X 8 pixels\n ";
         QTest::newRow("unknown text stays") << "/some/path"
                                             << "/some/path";
     }

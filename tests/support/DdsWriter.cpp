@@ -25,7 +25,7 @@ Bytes MakeDds(const DdsLayout& layout) {
     if (layout.dxgi_format) {
         AppendU32(file, *layout.dxgi_format);
         AppendU32(file, layout.dimension);
-        AppendU32(file, 0);
+        AppendU32(file, layout.misc_flag);
         AppendU32(file, layout.array_size);
         AppendU32(file, 0);
     }

@@ -26,6 +26,7 @@ struct DdsLayout {
     std::array<std::uint32_t, 4> masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
     std::optional<std::uint32_t> dxgi_format;  // writes "DX10" and the extension
     std::uint32_t dimension = 3;               // of the extension: 3 is a 2D texture
+    std::uint32_t misc_flag = 0;               // of the extension: 4 marks a cube map
     std::uint32_t array_size = 1;
     std::uint32_t caps2 = 0;
     Bytes data;

@@ -2,10 +2,48 @@
 
 #include <spng.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
 namespace tavrel::test {
+
+namespace {
+
+void StoreBe32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v >> 24), p[1] = static_cast<std::uint8_t>(v >> 16);
+    p[2] = static_cast<std::uint8_t>(v >> 8), p[3] = static_cast<std::uint8_t>(v);
+}
+
+}  // namespace
+
+std::uint32_t PngCrc(const std::uint8_t* p, std::size_t n) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i) {
+        crc ^= p[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+Bytes WithPngChunk(Bytes file, const char (&type)[5], const Bytes& data, std::size_t at,
+                   bool bad_crc) {
+    Bytes chunk(8 + data.size() + 4);
+    StoreBe32(chunk.data(), static_cast<std::uint32_t>(data.size()));
+    std::copy(type, type + 4, chunk.begin() + 4);
+    std::copy(data.begin(), data.end(), chunk.begin() + 8);
+    StoreBe32(chunk.data() + 8 + data.size(),
+              PngCrc(chunk.data() + 4, 4 + data.size()) ^ (bad_crc ? 1u : 0u));
+    file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), chunk.begin(), chunk.end());
+    return file;
+}
+
+Bytes WithPngSize(Bytes file, std::uint32_t width, std::uint32_t height) {
+    StoreBe32(file.data() + 16, width);
+    StoreBe32(file.data() + 20, height);
+    StoreBe32(file.data() + 29, PngCrc(file.data() + 12, 17));
+    return file;
+}
 
 Bytes MakePng(const PngLayout& layout) {
     std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER),

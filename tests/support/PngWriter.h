@@ -26,6 +26,17 @@ struct PngLayout {
 
 Bytes MakePng(const PngLayout& layout);
 
+// The checksum PNG keeps for a chunk, over `n` bytes of its type and data.
+std::uint32_t PngCrc(const std::uint8_t* p, std::size_t n);
+
+// `file` (a PNG file) with a chunk of `type` and `data` put in at byte `at` (33: right after
+// the IHDR chunk), its checksum right, or wrong with `bad_crc`.
+Bytes WithPngChunk(Bytes file, const char (&type)[5], const Bytes& data, std::size_t at = 33,
+                   bool bad_crc = false);
+
+// `file` (a PNG file) with the IHDR's width and height replaced, its checksum made right.
+Bytes WithPngSize(Bytes file, std::uint32_t width, std::uint32_t height);
+
 // Samples of one row as PNG packs them: `values` of `depth` bits each, most significant first.
 void AppendPackedRow(Bytes& out, const std::vector<std::uint16_t>& values, int depth);
 

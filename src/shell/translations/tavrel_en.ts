@@ -517,6 +517,54 @@ About</translation>
 %s
  </translation>
     </message>
+    <message>
+        <source>不支持压缩的bmp图片（RLE、JPEG、PNG等压缩方式），请保存为未压缩的24位色或32位色bmp图片！
+ </source>
+        <translation>Compressed BMP pictures (RLE, JPEG, PNG ...) are not supported; please save the picture as an uncompressed 24-bit or 32-bit BMP!
+ </translation>
+    </message>
+    <message>
+        <source>不支持此bmp图片的颜色掩码：32位色bmp图片的蓝、绿、红（和透明）通道须各占一个字节！
+ </source>
+        <translation>The colour masks of this BMP picture are not supported: blue, green, red (and alpha) of a 32-bit BMP must take one byte each!
+ </translation>
+    </message>
+    <message>
+        <source>不支持此bmp图片的文件头版本！
+ </source>
+        <translation>This BMP picture&apos;s header version is not supported!
+ </translation>
+    </message>
+    <message>
+        <source>不支持立方体贴图（cube map）的dds图片！
+ </source>
+        <translation>DDS cube maps are not supported!
+ </translation>
+    </message>
+    <message>
+        <source>不支持含多张图片的纹理数组dds图片！
+ </source>
+        <translation>DDS texture arrays of several pictures are not supported!
+ </translation>
+    </message>
+    <message>
+        <source>不支持体积纹理（volume texture）的dds图片！
+ </source>
+        <translation>DDS volume textures are not supported!
+ </translation>
+    </message>
+    <message>
+        <source>DXT1和DXT5格式的图片宽和高都至少需要4像素！
+ </source>
+        <translation>DXT1 and DXT5 pictures must be at least 4 pixels wide and high!
+ </translation>
+    </message>
+    <message>
+        <source>应为 %d X %d 像素的图片
+ </source>
+        <translation>Expected: a picture of %d X %d pixels
+ </translation>
+    </message>
 </context>
 <context>
     <name>Dialogs</name>

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "browse/Browsing.h"
 #include "browse/ImportIntoFrame.h"
@@ -51,6 +52,9 @@ struct BatchState {
     std::uint32_t frames_refused = 0;
     bool rebuild_ok = false;             // batch import: the archive was rebuilt
     std::uint32_t reencoded_blocks = 0;  // batch import: three-colour DXT1 blocks re-encoded
+    // Batch import: the picture files it refused, in the order met (both files of a frame
+    // that has two), so that each refusal can be told by the file's name.
+    std::vector<std::string> refused_files;
     // Batch export: 1 writes the frames on the worker alone; otherwise a second core, where
     // there is one, writes frames of the same block alongside. Then a stop may still see the
     // frame the second core had started come out (never a frame after it).

@@ -29,15 +29,22 @@ enum class ImportFailure {
     NotPowerOfTwo,  // AnyPowerOfTwo: a side is not a power of two up to 32768
     Encode,         // the external converter gave no data (see `encode`)
     Refused,        // the tree refused the new entry (larger than 4 GiB)
+    // A Dxt1/Dxt5 frame would take a picture with a side below 4: its entry's top level,
+    // w * h or w * h / 2 bytes, holds no whole 4x4 block, so the frame could show nothing.
+    TooSmallForBlocks,
 };
 
 struct ImportError {
     ImportFailure kind = ImportFailure::NotAFrame;
     BitmapError bitmap = BitmapError::OpenFailed;
     EncodeError encode = EncodeError::NoOutput;
+    // With BitmapError::SizeMismatch: the frame's size, which the file should have had.
+    std::int32_t frame_width = 0;
+    std::int32_t frame_height = 0;
 };
 
-// The system's text for an import error.
+// The system's text for an import error; a size refusal is followed by the size the frame
+// needs (kSizeNeededFormat).
 std::string ImportErrorText(const ImportError& error);
 
 // What an import did to a frame that took the file.
@@ -51,7 +58,9 @@ struct FrameImport {
 };
 
 // Replaces frame `frame` (1-based) of `tree` by the picture in `file` (BMP, PNG or DDS, see
-// ReadPictureFile): the frame's header is read, the file read under `rule`, the new entry
+// ReadPictureFile): the frame's header is read, the file read under `rule` (its declared size
+// checked before it is decoded), a Dxt1/Dxt5 picture with a side below 4 refused
+// (TooSmallForBlocks) unless it shows what the frame shows already, the new entry
 // built (the old header with byte 2 rewritten from the picture's size, then the picture for
 // Bgra32 or its level chain, never shorter than the top level, in which every block whose
 // pixels still are the stored block's decode keeps its stored bytes; a DDS file of the

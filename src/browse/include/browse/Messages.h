@@ -53,6 +53,19 @@ inline constexpr const char* kConverterNotStarted = "无法启动转换程序tex
 inline constexpr const char* kConverterTimedOut = "转换程序texconv超时未完成，已被终止！\n ";
 inline constexpr const char* kConverterNoOutput = "转换程序texconv没有生成temp.dds文件！\n ";
 inline constexpr const char* kConverterShortOutput = "temp.dds文件数据不完整！\n ";
+// Picture files refused for what they hold, beyond the cases the system names.
+inline constexpr const char* kBitmapCompressed =
+    "不支持压缩的bmp图片（RLE、JPEG、PNG等压缩方式），请保存为未压缩的24位色或32位色bmp图片！\n ";
+inline constexpr const char* kBitmapMasks =
+    "不支持此bmp图片的颜色掩码：32位色bmp图片的蓝、绿、红（和透明）通道须各占一个字节！\n ";
+inline constexpr const char* kBitmapHeader = "不支持此bmp图片的文件头版本！\n ";
+inline constexpr const char* kDdsCubeMap = "不支持立方体贴图（cube map）的dds图片！\n ";
+inline constexpr const char* kDdsArray = "不支持含多张图片的纹理数组dds图片！\n ";
+inline constexpr const char* kDdsVolume = "不支持体积纹理（volume texture）的dds图片！\n ";
+// After the size refusal: the size the frame needs (width, height).
+inline constexpr const char* kSizeNeededFormat = "应为 %d X %d 像素的图片\n ";
+// A DXT1 or DXT5 frame whose picture would have a side below 4: no whole 4x4 block fits.
+inline constexpr const char* kBlockSideTooSmall = "DXT1和DXT5格式的图片宽和高都至少需要4像素！\n ";
 // A DDS file's DXT1 blocks in three-colour mode were re-encoded (count).
 inline constexpr const char* kThreeColourReencodedFormat =
     "dds图片中有%u个三色模式的DXT1块，已按四色模式重新编码。\n ";

@@ -16,29 +16,41 @@
 namespace tavrel {
 
 // Why a picture file was refused; the browsing layer turns each into the system's text.
-// BadPng, BadDds and BadDdsFormat come from ReadPictureFile (picture/PictureFile.h), never
-// from ReadReplacementBitmap.
+// BadPng and the Dds values come from ReadPictureFile (picture/PictureFile.h), never from
+// ReadReplacementBitmap.
 enum class BitmapError {
     OpenFailed,
     NotBmp,
-    BadDepth,
+    BadDepth,       // a BMP of another bit count than 24 or 32 (1, 4, 8, 16 ...)
+    BmpCompressed,  // a 24- or 32-bit BMP compressed (run lengths, JPEG, PNG, Huffman)
+    BmpMasks,       // 32-bit bit fields other than one whole byte for each colour (and alpha)
+    BmpHeader,      // an info header of a length no BMP version has
     SizeMismatch,
     BadPng,        // a PNG file that is damaged or not complete
     BadDds,        // a DDS file that is damaged, shorter than its levels, or of an absurd size
     BadDdsFormat,  // a DDS file of a pixel format other than DXT1, DXT5 or 32 bits
+    DdsCubeMap,    // a DDS cube map (six pictures)
+    DdsArray,      // a DDS array of several pictures
+    DdsVolume,     // a DDS volume texture
 };
 
-// Reads a 24- or 32-bit uncompressed BMP. Checks in this order, stopping at the first failure:
-// the file opens (OpenFailed), starts with "BM" (NotBmp), holds the 54 header bytes
-// (OpenFailed), has exactly 24 or 32 in the u32 at offset 28 (BadDepth: so bit fields and
-// other compressions are refused), then the size. With a required size (width, |height|)
-// given, any other size is SizeMismatch; without one (forced portrait import) any sane size
-// is taken. A width <= 0, a height 0 or a side above kBitmapMaxSide is refused before any
-// allocation: SizeMismatch when a size was required, else OpenFailed.
+// Reads a 24- or 32-bit BMP file as common editors write it: the Windows info header of any
+// version (40, 52, 56, 108 or 124 bytes, or longer), the OS/2 headers (12-byte core header,
+// 16 to 64 bytes), uncompressed pixels (BI_RGB) or, for 32 bits, bit fields (BI_BITFIELDS,
+// BI_ALPHABITFIELDS) whose masks each take one whole byte (blue, green, red and alpha or
+// none, as editors write them; alpha 255 without an alpha mask). The masks are read from the
+// header where it holds them, else from the bytes after it.
+// Checks in this order, stopping at the first failure: the file opens (OpenFailed), starts
+// with "BM" (NotBmp), holds its headers (OpenFailed), has an info header of a known length
+// (BmpHeader), a bit count of 24 or 32 (BadDepth), no compression (BmpCompressed), masks of
+// whole bytes (BmpMasks), then the size. With a required size (width, |height|) given, any
+// other size is SizeMismatch; without one (forced portrait import) any sane size is taken.
+// A width <= 0, a height 0 or a side above kBitmapMaxSide is refused before any allocation:
+// SizeMismatch when a size was required, else OpenFailed.
 // Pixels come from the file's declared pixel-data offset (bytes 10-13; an offset inside the
-// 54 header bytes is read as 54), 24-bit rows with their padding to 4 bytes, 24-bit pixels
-// get alpha 255, bottom-up files are turned top-down. A file shorter than its declared
-// pixels is OpenFailed; nothing past the end of the file is read.
+// headers is read as the end of the headers), rows padded to 4 bytes, 24-bit pixels get
+// alpha 255, bottom-up files are turned top-down. A file shorter than its declared pixels is
+// OpenFailed; nothing past the pixels is read.
 // The picture comes back top-down BGRA.
 Result<Picture, BitmapError> ReadReplacementBitmap(const std::filesystem::path& path,
                                                    std::optional<std::int32_t> required_width,

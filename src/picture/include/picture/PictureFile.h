@@ -37,18 +37,18 @@ struct PictureFileRead {
     std::optional<DdsImage> dds;
 };
 
-// Largest PNG or DDS file read (a DXT5 picture of the largest side with all its levels fits).
-inline constexpr std::uint64_t kMaxPictureFileBytes = std::uint64_t{2} << 30;
-
 // Reads a picture file by what it holds: the PNG signature makes it a PNG, "DDS " a DDS
 // file, anything else goes to ReadReplacementBitmap (so a BMP under any name is still read,
 // and its outcomes are unchanged). A file named .png or .dds that holds none of the three is
-// refused as a damaged file of its name's format. Errors: OpenFailed (not a regular
-// file, unreadable, or larger than kMaxPictureFileBytes), BadPng, BadDds, BadDdsFormat
-// (a pixel format other than DXT1, DXT5 or 32 bits), then SizeMismatch as for BMP files:
-// with a required size any other size is refused; without one any size the readers accept
-// is taken. Nothing outside the file's bytes is read; every size is checked against them
-// before anything is allocated.
+// refused as a damaged file of its name's format. Errors: OpenFailed (not a regular file,
+// unreadable), the BMP reader's, BadPng (DecodePng: damaged), BadDds, BadDdsFormat (a pixel
+// format other than DXT1, DXT5 or 32 bits), DdsCubeMap, DdsArray, DdsVolume, then
+// SizeMismatch: with a required size any other size is refused; without one any size the
+// readers accept is taken.
+// Every format's declared size is checked against the required one from its header, before
+// the picture is decoded or anything of its size allocated. Nothing outside the file's bytes
+// is read, and nothing behind the picture's data (a PNG's IEND chunk, a DDS file's levels,
+// a BMP's pixels): a surplus of any length behind it costs nothing.
 Result<PictureFileRead, BitmapError> ReadPictureFile(const std::filesystem::path& path,
                                                      std::optional<std::int32_t> required_width,
                                                      std::optional<std::int32_t> required_height);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "format/Bytes.h"
 #include "picture/Picture.h"
@@ -11,18 +12,29 @@ namespace tavrel {
 // Largest side read from or written to a picture file (the game's largest frame side).
 inline constexpr std::int32_t kPictureFileMaxSide = 32768;
 
+enum class PngOutcome {
+    Success,
+    Damaged,       // not a complete, valid PNG file (or an absurd size, see DecodePng)
+    SizeMismatch,  // a valid header whose size is not the one required
+};
+
 struct PngDecode {
-    bool ok = false;
-    Picture picture;  // top-down BGRA on success
+    PngOutcome outcome = PngOutcome::Damaged;
+    Picture picture;  // top-down BGRA on success, else empty
 };
 
 // Decodes a whole PNG file held in memory: palette, grey, grey + alpha, RGB and RGBA, 1 to 16
 // bits per sample, interlaced or not; transparency chunks become alpha, no gamma is applied,
-// 16-bit samples are rounded to 8 bits (v * 255 / 65535, to nearest). Before anything is
-// allocated the declared size is checked against kPictureFileMaxSide and against the bytes a
-// compressed image of that size needs at least, so a small file cannot ask for gigabytes.
-// Not ok for anything that is not a complete, valid PNG.
-PngDecode DecodePng(ByteView file);
+// 16-bit samples are rounded to 8 bits (v * 255 / 65535, to nearest).
+// Only the critical chunks and tRNS are read: every other ancillary chunk (text, XMP, colour
+// profile ...) is passed over unread, whatever its size or number; a wrong checksum of a
+// critical chunk is damage. Nothing behind the IEND chunk is read.
+// The header's size is checked first: against the required width and height when given
+// (SizeMismatch), then against kPictureFileMaxSide and against the bytes a compressed image
+// of that size needs at least (Damaged), so a small file cannot ask for gigabytes. Only then
+// is the picture allocated and decoded.
+PngDecode DecodePng(ByteView file, std::optional<std::int32_t> required_width = std::nullopt,
+                    std::optional<std::int32_t> required_height = std::nullopt);
 
 // The PNG of `picture`: colour type RGBA (alpha kept) or RGB (alpha dropped), 8 bits, not
 // interlaced. `compression_level` is zlib's, 0 (stored) to 9. Empty when the picture has no

@@ -56,6 +56,14 @@ Picture HalvePicture(const Picture& picture);
 Bytes EncodeLevelChain(const Picture& picture, PixelClass c, std::int64_t n,
                        const EncodeOptions& options = {});
 
+// The levels LevelChainSize counts (of `levels`, those at least 4 pixels wide), each as
+// whole 4x4 blocks the way EncodeLevelChain and the converter lay them out: a level less
+// than 4 pixels high still takes a row of blocks. Equal to LevelChainSize while every such
+// level is at least 4 pixels high; larger otherwise (a Dxt5 level of 8 x 2 takes 32 bytes,
+// where LevelChainSize counts 16, which would cut the chain inside a block). Bgra32: the
+// picture's w * h * 4 bytes.
+std::int64_t WholeBlockChainSize(std::int32_t width, std::int32_t height, int levels, PixelClass c);
+
 // The bytes the external converter must deliver for a chain of `levels` levels: for Dxt5
 // LevelChainSize; for Dxt1 the same sum with each term formed from half the pixel count,
 // ((w * h) / 2) / 2^i / 2^i, which for sides that are not powers of two can be a few bytes
