@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "archive/DurableFile.h"
+#include "archive/OriginalsStore.h"
 #include "browse/Browsing.h"
 #include "browse/Messages.h"
 #include "format/Utf8Path.h"
@@ -19,6 +20,8 @@ std::string SaveErrorText(const SaveError& error) {
             return text::ForRebuildError(error.rebuild);
         case SaveFailure::CopiesLeft:
             return std::string(text::kTempDeleteFailed) + error.detail;
+        case SaveFailure::OriginalsNotKept:
+            return std::string(text::kSaveFailed) + error.detail;
     }
     return std::string(text::kSaveFailed) + error.detail;
 }
@@ -39,6 +42,10 @@ Result<std::uint32_t, SaveError> SaveArchiveFiles(ArchiveIndex& archive,
                               {},
                               "cannot create " + PathToUtf8(BlockTempDir(archive, program_dir))});
     }
+    // The blocks about to be replaced keep their original bytes (once; never written over).
+    auto kept =
+        KeepOriginals(archive, program_dir, ListTempCopies(archive, program_dir, block_count));
+    if (!kept) return Fail(SaveError{SaveFailure::OriginalsNotKept, {}, ErrorText(kept)});
     // Where a held file cannot be renamed over (Windows), the hold ends just before the
     // rebuild; the new archive is held from the moment it takes the name.
     if (!kHeldFileCanBeReplaced) archive.file = FileDescriptor();
@@ -49,6 +56,9 @@ Result<std::uint32_t, SaveError> SaveArchiveFiles(ArchiveIndex& archive,
     if (!rebuilt) {
         return Fail(SaveError{SaveFailure::Rebuild, rebuilt.error(), rebuilt.error().detail});
     }
+    // The originals stay tied to the archive as saved now. A record that cannot be written
+    // leaves them to the archive as it was: they are then taken for another version's.
+    (void)RecordSavedIdentity(archive, program_dir, rebuilt->get());
     // The old archive's file (renamed over, held open until now) is let go on a thread of
     // its own: its last close frees all the system keeps of it, which takes about as long
     // as deleting the copies, and neither has to wait for the other.
