@@ -24,6 +24,9 @@ constexpr const char* kRecordTag = "tavrel-originals 1";
 constexpr int kMaxVersions = 64;  // folders ~2 .. ~64 for later versions of one archive
 // An owner record holds two entry tables of 16 hex digits per entry.
 constexpr std::size_t kMaxOwnerRecord = 64u << 20;
+// The archives of the game have a few kilobytes outside their blocks; far more is kept
+// nowhere.
+constexpr std::uint64_t kMaxLayoutBytes = 64u << 20;
 
 // The absolute path that names the archive: equal for two paths of the same file by name.
 std::string ArchiveKey(const fs::path& archive_path) {
@@ -178,6 +181,19 @@ Result<fs::path> EnsureRoot(const fs::path& program_dir) {
     return root;
 }
 
+// The archive's bytes outside its blocks, in file order (see kLayoutFileName).
+Result<Bytes> ReadLayout(const ArchiveIndex& index) {
+    Bytes layout;
+    for (const auto& [at, length] : LayoutGaps(IdentityOf(index))) {
+        const std::size_t end = layout.size();
+        layout.resize(end + static_cast<std::size_t>(length));
+        if (!index.file_open() || !ReadExactAt(index.file.get(), layout.data() + end,
+                                               static_cast<std::size_t>(length), at))
+            return MakeError(ErrnoMessage("cannot read the layout of", index.archive_path));
+    }
+    return layout;
+}
+
 // The folder for this version of the archive, made and claimed when there is none yet.
 Result<OriginalsFolder> ClaimFolder(const ArchiveIndex& index, const fs::path& root) {
     const ArchiveIdentity now = IdentityOf(index);
@@ -191,6 +207,14 @@ Result<OriginalsFolder> ClaimFolder(const ArchiveIndex& index, const fs::path& r
     if (!fs::create_directory(*found.free_name, ec))
         return MakeError("cannot create the folder " + PathToUtf8(*found.free_name));
     OriginalsFolder folder{*found.free_name, now, std::nullopt};
+    std::uint64_t layout_size = 0;
+    for (const auto& gap : LayoutGaps(now)) layout_size += gap.second;
+    if (layout_size <= kMaxLayoutBytes) {  // else the archive is only ever rebuilt
+        auto layout = ReadLayout(index);
+        if (!layout) return Fail(layout.error());
+        auto kept = CreateFileExclusively(folder.dir / kLayoutFileName, *layout);
+        if (!kept) return Fail(kept.error());
+    }
     auto written = WriteRecord(folder.dir, ArchiveKey(index.archive_path), folder, false);
     if (!written) return Fail(written.error());
     return folder;
@@ -210,6 +234,22 @@ Result<Bytes> ReadArchiveEntry(const ArchiveIndex& index, std::uint32_t block) {
 }
 
 }  // namespace
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>> LayoutGaps(const ArchiveIdentity& id) {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> blocks;
+    for (std::size_t i = 0; i < id.offsets.size() && i < id.sizes.size(); ++i)
+        blocks.emplace_back(id.offsets[i], std::uint64_t{id.offsets[i]} + id.sizes[i]);
+    std::sort(blocks.begin(), blocks.end());
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> gaps;
+    std::uint64_t at = 0;
+    for (const auto& [begin, end] : blocks) {
+        if (begin > at) gaps.emplace_back(at, std::min(begin, id.size) - std::min(at, id.size));
+        at = std::max(at, end);
+    }
+    if (id.size > at) gaps.emplace_back(at, id.size - at);
+    std::erase_if(gaps, [](const auto& gap) { return gap.second == 0; });
+    return gaps;
+}
 
 ArchiveIdentity IdentityOf(const ArchiveIndex& index) {
     return ArchiveIdentity{index.file_length, index.entry_offsets, index.entry_sizes};

@@ -51,8 +51,18 @@ Result<std::uint32_t, SaveError> SaveArchiveFiles(ArchiveIndex& archive,
     if (!kHeldFileCanBeReplaced) archive.file = FileDescriptor();
     const std::filesystem::path temp_dir = BlockTempDir(archive, program_dir);
     if (staged && staged_temp_dir != temp_dir) staged.reset();
-    auto rebuilt = staged ? staged->Finish(progress)
-                          : RebuildArchive(archive.archive_path, temp_dir, progress);
+    // An archive whose every block holds its original again is written back as it was
+    // before its first save, byte for byte; any other is rebuilt.
+    auto original = RebuildOriginalArchive(archive, program_dir, temp_dir);
+    if (!original) {
+        return Fail(SaveError{SaveFailure::Rebuild,
+                              {RebuildFailure::FileError, ErrorText(original)},
+                              ErrorText(original)});
+    }
+    if (*original) staged.reset();
+    auto rebuilt = *original ? Result<FileDescriptor, RebuildError>(std::move(**original))
+                   : staged  ? staged->Finish(progress)
+                             : RebuildArchive(archive.archive_path, temp_dir, progress);
     if (!rebuilt) {
         return Fail(SaveError{SaveFailure::Rebuild, rebuilt.error(), rebuilt.error().detail});
     }

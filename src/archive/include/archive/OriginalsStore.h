@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/ArchiveIndex.h"
@@ -30,6 +31,10 @@ struct ArchiveIdentity {
     std::vector<std::uint32_t> sizes;
     bool operator==(const ArchiveIdentity&) const = default;
 };
+
+// The stretches (offset, length) of an archive of this identity that lie in no block, in
+// file order.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> LayoutGaps(const ArchiveIdentity& id);
 
 // The identity of the open archive as OpenArchive read it.
 ArchiveIdentity IdentityOf(const ArchiveIndex& index);
@@ -69,6 +74,22 @@ Result<std::optional<Bytes>> ReadKeptOriginal(const OriginalsFolder& folder, std
 Result<std::uint32_t> KeepOriginals(const ArchiveIndex& index,
                                     const std::filesystem::path& program_dir,
                                     const std::vector<std::uint32_t>& blocks);
+
+// The file name of the archive's layout in its originals folder: every byte of the archive
+// before its first save that lies in no block (header region, entry table, bytes between and
+// after blocks), in file order. Kept with the folder's owner record.
+inline constexpr const char* kLayoutFileName = "layout.data";
+
+// When the archive after this save would hold, in every block, what it held before its first
+// save (each block's copy in `temp_dir`, or its saved bytes where it has none, equal to its
+// kept original, or never replaced), writes the archive exactly as it was then: its kept
+// layout and original blocks, byte for byte, under a side name, flushed, held and renamed
+// over the archive as RebuildArchive does. Returns the new file (open and held), or nullopt
+// when the archive would not be as it was, or no layout is kept for it (the caller then
+// rebuilds). Call with the archive's lock held, after KeepOriginals.
+Result<std::optional<FileDescriptor>> RebuildOriginalArchive(
+    const ArchiveIndex& index, const std::filesystem::path& program_dir,
+    const std::filesystem::path& temp_dir);
 
 // After a save replaced the archive (`index` still describes the old file, `new_file` is the
 // new one, open): records the new file's identity as the last saved one in the owner record of
