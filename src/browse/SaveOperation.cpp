@@ -52,17 +52,14 @@ Result<std::uint32_t, SaveError> SaveArchiveFiles(ArchiveIndex& archive,
     const std::filesystem::path temp_dir = BlockTempDir(archive, program_dir);
     if (staged && staged_temp_dir != temp_dir) staged.reset();
     // An archive whose every block holds its original again is written back as it was
-    // before its first save, byte for byte; any other is rebuilt.
+    // before its first save, byte for byte; any other is rebuilt, and so is this one when
+    // that write fails (the rebuild then says what is wrong).
     auto original = RebuildOriginalArchive(archive, program_dir, temp_dir);
-    if (!original) {
-        return Fail(SaveError{SaveFailure::Rebuild,
-                              {RebuildFailure::FileError, ErrorText(original)},
-                              ErrorText(original)});
-    }
-    if (*original) staged.reset();
-    auto rebuilt = *original ? Result<FileDescriptor, RebuildError>(std::move(**original))
-                   : staged  ? staged->Finish(progress)
-                             : RebuildArchive(archive.archive_path, temp_dir, progress);
+    const bool as_original = original && *original;
+    if (as_original) staged.reset();
+    auto rebuilt = as_original ? Result<FileDescriptor, RebuildError>(std::move(**original))
+                   : staged    ? staged->Finish(progress)
+                               : RebuildArchive(archive.archive_path, temp_dir, progress);
     if (!rebuilt) {
         return Fail(SaveError{SaveFailure::Rebuild, rebuilt.error(), rebuilt.error().detail});
     }
