@@ -5,7 +5,7 @@
 //   build/bench/bench_modpack_bench
 //   TAVREL_BENCH_MODPACK_FRAMES=200 build/bench/bench_modpack_bench   (default 1000)
 //
-// BM_BatchImportPeer: the batch import of the folder (Fast level, every frame changed,
+// BM_Apply_Peer: the batch import of the folder (Fast level, every frame changed,
 // copies written, archive rebuilt), the archive copied back between runs outside the timing.
 // BM_Apply: the pack applied to the untouched archive (every frame checked against its
 // original, put in, the blocks written, the archive saved with its originals kept), the
@@ -141,7 +141,7 @@ double TimeRuns(benchmark::State& state, Prepare prepare, Run run) {
     return seconds / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
 }
 
-void BM_BatchImportPeer(benchmark::State& state) {
+void BM_Apply_Peer(benchmark::State& state) {
     Fixture& fx = TheFixture();
     const fs::path target = fx.dir / "import" / "RES" / "Faces.bin";
     const fs::path program = fx.dir / "program-import";
@@ -194,7 +194,7 @@ void BM_Pack(benchmark::State& state) {
     state.counters["frames_per_s"] = seconds > 0 ? fx.frames / seconds : 0;
 }
 
-BENCHMARK(BM_BatchImportPeer)->Apply(bench::OneRunFiveTimes);
+BENCHMARK(BM_Apply_Peer)->Apply(bench::OneRunFiveTimes);
 BENCHMARK(BM_Apply)->Apply(bench::OneRunFiveTimes);
 BENCHMARK(BM_Pack)->Apply(bench::OneRunFiveTimes);
 

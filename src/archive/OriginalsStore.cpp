@@ -1,7 +1,6 @@
 #include "archive/OriginalsStore.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <sstream>
 #include <system_error>
@@ -315,11 +314,12 @@ Result<std::uint32_t> KeepOriginals(const ArchiveIndex& index,
         auto bytes = ReadArchiveEntry(index, block);
         if (!bytes) return Fail(bytes.error());
         auto written = CreateFileExclusively(path, *bytes);
-        if (!written && errno != EEXIST) {
+        if (written) {
+            ++kept;
+        } else if (KindOf(path) == PathKind::Missing) {  // else kept meanwhile: left as it is
             return MakeError("cannot keep the original of block " + std::to_string(block) + ": " +
                              ErrorText(written));
         }
-        if (written) ++kept;
     }
     return kept;
 }

@@ -17,6 +17,8 @@ namespace tavrel {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 enum class Direction { Apply, Unapply };
 
 std::string SizeText(std::int32_t w, std::int32_t h, PixelClass c) {
@@ -56,7 +58,12 @@ public:
             if (!path)
                 return MakeError("manifest.json frames[" + std::to_string(i) +
                                  "]: " + ErrorText(path));
-            by_archive_[f.archive].push_back(i);
+            // Two names of one file (a linked folder inside RES) are one archive, saved once.
+            std::error_code ec;
+            const fs::path real = fs::weakly_canonical(*path, ec);
+            auto& group = by_archive_[PathIdentity(ec ? *path : real)];
+            if (group.first.empty()) group.first = f.archive;
+            group.second.push_back(i);
         }
         return {};
     }
@@ -65,7 +72,8 @@ public:
     // true writes and saves.
     Result<ApplyReport> Run(bool commit) {
         ApplyReport report;
-        for (auto& [name, frames] : by_archive_) {
+        for (auto& [key, group] : by_archive_) {
+            auto& [name, frames] = group;
             std::sort(frames.begin(), frames.end(), [&](std::size_t a, std::size_t b) {
                 const auto& fa = reader_.manifest().frames[a];
                 const auto& fb = reader_.manifest().frames[b];
@@ -252,7 +260,8 @@ private:
     Direction direction_;
     PackReader& reader_;
     std::unique_ptr<LwCodec> codec_;
-    std::map<std::string, std::vector<std::size_t>> by_archive_;
+    // The pack's frames by archive file: the name the pack first gives it, the frames.
+    std::map<std::string, std::pair<std::string, std::vector<std::size_t>>> by_archive_;
     Bytes kept_bytes_;  // the kept original of the block at hand, for unapply
 };
 
