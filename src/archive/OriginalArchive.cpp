@@ -63,8 +63,9 @@ public:
         RemoveFile(new_path_);
     }
 
-    Result<FileDescriptor> Write(const ArchiveIndex& index, const OriginalsFolder& folder, int in,
-                                 const std::vector<Source>& sources, ByteView layout) {
+    Result<FileDescriptor> Write(const ArchiveIndex& index, const OriginalsFolder& folder,
+                                 FileDescriptor& in, const std::vector<Source>& sources,
+                                 ByteView layout) {
         out_ = FileDescriptor(
             CreateUniqueFile(PathFromUtf8(PathToUtf8(archive_) + ".new"), new_path_));
         if (!out_.valid())
@@ -99,7 +100,7 @@ public:
             std::optional<Bytes> current;
             const Bytes* bytes = sources[i].kept ? &*sources[i].kept : nullptr;
             if (!bytes) {
-                current = ReadCurrent(in, index, i);
+                current = ReadCurrent(in.get(), index, i);
                 if (!current) return MakeError(ErrnoMessage("cannot read", archive_));
                 bytes = &*current;
             }
@@ -110,6 +111,7 @@ public:
         }
         if (!write_gaps_before(id.size + 1) || at != id.size || layout_at != layout.size())
             return MakeError("the kept layout does not fit the archive");
+        in.Close();  // a file still open cannot be renamed over on Windows
         if (!SyncFile(out_.get())) return MakeError(ErrnoMessage("cannot write", new_path_));
         if (!HoldOpenFile(out_.get())) return MakeError(ErrnoMessage("cannot lock", new_path_));
         Pause("rebuild-written", new_path_);
@@ -149,7 +151,7 @@ Result<std::optional<FileDescriptor>> RebuildOriginalArchive(const ArchiveIndex&
     const auto layout = ReadSmallFile(layout_path, std::size_t{64} << 20);
     if (!layout) return std::optional<FileDescriptor>();
     OriginalWriter writer(archive);
-    auto written = writer.Write(index, *folder, in.get(), sources, *layout);
+    auto written = writer.Write(index, *folder, in, sources, *layout);
     if (!written) return Fail(written.error());
     return std::optional<FileDescriptor>(std::move(*written));
 }

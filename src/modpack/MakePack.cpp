@@ -47,8 +47,13 @@ public:
 
     Result<PackReport> Write() {
         if (manifest_.frames.empty())
-            return MakeError("nothing under " + PathToUtf8(request_.res) +
-                             " differs from its originals; no pack was written");
+            return MakeError(
+                "nothing under " + PathToUtf8(request_.res) +
+                " differs from its originals; no pack was written" +
+                (request_.against.empty()
+                     ? " (originals are kept from the first save on; for a mod made before, "
+                       "compare with an untouched game folder: --against PRISTINE_RES)"
+                     : ""));
         const std::string text = ManifestText(manifest_);
         auto added =
             writer_.Add(kManifestName,
