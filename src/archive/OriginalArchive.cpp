@@ -14,9 +14,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Where block i's original bytes come from: a kept original, or the archive as it is.
+// Where block i's original bytes come from: its kept original, or the archive as it is. The
+// kept originals are read again while the file is written, so that only one block is held
+// in memory at a time.
 struct Source {
-    std::optional<Bytes> kept;
+    bool kept = false;
 };
 
 // The archive's block `i` (0-based) as it is now.
@@ -49,7 +51,7 @@ Result<bool> WouldBeOriginal(const ArchiveIndex& index, const OriginalsFolder& f
         const auto after =
             has_copy ? ReadSmallFile(copy, kMaxBlockBytes) : ReadCurrent(fd, index, i);
         if (!after || *after != **kept) return false;
-        sources[i].kept = std::move(*kept);
+        sources[i].kept = true;
     }
     return true;
 }
@@ -97,13 +99,15 @@ public:
             if (!write_gaps_before(offset + 1)) return MakeError("the kept layout does not fit");
             const std::uint64_t end = offset + id.sizes[i];
             if (end <= at) continue;  // inside a block written before
-            std::optional<Bytes> current;
-            const Bytes* bytes = sources[i].kept ? &*sources[i].kept : nullptr;
-            if (!bytes) {
-                current = ReadCurrent(in.get(), index, i);
-                if (!current) return MakeError(ErrnoMessage("cannot read", archive_));
-                bytes = &*current;
+            std::optional<Bytes> bytes;
+            if (sources[i].kept) {
+                auto kept = ReadKeptOriginal(folder, static_cast<std::uint32_t>(i + 1));
+                if (kept) bytes = std::move(*kept);
+            } else {
+                bytes = ReadCurrent(in.get(), index, i);
             }
+            if (!bytes || bytes->size() != id.sizes[i])
+                return MakeError("block " + std::to_string(i + 1) + " cannot be read again");
             const std::size_t skip = static_cast<std::size_t>(at - offset);
             if (!WriteAll(out_.get(), bytes->data() + skip, bytes->size() - skip))
                 return MakeError(ErrnoMessage("cannot write", new_path_));
