@@ -161,7 +161,8 @@ std::string ManifestText(const PackManifest& manifest) {
     const Json root = {{"format", "tavrel-modpack"}, {"format_version", manifest.format_version},
                        {"title", manifest.title},    {"author", manifest.author},
                        {"tool", manifest.tool},      {"frames", std::move(frames)}};
-    return root.dump(1) + "\n";
+    // A title or name that is not valid UTF-8 gets U+FFFD in place of its stray bytes.
+    return root.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 Result<PackManifest> ParseManifest(ByteView text) {

@@ -99,8 +99,9 @@ TEST_F(ModPackStory, AnArchiveWithUnsavedCopiesIsRefused) {
 TEST_F(ModPackStory, OriginalsCarriedOrComparedWithAnUntouchedFolder) {
     ModGameA();
     const fs::path against = dir / "against.zip";
-    CliRun r = Run(dir / "program-none", {"pack", "--game", Res(a).string(), "--out",
-                                          against.string(), "--against", Res(untouched).string()});
+    CliRun r = Run(dir / "program-none",
+                   {"pack", "--game", Res(a).string(), "--out", against.string(), "--against",
+                    Res(untouched).string(), "--title", "Blue \xff banners"});  // not UTF-8
     ASSERT_EQ(r.exit_code, 0) << r.err;
     PackGameA({"--with-originals"});
     const auto info = [&](const fs::path& file) {
