@@ -21,6 +21,8 @@ packages=(
   qt6-base-dev fonts-noto-cjk
   libpng-dev libsquish-dev libstb-dev libspng-dev
   libcli11-dev nlohmann-json3-dev qt6-translations-l10n qt6-l10n-tools
+  # mod packs: ZIP files and SHA-256
+  libzip-dev libssl-dev
   # sanitizer and libFuzzer run-time libraries; llvm-symbolizer for readable sanitizer reports
   libclang-rt-14-dev llvm
   xvfb xauth

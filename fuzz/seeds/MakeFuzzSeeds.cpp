@@ -18,6 +18,12 @@
 #include "support/BmpWriter.h"
 #include "support/DdsWriter.h"
 #include "support/PngWriter.h"
+#if TAVREL_WITH_MODPACK
+#include "modpack/FrameFile.h"
+#include "modpack/PackManifest.h"
+#include "modpack/PackWriter.h"
+#include "modpack/Sha256.h"
+#endif
 
 namespace {
 
@@ -270,6 +276,50 @@ void SettingsSeeds(SeedWriter& seeds) {
                     "line\nEND\n"));
 }
 
+#if TAVREL_WITH_MODPACK
+// Mod packs of the texture entries: each entry replaced by the next one of its size, as
+// DDS files or as bytes, with and without the originals.
+void PackSeeds(SeedWriter& seeds, const std::vector<Bytes>& entries) {
+    for (const bool with_originals : {false, true}) {
+        tavrel::PackManifest manifest;
+        manifest.title = "seed";
+        tavrel::PackWriter writer;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const Bytes& entry = entries[i];
+            const tavrel::TextureInfo info = tavrel::ReadTextureInfo(entry);
+            if (entry.size() < static_cast<std::size_t>(info.header_length)) continue;
+            tavrel::PackFrame f;
+            f.archive = "Maps/World.bin";
+            f.block = 1;
+            f.frame = static_cast<std::uint32_t>(i + 1);
+            f.width = info.width;
+            f.height = info.height;
+            f.pixel_class = info.pixel_class;
+            f.header.assign(entry.begin(), entry.begin() + info.header_length);
+            f.size = entry.size();
+            Bytes original = entry;
+            original.back() ^= 0x5A;
+            f.original_sha256 = tavrel::Sha256Hex(original);
+            f.new_sha256 = tavrel::Sha256Hex(entry);
+            f.original_size = original.size();
+            const tavrel::FrameFile file = tavrel::FileOfEntry(entry);
+            f.levels = file.levels;
+            f.file = "frames/" + std::to_string(i) + file.extension;
+            (void)writer.Add(f.file, file.bytes);
+            if (with_originals) {
+                f.original_file = "originals/" + std::to_string(i) + ".entry";
+                (void)writer.Add(f.original_file, original);
+            }
+            manifest.frames.push_back(std::move(f));
+        }
+        const std::string text = tavrel::ManifestText(manifest);
+        (void)writer.Add(tavrel::kManifestName, Bytes(text.begin(), text.end()));
+        auto pack = writer.Finish();
+        if (pack) seeds.Add("PackRead", with_originals ? "with_originals" : "frames", *pack);
+    }
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -290,6 +340,9 @@ int main(int argc, char** argv) {
     PngSeeds(seeds);
     DdsSeeds(seeds);
     SettingsSeeds(seeds);
+#if TAVREL_WITH_MODPACK
+    PackSeeds(seeds, entries);
+#endif
     if (seeds.failed()) {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write under %s\n", argv[1]);
         return 1;

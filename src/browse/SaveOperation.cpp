@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "archive/DurableFile.h"
+#include "archive/OriginalsStore.h"
 #include "browse/Browsing.h"
 #include "browse/Messages.h"
 #include "format/Utf8Path.h"
@@ -46,6 +47,7 @@ std::string SaveErrorText(const SaveError& error) {
         case SaveFailure::CopiesLeft:
             return std::string(text::kTempDeleteFailed) + error.detail;
         case SaveFailure::BadCopy:
+        case SaveFailure::OriginalsNotKept:
             return std::string(text::kSaveFailed) + error.detail;
     }
     return std::string(text::kSaveFailed) + error.detail;
@@ -70,6 +72,10 @@ Result<std::uint32_t, SaveError> SaveArchiveFiles(
         std::string detail = Lines(bad);
         return Fail(SaveError{SaveFailure::BadCopy, {}, std::move(detail), std::move(bad)});
     }
+    // The blocks about to be replaced keep their original bytes (once; never written over).
+    auto kept =
+        KeepOriginals(archive, program_dir, ListTempCopies(archive, program_dir, block_count));
+    if (!kept) return Fail(SaveError{SaveFailure::OriginalsNotKept, {}, ErrorText(kept), {}});
     // Where a held file cannot be renamed over (Windows), the hold ends just before the
     // rebuild; the new archive is held from the moment it takes the name.
     if (!kHeldFileCanBeReplaced) archive.file = FileDescriptor();
@@ -80,11 +86,21 @@ Result<std::uint32_t, SaveError> SaveArchiveFiles(
     const BeforeRename record = [&](const ArchiveIdentity& rebuilt) {
         return RecordSaving(archive, program_dir, rebuilt);
     };
-    auto rebuilt = staged ? staged->Finish(progress, record)
-                          : RebuildArchive(archive.archive_path, temp_dir, progress, record);
+    // An archive whose every block holds its original again is written back as it was
+    // before its first save, byte for byte; any other is rebuilt, and so is this one when
+    // that write fails (the rebuild then says what is wrong).
+    auto original = RebuildOriginalArchive(archive, program_dir, temp_dir);
+    const bool as_original = original && *original;
+    if (as_original) staged.reset();
+    auto rebuilt = as_original ? Result<FileDescriptor, RebuildError>(std::move(**original))
+                   : staged    ? staged->Finish(progress, record)
+                               : RebuildArchive(archive.archive_path, temp_dir, progress, record);
     if (!rebuilt) {
         return Fail(SaveError{SaveFailure::Rebuild, rebuilt.error(), rebuilt.error().detail, {}});
     }
+    // The originals stay tied to the archive as saved now. A record that cannot be written
+    // leaves them to the archive as it was: they are then taken for another version's.
+    (void)RecordSavedIdentity(archive, program_dir, rebuilt->get());
     // The old archive's file (renamed over, held open until now) is let go on a thread of
     // its own: its last close frees all the system keeps of it, which takes about as long
     // as deleting the copies, and neither has to wait for the other.

@@ -10,6 +10,9 @@
 #include <string>
 
 #include "CliCommand.h"
+#if TAVREL_WITH_MODPACK
+#include "ModPackCommands.h"
+#endif
 #include "browse/SettingsFile.h"
 #include "format/Utf8Path.h"
 
@@ -45,6 +48,24 @@ CLI::Option* AddNumber(CLI::App& command, const std::string& name, std::uint32_t
         ""));
     return option->type_name("NUMBER");
 }
+
+#if TAVREL_WITH_MODPACK
+// A decimal number from 1 up, stored in `value` when given.
+void AddOptionalNumber(CLI::App& command, const std::string& name,
+                       std::optional<std::uint32_t>& value, const std::string& help) {
+    command
+        .add_option_function<std::string>(
+            name, [&value](const std::string& text) { value = *ReadDecimal(text); }, help)
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                const auto number = ReadDecimal(text);
+                if (!number) return "not a decimal number: " + text;
+                return *number < 1 ? "counts from 1" : "";
+            },
+            ""))
+        ->type_name("NUMBER");
+}
+#endif
 
 // A whole number written in decimal, with an optional sign, of any size: the batch export
 // reads it with its own range rules.
@@ -198,6 +219,52 @@ int RunMain(int argc, char** argv) {
     c = AddCommand(app, run, "make-demo", "write a demo game folder DIR/RES", demo, RunMakeDemo);
     c->add_option("DIR", demo.dir, "folder to write RES into")->type_name("DIR")->required();
     c->add_flag("--small", demo.small, "a small demo, as the tests use");
+
+#if TAVREL_WITH_MODPACK
+    PackArgs pack;
+    c = AddCommand(app, run, "pack",
+                   "a mod pack of every frame that differs from its original (kept originals, "
+                   "or --against an untouched game folder)",
+                   pack, RunPack);
+    c->add_option("--game", pack.game, "the game folder RES")->type_name("DIR")->required();
+    c->add_option("--out", pack.out, "the mod pack to write")->type_name("FILE")->required();
+    c->add_option("--title", pack.title, "the pack's title")->type_name("TEXT");
+    c->add_option("--author", pack.author, "the pack's author")->type_name("TEXT");
+    c->add_option("--against", pack.against, "an untouched game folder RES to compare with")
+        ->type_name("DIR");
+    c->add_flag("--with-originals", pack.with_originals,
+                "carry the original entries too, so unapply works without kept originals");
+
+    ApplyArgs apply;
+    c = AddCommand(app, run, "apply", "apply a mod pack to a game folder (exit 3: conflicts)",
+                   apply, RunApply);
+    c->add_option("FILE", apply.pack, "the mod pack")->type_name("FILE")->required();
+    c->add_option("--game", apply.game, "the game folder RES")->type_name("DIR")->required();
+    c->add_flag("--dry-run", apply.dry_run, "print the plan and change nothing");
+    c->add_flag("--force", apply.force, "replace conflicting frames too");
+
+    ApplyArgs unapply;
+    c = AddCommand(app, run, "unapply", "take a mod pack's pictures out of a game folder again",
+                   unapply, RunUnapply);
+    c->add_option("FILE", unapply.pack, "the mod pack")->type_name("FILE")->required();
+    c->add_option("--game", unapply.game, "the game folder RES")->type_name("DIR")->required();
+    c->add_flag("--dry-run", unapply.dry_run, "print the plan and change nothing");
+
+    PackInfoArgs packinfo;
+    c = AddCommand(app, run, "packinfo", "a mod pack's manifest (and, with --game, its plan)",
+                   packinfo, RunPackInfo);
+    c->add_option("FILE", packinfo.pack, "the mod pack")->type_name("FILE")->required();
+    c->add_option("--game", packinfo.game, "a game folder RES to plan against")->type_name("DIR");
+    c->add_flag("--json", packinfo.json, "write JSON");
+
+    RevertArgs revert;
+    c = AddCommand(app, run, "revert",
+                   "put the kept original pictures back as temporary copies (save writes them)",
+                   revert, RunRevert);
+    AddArchive(*c, revert.archive);
+    AddOptionalNumber(*c, "--block", revert.block, "only this block, from 1");
+    AddOptionalNumber(*c, "--frame", revert.frame, "only this frame of --block, from 1");
+#endif
 
     try {
         app.parse(argc, argv);

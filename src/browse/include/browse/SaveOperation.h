@@ -18,10 +18,11 @@
 namespace tavrel {
 
 enum class SaveFailure {
-    TempDirMissing,  // the temporary folder could not be made: nothing was rebuilt
-    Rebuild,         // the rebuild failed: archive and copies as they were (see `rebuild`)
-    CopiesLeft,      // the archive was saved, but a temporary copy could not be deleted
-    BadCopy,         // a copy does not stand for its block: nothing was rebuilt, copies kept
+    TempDirMissing,    // the temporary folder could not be made: nothing was rebuilt
+    Rebuild,           // the rebuild failed: archive and copies as they were (see `rebuild`)
+    CopiesLeft,        // the archive was saved, but a temporary copy could not be deleted
+    BadCopy,           // a copy does not stand for its block: nothing was rebuilt, copies kept
+    OriginalsNotKept,  // the original of a replaced block could not be kept: nothing was rebuilt
 };
 
 // How the copies are checked before the rebuild takes them (CheckTempCopy).
@@ -50,6 +51,9 @@ std::string SaveErrorText(const SaveError& error);
 // so no other process can write a copy that the deletion would take with it. Afterwards the
 // archive is closed (the index keeps its path, name and temporary folder); the caller opens
 // it again. Returns the number of copies taken in.
+// Before anything is rebuilt, the archive's own bytes of every block that has a copy are kept
+// under originals/ (KeepOriginals: a block kept once is never written over), and after the
+// rebuild the new file's identity is recorded there, so the originals stay tied to it.
 // `progress` is the rebuild's: (blocks done, block count), false to stop.
 // `staged`, when given, is this rebuild already under way (every block in, taken from
 // `staged_temp_dir`): it is finished instead of starting another, provided the temporary

@@ -104,6 +104,13 @@ std::uint32_t ReencodeThreeColourBlocks(Bytes& blocks);
 // with the masks of blue, green, red, alpha in byte order.
 Bytes EncodeDds(DdsFormat format, std::int32_t width, std::int32_t height, ByteView data);
 
+// The same for a chain of levels from the largest down (level i of max(1, side >> i)): the
+// header's mip-map count is levels.size(), and every level follows the one before.
+Bytes EncodeDdsChain(DdsFormat format, std::int32_t width, std::int32_t height,
+                     const std::vector<ByteView>& levels);
+inline constexpr std::size_t kDdsHeaderSize = 128;  // magic and the 124-byte header
+inline constexpr std::size_t kDdsDx10HeaderSize = 20;
+
 // The DDS format of a pixel class, and back.
 DdsFormat DdsFormatOf(PixelClass c);
 PixelClass PixelClassOf(DdsFormat format);
