@@ -74,7 +74,7 @@ public:
             return MakeError(ErrnoMessage("cannot create a new file next to", archive_));
         created_ = true;
         CopyOwnerAndMode(archive_, out_.get());
-        const ArchiveIdentity& id = folder.pristine;
+        const ArchiveVersion& id = folder.pristine;
         // The file in order: the gaps from the layout, the blocks from their sources.
         std::vector<std::pair<std::uint64_t, std::size_t>> blocks;  // (offset, index)
         for (std::size_t i = 0; i < id.offsets.size(); ++i) blocks.emplace_back(id.offsets[i], i);

@@ -54,7 +54,7 @@ fs::path Candidate(const fs::path& root, const fs::path& archive_path, int k) {
     return root / PathFromUtf8(name);
 }
 
-std::string TableText(const ArchiveIdentity& id) {
+std::string TableText(const ArchiveVersion& id) {
     std::string text = std::to_string(id.size) + " ";
     char entry[17];
     for (std::size_t i = 0; i < id.offsets.size() && i < id.sizes.size(); ++i) {
@@ -64,8 +64,8 @@ std::string TableText(const ArchiveIdentity& id) {
     return text;
 }
 
-std::optional<ArchiveIdentity> ParseTable(std::istringstream& line) {
-    ArchiveIdentity id;
+std::optional<ArchiveVersion> ParseTable(std::istringstream& line) {
+    ArchiveVersion id;
     std::string table;
     if (!(line >> id.size)) return std::nullopt;
     line >> table;  // empty for an archive without entries
@@ -128,7 +128,7 @@ bool RecordNamesArchive(const OwnerRecord& record, const std::string& key) {
     return record.key == key;
 }
 
-bool HoldsVersion(const OriginalsFolder& folder, const ArchiveIdentity& now) {
+bool HoldsVersion(const OriginalsFolder& folder, const ArchiveVersion& now) {
     return folder.pristine == now || (folder.saved && *folder.saved == now);
 }
 
@@ -138,7 +138,7 @@ struct Lookup {
     std::optional<fs::path> free_name;     // the first name nothing is at
 };
 
-Lookup LookUp(const fs::path& root, const fs::path& archive_path, const ArchiveIdentity& now) {
+Lookup LookUp(const fs::path& root, const fs::path& archive_path, const ArchiveVersion& now) {
     Lookup found;
     const std::string key = ArchiveKey(archive_path);
     for (int k = 1; k <= kMaxVersions; ++k) {
@@ -183,7 +183,7 @@ Result<fs::path> EnsureRoot(const fs::path& program_dir) {
 // The archive's bytes outside its blocks, in file order (see kLayoutFileName).
 Result<Bytes> ReadLayout(const ArchiveIndex& index) {
     Bytes layout;
-    for (const auto& [at, length] : LayoutGaps(IdentityOf(index))) {
+    for (const auto& [at, length] : LayoutGaps(VersionOf(index))) {
         const std::size_t end = layout.size();
         layout.resize(end + static_cast<std::size_t>(length));
         if (!index.file_open() || !ReadExactAt(index.file.get(), layout.data() + end,
@@ -195,7 +195,7 @@ Result<Bytes> ReadLayout(const ArchiveIndex& index) {
 
 // The folder for this version of the archive, made and claimed when there is none yet.
 Result<OriginalsFolder> ClaimFolder(const ArchiveIndex& index, const fs::path& root) {
-    const ArchiveIdentity now = IdentityOf(index);
+    const ArchiveVersion now = VersionOf(index);
     Lookup found = LookUp(root, index.archive_path, now);
     if (found.match) return std::move(*found.match);
     if (!found.free_name) {
@@ -219,22 +219,9 @@ Result<OriginalsFolder> ClaimFolder(const ArchiveIndex& index, const fs::path& r
     return folder;
 }
 
-Result<Bytes> ReadArchiveEntry(const ArchiveIndex& index, std::uint32_t block) {
-    if (block < 1 || block > index.entry_offsets.size() || block > index.entry_sizes.size())
-        return MakeError("block " + std::to_string(block) + " is not in the archive");
-    const std::uint32_t size = index.entry_sizes[block - 1];
-    if (size > kMaxBlockBytes)
-        return MakeError("block " + std::to_string(block) + " is larger than a block can be");
-    Bytes bytes(size);
-    if (!index.file_open() ||
-        !ReadExactAt(index.file.get(), bytes.data(), size, index.entry_offsets[block - 1]))
-        return MakeError("block " + std::to_string(block) + " cannot be read from the archive");
-    return bytes;
-}
-
 }  // namespace
 
-std::vector<std::pair<std::uint64_t, std::uint64_t>> LayoutGaps(const ArchiveIdentity& id) {
+std::vector<std::pair<std::uint64_t, std::uint64_t>> LayoutGaps(const ArchiveVersion& id) {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> blocks;
     for (std::size_t i = 0; i < id.offsets.size() && i < id.sizes.size(); ++i)
         blocks.emplace_back(id.offsets[i], std::uint64_t{id.offsets[i]} + id.sizes[i]);
@@ -250,8 +237,8 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> LayoutGaps(const ArchiveIde
     return gaps;
 }
 
-ArchiveIdentity IdentityOf(const ArchiveIndex& index) {
-    return ArchiveIdentity{index.file_length, index.entry_offsets, index.entry_sizes};
+ArchiveVersion VersionOf(const ArchiveIndex& index) {
+    return ArchiveVersion{index.file_length, index.entry_offsets, index.entry_sizes};
 }
 
 std::filesystem::path OriginalsRoot(const std::filesystem::path& program_dir) {
@@ -260,11 +247,11 @@ std::filesystem::path OriginalsRoot(const std::filesystem::path& program_dir) {
 
 std::optional<OriginalsFolder> FindOriginals(const ArchiveIndex& index,
                                              const std::filesystem::path& program_dir) {
-    return LookUp(OriginalsRoot(program_dir), index.archive_path, IdentityOf(index)).match;
+    return LookUp(OriginalsRoot(program_dir), index.archive_path, VersionOf(index)).match;
 }
 
 bool OriginalsOutdated(const ArchiveIndex& index, const std::filesystem::path& program_dir) {
-    const Lookup found = LookUp(OriginalsRoot(program_dir), index.archive_path, IdentityOf(index));
+    const Lookup found = LookUp(OriginalsRoot(program_dir), index.archive_path, VersionOf(index));
     return !found.match && found.other_version;
 }
 
@@ -313,7 +300,7 @@ Result<std::uint32_t> KeepOriginals(const ArchiveIndex& index,
         if (KindOf(path) != PathKind::Missing) continue;  // kept before: never written over
         auto bytes = ReadArchiveEntry(index, block);
         if (!bytes) return Fail(bytes.error());
-        auto written = CreateFileExclusively(path, *bytes);
+        auto written = CreateFileExclusively(path, ByteView(bytes->data(), bytes->size()));
         if (written) {
             ++kept;
         } else if (KindOf(path) == PathKind::Missing) {  // else kept meanwhile: left as it is
@@ -330,14 +317,14 @@ Result<void> RecordSavedIdentity(const ArchiveIndex& index,
     if (KindOf(root) != PathKind::Directory) return {};
     FileLock lock(root / kLockFileName);
     if (!lock.held()) return MakeError("cannot lock " + PathToUtf8(root / kLockFileName));
-    auto found = LookUp(root, index.archive_path, IdentityOf(index));
+    auto found = LookUp(root, index.archive_path, VersionOf(index));
     if (!found.match) return {};
     FileStatus status;
     if (!StatFile(new_file, status))
         return MakeError(ErrnoMessage("cannot stat", index.archive_path));
     auto table = ReadLinkTable(new_file, status.size);
     if (!table) return Fail(table.error());
-    found.match->saved = ArchiveIdentity{status.size, table->offsets, table->sizes};
+    found.match->saved = ArchiveVersion{status.size, table->offsets, table->sizes};
     return WriteRecord(found.match->dir, ArchiveKey(index.archive_path), *found.match, true);
 }
 

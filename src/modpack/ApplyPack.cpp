@@ -132,7 +132,11 @@ private:
             DropCopies(a);
             return MakeError(name + ": " + ErrorText(committed));
         }
-        auto saved = SaveArchiveFiles(a.index, request_.program_dir, a.index.entry_count);
+        // Every copy was written by this run from trees it read itself (an archive with
+        // copies of its own was refused above): none is read and parsed again.
+        CopyCheckRule check{codec_.get(), {}};
+        check.written_here.assign(a.blocks_written.begin(), a.blocks_written.end());
+        auto saved = SaveArchiveFiles(a.index, request_.program_dir, a.index.entry_count, check);
         if (!saved && saved.error().kind != SaveFailure::CopiesLeft) {
             DropCopies(a);
             return MakeError(name + ": " + SaveErrorText(saved.error()));

@@ -101,8 +101,10 @@ Result<Bytes> EntryOfFile(const PackFrame& frame, const std::string& name, ByteV
     } else if (EndsWith(name, ".png")) {
         if (frame.pixel_class != PixelClass::Bgra32 || frame.levels != 1)
             return Refuse(name, "a PNG file for a frame that is not Bgra32");
-        const PngDecode png = DecodePng(file);
-        if (!png.ok) return Refuse(name, "not a readable PNG file");
+        const PngDecode png = DecodePng(file, frame.width, frame.height);
+        if (png.outcome == PngOutcome::SizeMismatch)
+            return Refuse(name, "the PNG file's size is not the frame's");
+        if (png.outcome != PngOutcome::Success) return Refuse(name, "not a readable PNG file");
         if (png.picture.width != frame.width || png.picture.height != frame.height)
             return Refuse(name, "the PNG file's size is not the frame's");
         entry.insert(entry.end(), png.picture.pixels.begin(), png.picture.pixels.end());

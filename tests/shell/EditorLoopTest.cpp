@@ -94,7 +94,7 @@ private slots:
 
     void closingTheArchiveEndsTheLoop() {
         WriteDesktopSetting(program_, "Editor",
-                            QStringLiteral("\"%1\" 60000 %f").arg(TAVREL_SCRIPTED_EDITOR));
+                            QStringLiteral("\"%1\" 3000 %f").arg(TAVREL_SCRIPTED_EDITOR));
         frame_->DesktopAction("editExternal")->trigger();
         QVERIFY(frame_->Editor()->Running());
         QVERIFY(frame_->DesktopAction("stopExternalEdit")->isEnabled());

@@ -25,25 +25,25 @@ namespace tavrel {
 
 // What tells two versions of an archive apart: its size and its entry table (the table is
 // a few kilobytes and is compared whole, so no digest can collide).
-struct ArchiveIdentity {
+struct ArchiveVersion {
     std::uint64_t size = 0;
     std::vector<std::uint32_t> offsets;
     std::vector<std::uint32_t> sizes;
-    bool operator==(const ArchiveIdentity&) const = default;
+    bool operator==(const ArchiveVersion&) const = default;
 };
 
 // The stretches (offset, length) of an archive of this identity that lie in no block, in
 // file order.
-std::vector<std::pair<std::uint64_t, std::uint64_t>> LayoutGaps(const ArchiveIdentity& id);
+std::vector<std::pair<std::uint64_t, std::uint64_t>> LayoutGaps(const ArchiveVersion& id);
 
 // The identity of the open archive as OpenArchive read it.
-ArchiveIdentity IdentityOf(const ArchiveIndex& index);
+ArchiveVersion VersionOf(const ArchiveIndex& index);
 
 // One archive's folder of kept originals and what its owner record says.
 struct OriginalsFolder {
     std::filesystem::path dir;
-    ArchiveIdentity pristine;              // the archive before the first save
-    std::optional<ArchiveIdentity> saved;  // the archive after the last save, when recorded
+    ArchiveVersion pristine;              // the archive before the first save
+    std::optional<ArchiveVersion> saved;  // the archive after the last save, when recorded
 };
 
 // originals/ under the program directory.

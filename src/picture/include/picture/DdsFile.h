@@ -108,8 +108,6 @@ Bytes EncodeDds(DdsFormat format, std::int32_t width, std::int32_t height, ByteV
 // header's mip-map count is levels.size(), and every level follows the one before.
 Bytes EncodeDdsChain(DdsFormat format, std::int32_t width, std::int32_t height,
                      const std::vector<ByteView>& levels);
-inline constexpr std::size_t kDdsHeaderSize = 128;  // magic and the 124-byte header
-inline constexpr std::size_t kDdsDx10HeaderSize = 20;
 
 // The DDS format of a pixel class, and back.
 DdsFormat DdsFormatOf(PixelClass c);
