@@ -36,6 +36,15 @@ public:
         if (!path) return std::nullopt;
         return std::make_pair(*path, PictureFileFormat::Bmp);
     }
+    // Open and save dialogs for other files (mod packs): `filter` in Qt's form; nullopt when
+    // cancelled. A provider without them cancels.
+    virtual std::optional<QString> OpenFile(QWidget* parent, const QString& filter) {
+        return std::nullopt;
+    }
+    virtual std::optional<QString> SaveFile(QWidget* parent, const QString& filter,
+                                            const QString& suggested) {
+        return std::nullopt;
+    }
     // The folder browser with its title, starting in `start_dir`; nullopt when cancelled.
     // A typed folder comes back as typed, whether or not it exists.
     virtual std::optional<QString> Folder(QWidget* parent, const QString& title,

@@ -23,6 +23,9 @@
 #include "CoreText.h"
 #include "DesktopSettings.h"
 #include "EditorLoop.h"
+#ifdef TAVREL_WITH_MODPACK
+#include "ModPackCommands.h"
+#endif
 #include "Language.h"
 #include "PictureView.h"
 #include "QtUiPort.h"
@@ -178,6 +181,21 @@ void MainWindow::CreateDesktopActions() {
                 RefreshCommandStates();
             });
 
+#ifdef TAVREL_WITH_MODPACK
+    const std::pair<const char*, void (ModPackCommands::*)()> pack_commands[] = {
+        {"exportPack", &ModPackCommands::ExportPack},
+        {"applyPack", &ModPackCommands::ApplyPack},
+        {"revertOriginal", &ModPackCommands::RevertToOriginal}};
+    for (const auto& [name, run] : pack_commands) {
+        auto method = run;
+        connect(AddDesktopAction(QString::fromLatin1(name), QKeySequence()), &QAction::triggered,
+                this, [this, method] {
+                    if (!ctx_.batch_active) (packs_->*method)();
+                    AfterCommand();
+                });
+    }
+#endif
+
     auto* languages = new QActionGroup(this);
     const std::pair<const char*, Language> choices[] = {{"languageZh", Language::Chinese},
                                                         {"languageEn", Language::English}};
@@ -209,6 +227,11 @@ void MainWindow::CreateMenus() {
                     menu->addAction(DesktopAction(QStringLiteral("editExternal")));
                     menu->addAction(DesktopAction(QStringLiteral("stopExternalEdit")));
                     menu->addSeparator();
+#ifdef TAVREL_WITH_MODPACK
+                    for (const char* name : {"exportPack", "applyPack", "revertOriginal"})
+                        menu->addAction(DesktopAction(QString::fromLatin1(name)));
+                    menu->addSeparator();
+#endif
                     recent_menu_ = menu->addMenu(QString());
                     connect(recent_menu_, &QMenu::aboutToShow, this, &MainWindow::FillRecentMenu);
                     menu->addSeparator();
@@ -382,6 +405,11 @@ void MainWindow::CreatePanes() {
     connect(view_, &PictureView::pixelTextChanged, pixel_pane_, &QLabel::setText);
     connect(view_, &PictureView::zoomChanged, this, &MainWindow::RefreshCommandStates);
     editor_ = new EditorLoop(ctx_, *view_, this);
+#ifdef TAVREL_WITH_MODPACK
+    packs_ = new ModPackCommands(ctx_, *tree_, this);
+    connect(packs_, &ModPackCommands::statusMessage, this,
+            [this](const QString& text) { statusBar()->showMessage(text, kStatusMessageMs); });
+#endif
     connect(editor_, &EditorLoop::statusMessage, this,
             [this](const QString& text) { statusBar()->showMessage(text, kStatusMessageMs); });
     connect(editor_, &EditorLoop::runningChanged, this, &MainWindow::RefreshCommandStates);
@@ -420,6 +448,11 @@ void MainWindow::RetranslateUi() {
         {"nextPictureBlock", tr("下一个有图片的数据块(&N)")},
         {"editExternal", tr("用外部编辑器编辑(&D)")},
         {"stopExternalEdit", tr("停止外部编辑(&T)")},
+#ifdef TAVREL_WITH_MODPACK
+        {"exportPack", tr("导出模组包…")},
+        {"applyPack", tr("应用模组包…")},
+        {"revertOriginal", tr("还原为原版")},
+#endif
     };
     for (const auto& [name, text] : texts) {
         QAction* action = DesktopAction(QString::fromLatin1(name));
@@ -512,6 +545,13 @@ void MainWindow::RefreshCommandStates() {
     DesktopAction(QStringLiteral("editExternal"))
         ->setEnabled(CommandEnabled(kCmdImport, ctx_.session.state, flags));
     DesktopAction(QStringLiteral("stopExternalEdit"))->setEnabled(editor_ && editor_->Running());
+#ifdef TAVREL_WITH_MODPACK
+    const bool game = !ctx_.batch_active && !tree_->GamePath().empty();
+    DesktopAction(QStringLiteral("exportPack"))->setEnabled(game);
+    DesktopAction(QStringLiteral("applyPack"))->setEnabled(game);
+    DesktopAction(QStringLiteral("revertOriginal"))
+        ->setEnabled(game && ctx_.session.state.archive_open && ctx_.session.state.block_count > 0);
+#endif
     for (const char* name : {"languageZh", "languageEn"})
         DesktopAction(QString::fromLatin1(name))->setEnabled(!ctx_.batch_active);
 

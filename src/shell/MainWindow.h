@@ -17,6 +17,7 @@ namespace tavrel::shell {
 
 class ArchiveTreePane;
 class EditorLoop;
+class ModPackCommands;
 class PictureView;
 struct ShellContext;
 enum class AlphaMode;
@@ -97,6 +98,7 @@ private:
     QMenu* language_menu_ = nullptr;
     QMenu* recent_menu_ = nullptr;
     EditorLoop* editor_ = nullptr;
+    ModPackCommands* packs_ = nullptr;        // where mod packs are built
     std::filesystem::path recorded_archive_;  // the open archive last put in the recent list
     QActionGroup* alpha_group_ = nullptr;
     ArchiveTreePane* tree_ = nullptr;

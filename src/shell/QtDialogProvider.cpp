@@ -60,6 +60,19 @@ std::optional<QString> QtDialogProvider::SaveBitmap(QWidget* parent, const QStri
     return path;
 }
 
+std::optional<QString> QtDialogProvider::OpenFile(QWidget* parent, const QString& filter) {
+    QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
+std::optional<QString> QtDialogProvider::SaveFile(QWidget* parent, const QString& filter,
+                                                  const QString& suggested) {
+    QString path = QFileDialog::getSaveFileName(parent, QString(), suggested, filter);
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
 std::optional<std::pair<QString, PictureFileFormat>> QtDialogProvider::SavePicture(
     QWidget* parent, const QString& suggested) {
     const QStringList filters = SavePictureFilters();

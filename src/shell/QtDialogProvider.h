@@ -15,6 +15,9 @@ public:
     std::optional<QString> SaveBitmap(QWidget* parent, const QString& suggested) override;
     std::optional<std::pair<QString, PictureFileFormat>> SavePicture(
         QWidget* parent, const QString& suggested) override;
+    std::optional<QString> OpenFile(QWidget* parent, const QString& filter) override;
+    std::optional<QString> SaveFile(QWidget* parent, const QString& filter,
+                                    const QString& suggested) override;
     std::optional<QString> Folder(QWidget* parent, const QString& title,
                                   const QString& start_dir) override;
     int Exec(QDialog& dialog) override;

@@ -56,6 +56,11 @@ public:
         save_proposals.push_back(suggested);
         return Next(save_files);
     }
+    std::optional<QString> OpenFile(QWidget*, const QString&) override { return Next(open_files); }
+    std::optional<QString> SaveFile(QWidget*, const QString&, const QString& suggested) override {
+        save_proposals.push_back(suggested);
+        return Next(save_files);
+    }
     std::optional<QString> Folder(QWidget*, const QString& title,
                                   const QString& start_dir) override {
         folder_titles.push_back(title);

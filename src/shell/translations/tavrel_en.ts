@@ -768,6 +768,85 @@ About</translation>
     </message>
 </context>
 <context>
+    <name>tavrel::shell::ModPackCommands</name>
+    <message>
+        <source>模组包 (*.zip);;所有文件 (*)</source>
+        <translation>Mod packs (*.zip);;All files (*)</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>replace</translation>
+    </message>
+    <message>
+        <source>已应用</source>
+        <translation>already applied</translation>
+    </message>
+    <message>
+        <source>冲突：%1</source>
+        <translation>conflict: %1</translation>
+    </message>
+    <message>
+        <source>强制替换：%1</source>
+        <translation>replace anyway: %1</translation>
+    </message>
+    <message>
+        <source>还原</source>
+        <translation>restore</translation>
+    </message>
+    <message>
+        <source>已是原版</source>
+        <translation>already the original</translation>
+    </message>
+    <message>
+        <source>保留：%1</source>
+        <translation>left: %1</translation>
+    </message>
+    <message>
+        <source>应用模组包</source>
+        <translation>Apply Mod Pack</translation>
+    </message>
+    <message>
+        <source>模组包将对以下帧进行操作：</source>
+        <translation>The mod pack will do this to these frames:</translation>
+    </message>
+    <message>
+        <source>资源文件</source>
+        <translation>Archive</translation>
+    </message>
+    <message>
+        <source>数据块</source>
+        <translation>Block</translation>
+    </message>
+    <message>
+        <source>帧</source>
+        <translation>Frame</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>冲突的帧也替换</source>
+        <translation>Replace conflicting frames too</translation>
+    </message>
+    <message>
+        <source>已替换 %1 帧，%2 帧无需改动，%3 帧未改动（冲突）。</source>
+        <translation>%1 frames replaced, %2 needed no change, %3 left as they were (conflicts).</translation>
+    </message>
+    <message>
+        <source>模组包已写出：%1 帧，%2 个资源文件。</source>
+        <translation>Mod pack written: %1 frames from %2 archives.</translation>
+    </message>
+    <message>
+        <source>模组包已写出：%1</source>
+        <translation>Mod pack written: %1</translation>
+    </message>
+    <message>
+        <source>已还原为原版的数据块：%1 个（保存后生效）</source>
+        <translation>Blocks set back to the original: %1 (Save writes them)</translation>
+    </message>
+</context>
+<context>
     <name>tavrel::shell::GoToDialog</name>
     <message>
         <source>输入数值</source>
@@ -803,6 +882,18 @@ About</translation>
     <message>
         <source>停止外部编辑(&amp;T)</source>
         <translation>S&amp;top Outside Editing</translation>
+    </message>
+    <message>
+        <source>导出模组包…</source>
+        <translation>E&amp;xport Mod Pack…</translation>
+    </message>
+    <message>
+        <source>应用模组包…</source>
+        <translation>A&amp;pply Mod Pack…</translation>
+    </message>
+    <message>
+        <source>还原为原版</source>
+        <translation>Set Back to the &amp;Original</translation>
     </message>
     <message>
         <source>最近打开(&amp;J)</source>
