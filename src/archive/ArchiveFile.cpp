@@ -72,6 +72,11 @@ Result<void> OpenArchive(ArchiveIndex& index, const std::filesystem::path& path,
     index.archive_path = path;
     index.archive_name = PathToUtf8(path.filename());
 
+    // Only a regular file is an archive: a FIFO, a device or a folder under an archive's
+    // name is refused before anything about it is changed or anything waits on it.
+    FileStatus named;
+    if (!StatPath(path, named)) return MakeError(ErrnoMessage("cannot open", path));
+    if (!named.regular) return MakeError("not a file: " + PathToUtf8(path));
     // Reading changes nothing, not even the file's mode.
     if (mode == OpenMode::ReadWrite && !MakeOwnerWritable(path))
         return MakeError(ErrnoMessage("cannot open", path));

@@ -59,8 +59,11 @@ int OpenFile(const std::filesystem::path& path, FileAccess access, unsigned mode
         case FileAccess::ReadShared: {
             // The lock belongs to this open file description: a second opener, in another
             // process or this one through a fresh descriptor, is refused.
+            // O_NONBLOCK: a FIFO in the file's place must not hang the open; the caller
+            // refuses what is not a regular file. Reads of a regular file never wait anyway.
             const bool shared = access == FileAccess::ReadShared;
-            const int fd = ::open(path.c_str(), (shared ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+            const int fd =
+                ::open(path.c_str(), (shared ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC);
             if (fd < 0) return -1;
             if (::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
                 const int saved = errno;

@@ -26,7 +26,8 @@ enum class FileAccess {
     // Reading and writing, held against every other opener asking for this access, in this
     // process or another (flock on POSIX, a share mode that denies writers on Windows). The
     // hold ends when the descriptor is closed. A file held this way cannot be replaced on
-    // Windows: close it before RenameOver.
+    // Windows: close it before RenameOver. Like Read, a FIFO never blocks the open (the
+    // held accesses open without waiting; the caller checks that it got a regular file).
     ReadWriteHeld,
     // Reading, held alongside other ReadShared openers against every ReadWriteHeld opener (a
     // shared flock on POSIX, a share mode that denies writers on Windows).
