@@ -41,7 +41,10 @@ bool IsStaleNewFile(const std::string& name, const std::string& archive_name) {
            (name.size() == prefix.size() + 7 && name[prefix.size()] == '.');
 }
 
-void RemoveStaleNewFiles(const fs::path& archive) {
+}  // namespace
+
+void RemoveRebuildLeftovers(const std::filesystem::path& archive_path) {
+    const fs::path archive = ResolveLinks(archive_path);
     const fs::path folder = archive.parent_path().empty() ? fs::path(".") : archive.parent_path();
     const std::string name = PathToUtf8(archive.filename());
     std::error_code ec;
@@ -50,8 +53,6 @@ void RemoveStaleNewFiles(const fs::path& archive) {
         if (IsStaleNewFile(PathToUtf8(entry.filename()), name)) RemoveFile(entry);
     }
 }
-
-}  // namespace
 
 // What a rebuild holds from Begin to Finish.
 struct StagedRebuild::State {
@@ -96,7 +97,7 @@ struct StagedRebuild::State {
                         RebuildFailure::NotRewritable);
         }
         if (!ReadTflag(st.size)) return Stop(ErrnoMessage("cannot read", archive));
-        RemoveStaleNewFiles(archive);
+        RemoveRebuildLeftovers(archive);
         if (!CreateNewFile()) return false;
         copier = std::make_unique<ArchiveCopier>(
             *std::max_element(table.sizes.begin(), table.sizes.end()));

@@ -59,7 +59,9 @@ enum class OpenMode {
 // (0: too short, or neither LINK nor GT1G). An entry table that does not fit in the file, or
 // an entry that runs past its end, leaves entry_count 0 (unrecognised) and sets
 // table_truncated, so no later read goes outside the file. A table the rebuild could not
-// rewrite (block 1 begins inside it) is read, but clears `rewritable`.
+// rewrite (block 1 begins inside it) is read, but clears `rewritable`. Opened ReadWrite, the
+// archive's lock is this process's alone: the left-overs of an interrupted rebuild beside it
+// are removed (RemoveRebuildLeftovers).
 Result<void> OpenArchive(ArchiveIndex& index, const std::filesystem::path& path,
                          OpenMode mode = OpenMode::ReadWrite);
 void CloseArchive(ArchiveIndex& index);

@@ -44,6 +44,11 @@ Result<FileDescriptor, RebuildError> RebuildArchive(const std::filesystem::path&
                                                     const std::filesystem::path& temp_dir,
                                                     const ProgressCallback& progress = {});
 
+// Removes "<archive>.new" and "<archive>.new.XXXXXX" beside the archive (a link resolved as
+// the rebuild resolves it): what an interrupted rebuild left. Call only with the archive's
+// exclusive lock held, so that none of them can belong to a rebuild still running.
+void RemoveRebuildLeftovers(const std::filesystem::path& archive_path);
+
 // The same rebuild taken one block at a time, for a caller that learns the blocks' bytes as
 // it goes (the batch import writes its copies block by block, and the new file grows
 // meanwhile). Begin takes RebuildArchive's first steps (the old file opened and its table
