@@ -82,9 +82,6 @@ Result<void> OpenArchive(ArchiveIndex& index, const std::filesystem::path& path,
     FileStatus named;
     if (!StatPath(path, named)) return MakeError(ErrnoMessage("cannot open", path));
     if (!named.regular) return MakeError("not a file: " + PathToUtf8(path));
-    // Reading changes nothing, not even the file's mode.
-    if (mode == OpenMode::ReadWrite && !MakeOwnerWritable(path))
-        return MakeError(ErrnoMessage("cannot open", path));
     auto file = OpenLocked(path, mode, index.in_use);
     if (!file) return Fail(file.error());
     FileStatus st;

@@ -118,13 +118,15 @@ struct StagedRebuild::State {
     }
 
     // A name of its own (two rebuilds never share one), created afresh, with the old file's
-    // owner and mode where this process may set them.
+    // owner and mode where this process may set them, and writable for its owner: the
+    // archive is rewritten, as a read-only archive always was on Save.
     bool CreateNewFile() {
         const fs::path base = PathFromUtf8(PathToUtf8(archive) + ".new");
         out = FileDescriptor(CreateUniqueFile(base, new_path));
         if (!out.valid()) return Stop(ErrnoMessage("cannot create a new file next to", archive));
         created = true;
         CopyOwnerAndMode(archive, out.get());
+        MakeOwnerWritable(new_path);
         return true;
     }
 

@@ -61,9 +61,10 @@ int OpenFile(const std::filesystem::path& path, FileAccess access, unsigned mode
             // process or this one through a fresh descriptor, is refused.
             // O_NONBLOCK: a FIFO in the file's place must not hang the open; the caller
             // refuses what is not a regular file. Reads of a regular file never wait anyway.
+            // Both are opened for reading: the hold is the flock, and a held archive is only
+            // read (a save writes a new file), so a read-only file stays as it is.
             const bool shared = access == FileAccess::ReadShared;
-            const int fd =
-                ::open(path.c_str(), (shared ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC);
+            const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd < 0) return -1;
             if (::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
                 const int saved = errno;

@@ -103,6 +103,9 @@ int OpenFile(const std::filesystem::path& path, FileAccess access, unsigned) {
         case FileAccess::ReadWriteHeld:
             // Others may read, but nobody else may open it for writing while it is held. A
             // save may still rename a new file over it (FILE_SHARE_DELETE), as on POSIX.
+            // The hold is the write access, which a read-only file refuses: the attribute is
+            // cleared first, as the tool always did on opening an archive.
+            if (!MakeOwnerWritable(path)) return -1;
             return Descriptor(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
                                             FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),

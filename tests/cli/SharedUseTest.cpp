@@ -143,6 +143,27 @@ TEST(SharedUse, SaveKeepsOwnerAndMode) {
     EXPECT_TRUE(g.Copies().empty());
 }
 
+// A read-only archive stays read-only until it is really rewritten: a replace writes only a
+// copy, a restore only deletes copies. The save's new archive is writable for its owner.
+TEST(SharedUse, OnlyARewriteChangesAReadOnlyArchive) {
+    Game g;
+    ASSERT_EQ(chmod(g.archive.c_str(), 0444), 0);
+    auto mode = [&] {
+        struct stat st {};
+        EXPECT_EQ(stat(g.archive.c_str(), &st), 0);
+        return st.st_mode & 07777;
+    };
+    ASSERT_EQ(g.Replace(3, 1).exit_code, 0);
+    EXPECT_EQ(mode(), 0444u);
+    ASSERT_EQ(g.Run("restore").exit_code, 0);
+    EXPECT_EQ(mode(), 0444u);
+    ASSERT_EQ(g.Replace(3, 2).exit_code, 0);
+    const Bytes before = ReadFile(g.archive);
+    ASSERT_EQ(g.Run("save").exit_code, 0);
+    EXPECT_NE(ReadFile(g.archive), before);
+    EXPECT_EQ(mode(), 0644u);
+}
+
 // The game folder renamed after a replace: the archive at its new place takes the copies.
 TEST(SharedUse, MovedGameFolderFindsItsCopies) {
     Game g("Game/RES");

@@ -48,8 +48,10 @@ struct ArchiveIndex {
 };
 
 enum class OpenMode {
-    ReadWrite,  // made writable for its owner, opened read/write with an exclusive lock
-    ReadOnly,   // opened for reading with a shared lock; nothing about the file is changed
+    // Held with an exclusive lock, for reading (a file's mode is left to the rebuild, which
+    // makes the new archive writable for its owner; see FileAccess::ReadWriteHeld)
+    ReadWrite,
+    ReadOnly,  // opened for reading with a shared lock; nothing about the file is changed
 };
 
 // Closes what was open, sets archive_path and archive_name (the file name) from `path`,

@@ -27,9 +27,9 @@ struct RebuildError {
 // Writes the new archive under a name of its own in the archive's folder
 // ("<archive>.new.XXXXXX": header region copied, blocks in table order from the temporary
 // copy DataFileName(block) in temp_dir or from the old file, the old tflag after every block,
-// the table rewritten at 16 or 32), gives it the old file's owner and mode where possible,
-// flushes it, locks it and renames it over the archive in one step. On any failure the old
-// archive and the temporary copies stay as they were and only the file this call created is
+// the table rewritten at 16 or 32), gives it the old file's owner and mode where possible (and
+// owner write), flushes it, locks it and renames it over the archive in one step. On any failure
+// the old archive and the temporary copies stay as they were and only the file this call created is
 // removed. Left-overs of earlier attempts ("<archive>.new", "<archive>.new.XXXXXX") are
 // removed first: call with the archive's lock held (an open ArchiveIndex), so that they
 // cannot belong to a rebuild still running.

@@ -23,9 +23,11 @@ enum class FileAccess {
     Read,
     // Reading, like Read, but a link in the path's last place is refused (errno ELOOP).
     ReadNotLink,
-    // Reading and writing, held against every other opener asking for this access, in this
-    // process or another (flock on POSIX, a share mode that denies writers on Windows). The
-    // hold ends when the descriptor is closed. A file held this way cannot be replaced on
+    // Reading, held against every other opener asking for this access, in this process or
+    // another (an exclusive flock on POSIX; on Windows write access with a share mode that
+    // denies writers, for which a read-only attribute is cleared first; a POSIX file's mode
+    // is left as it is). The hold ends when the descriptor is closed. A file held this way cannot
+    // be replaced on
     // Windows: close it before RenameOver. Like Read, a FIFO never blocks the open (the
     // held accesses open without waiting; the caller checks that it got a regular file).
     ReadWriteHeld,
