@@ -199,7 +199,11 @@ void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress,
     // The copies written before a failure are kept, as a copy written on its own would be.
     written = CommitCopies(s, batch, copies, written_blocks) && written;
     batch.stopped = !written;
-    if (written) {
+    // With nothing to write the archive is left as it is: a rebuild would give other bytes
+    // (gaps and trailing bytes dropped) for the same pictures.
+    batch.archive_untouched =
+        written && written_blocks.empty() && !HasTempCopies(st.archive, s.program_dir, blocks);
+    if (written && !batch.archive_untouched) {
         Status(s, batch, progress, text::kStatusRebuild);
         Position(s, progress, ++batch.progress_done);
         Save(s, batch, report, std::move(staged), staged_temp_dir);

@@ -31,6 +31,12 @@ The export was stopped.</translation>
     </message>
     <message>
         <source>
+没有修改，资源文件保持原样。</source>
+        <translation>
+Nothing changed: the resource file was left as it was.</translation>
+    </message>
+    <message>
+        <source>
 资源文件已重建。</source>
         <translation>
 The resource file was rebuilt.</translation>
