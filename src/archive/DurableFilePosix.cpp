@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "archive/DurableFile.h"
 #include "format/Utf8Path.h"
@@ -289,8 +290,11 @@ FileLock::FileLock(const std::filesystem::path& path)
 
 namespace {
 
-// The process holding a flock on the file with this device and inode, from /proc/locks.
-long LockHolderPid(dev_t device, ino_t inode) {
+// The processes /proc/locks names as holding a flock on the file with this device and inode,
+// this process left out. The table keeps the process that took the lock, even once it has
+// gone and a process that inherited the file holds it.
+std::vector<long> LockHolderPids(dev_t device, ino_t inode) {
+    std::vector<long> pids;
     std::ifstream locks("/proc/locks");
     std::string line;
     while (std::getline(locks, line)) {
@@ -298,30 +302,61 @@ long LockHolderPid(dev_t device, ino_t inode) {
         std::string number, kind, mode, access, where;
         long pid = 0;
         in >> number >> kind;
-        if (kind == "->") in >> kind;  // a waiter, listed under the holder
+        if (kind == "->") continue;  // a waiter, listed under the holder
         in >> mode >> access >> pid >> where;
-        if (kind != "FLOCK" || pid <= 0) continue;
+        if (kind != "FLOCK" || pid <= 0 || pid == ::getpid()) continue;
         unsigned major = 0, minor = 0;
         unsigned long long node = 0;
         if (std::sscanf(where.c_str(), "%x:%x:%llu", &major, &minor, &node) != 3) continue;
-        if (node == inode && major == ::major(device) && minor == ::minor(device) &&
-            pid != ::getpid())
-            return pid;
+        if (node == inode && major == ::major(device) && minor == ::minor(device))
+            pids.push_back(pid);
     }
-    return 0;
+    return pids;
+}
+
+// True when one of the process's descriptors leads to the file: it has the file open now.
+// False when that cannot be seen (another user's process, a process that has gone).
+bool HasFileOpen(long pid, dev_t device, ino_t inode) {
+    bool open = false;
+    VisitFolder("/proc/" + std::to_string(pid) + "/fd", [&](const FolderEntry& entry) {
+        struct stat st {};
+        if (::fstatat(entry.folder, entry.name.c_str(), &st, 0) == 0 && st.st_dev == device &&
+            st.st_ino == inode) {
+            open = true;
+            return false;
+        }
+        return true;
+    });
+    return open;
+}
+
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (const unsigned char c : text) out += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+    return out;
 }
 
 }  // namespace
 
-std::string InUseMessage(const std::filesystem::path& path) {
+FileHolder FindFileHolder(const std::filesystem::path& path) {
     struct stat st {};
-    const long pid = ::stat(path.c_str(), &st) == 0 ? LockHolderPid(st.st_dev, st.st_ino) : 0;
-    if (pid == 0) return "the file is in use by another process";
-    std::string program;
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-    std::getline(comm, program);
-    if (program.empty()) program = "another program";
-    return "the file is in use by " + program + " (process " + std::to_string(pid) + ")";
+    if (::stat(path.c_str(), &st) != 0) return {};
+    for (const long pid : LockHolderPids(st.st_dev, st.st_ino)) {
+        std::string program;
+        std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), program);
+        // Looked at after the name: a process that ended meanwhile (its number perhaps taken
+        // by another) no longer has the file open.
+        if (!HasFileOpen(pid, st.st_dev, st.st_ino)) continue;
+        return {pid, Printable(program)};
+    }
+    return {};
+}
+
+std::string InUseMessage(const std::filesystem::path& path) {
+    const FileHolder holder = FindFileHolder(path);
+    if (holder.pid == 0) return "the file is in use by another program";
+    const std::string program = holder.program.empty() ? "another program" : holder.program;
+    return "the file is in use by " + program + " (process " + std::to_string(holder.pid) + ")";
 }
 
 }  // namespace tavrel

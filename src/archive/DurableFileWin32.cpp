@@ -369,8 +369,11 @@ FileLock::FileLock(const std::filesystem::path& path)
     }
 }
 
+// Windows tells no holder of a file that this program could show for sure.
+FileHolder FindFileHolder(const std::filesystem::path&) { return {}; }
+
 std::string InUseMessage(const std::filesystem::path&) {
-    return "the file is in use by another process";
+    return "the file is in use by another program";
 }
 
 }  // namespace tavrel

@@ -49,7 +49,7 @@ void OpenSelectedArchive(Session& s) {
     if (!OpenArchive(st.archive, st.archive.archive_path, mode)) {
         if (st.archive.in_use) {
             // Which program holds it, so the user knows what to close.
-            s.ui->ShowMessage(text::ForArchiveInUse(InUseMessage(st.archive.archive_path)));
+            s.ui->ShowMessage(text::ForArchiveInUse(FindFileHolder(st.archive.archive_path)));
         } else {
             s.ui->ShowMessage(text::kOpenFailed);
         }

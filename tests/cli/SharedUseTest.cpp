@@ -81,7 +81,7 @@ TEST(SharedUse, SaveKeepsTheArchiveUntilItsCopiesAreDeleted) {
     const Bytes err = ReadFile(result.string() + ".err");
     const std::string err_text(err.begin(), err.end());
     EXPECT_EQ(std::string(code.begin(), code.end()), "1\n") << err_text;
-    EXPECT_NE(err_text.find("in use by tavrel-cli"), std::string::npos) << err_text;
+    EXPECT_NE(err_text.find("该文件正被 tavrel-cli（进程 "), std::string::npos) << err_text;
     EXPECT_TRUE(g.Copies().empty());
     // Asked again afterwards, the replace is kept.
     ASSERT_EQ(g.Replace(4, 2).exit_code, 0);

@@ -157,9 +157,11 @@ private slots:
             << "The export stopped: the pictures it decodes would exceed the limit of 4294967296 "
                "bytes.\n ";
         QTest::newRow("archive in use")
-            << QString::fromStdString(
-                   text::ForArchiveInUse("the file is in use by tavrel-cli (process 42)"))
-            << "The file could not be opened!\nthe file is in use by tavrel-cli (process 42)\n ";
+            << QString::fromStdString(text::ForArchiveInUse({42, "tavrel-cli"}))
+            << "The file could not be opened!\nThe file is in use by tavrel-cli (process 42).\n ";
+        QTest::newRow("archive in use, holder unknown")
+            << QString::fromStdString(text::ForArchiveInUse({42, ""}))
+            << "The file could not be opened!\nThe file is in use by another program.\n ";
         QTest::newRow("unknown text stays") << "/some/path"
                                             << "/some/path";
     }

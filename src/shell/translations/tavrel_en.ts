@@ -517,10 +517,18 @@ About</translation>
     </message>
     <message>
         <source>该文件打开失败！
-%s
+该文件正被 %s（进程 %u）占用
  </source>
         <translation>The file could not be opened!
-%s
+The file is in use by %s (process %u).
+ </translation>
+    </message>
+    <message>
+        <source>该文件打开失败！
+该文件正被其他程序占用
+ </source>
+        <translation>The file could not be opened!
+The file is in use by another program.
  </translation>
     </message>
 </context>

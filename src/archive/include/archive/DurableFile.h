@@ -203,9 +203,18 @@ private:
     FileDescriptor fd_;
 };
 
-// "the file is in use by <program> (process <pid>)" for the process holding a lock on the
-// file at `path`, or "the file is in use by another process" when that cannot be found out
-// (always on Windows).
+// The process holding a lock on a file, as far as it can be told for sure.
+struct FileHolder {
+    long pid = 0;         // 0: not known (another user's process, a gone one, Windows)
+    std::string program;  // its name, printable ASCII only; empty when not known
+};
+// The other process that holds a lock on the file at `path` and has the file open now: never
+// this process, and never a process the lock table names that has since gone (its lock
+// lives on in a process that inherited the file). A process name is anyone's choice, so it
+// is only ever shown as a name, with anything unprintable replaced by '?'.
+FileHolder FindFileHolder(const std::filesystem::path& path);
+// "the file is in use by <program> (process <pid>)" for FindFileHolder(path), or "the file is
+// in use by another program" when no holder is known for sure.
 std::string InUseMessage(const std::filesystem::path& path);
 
 // Test hook: called with a short event name ("claim", "rebuild-written", ...) at the points
