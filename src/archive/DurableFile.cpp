@@ -143,6 +143,17 @@ Result<void> CreateFileExclusively(const std::filesystem::path& path, ByteView b
     return {};
 }
 
+std::string LockRefusal(const std::filesystem::path& path) {
+    const FileHolder holder = FindFileHolder(path);
+    std::string who = "another program";
+    if (holder.pid != 0) {
+        who = (holder.program.empty() ? "a program" : holder.program) + " (process " +
+              std::to_string(holder.pid) + ")";
+    }
+    return PathToUtf8(path) + " is held by " + who + ", which has not let go of it for " +
+           std::to_string(FileLock::kPatience.count() / 1000) + " s";
+}
+
 namespace {
 std::atomic<PauseHook> pause_hook{nullptr};
 }  // namespace

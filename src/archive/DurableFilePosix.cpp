@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "archive/DurableFile.h"
@@ -277,14 +278,21 @@ PathKind KindOf(const std::filesystem::path& path) {
     return PathKind::Other;
 }
 
-FileLock::FileLock(const std::filesystem::path& path)
+FileLock::FileLock(const std::filesystem::path& path, std::chrono::milliseconds patience)
     : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644)) {
-    if (!fd_.valid()) return;
-    while (::flock(fd_.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) {
+    if (!fd_.valid()) {
+        refusal_ = ErrnoMessage("cannot open", path);
+        return;
+    }
+    const auto give_up = std::chrono::steady_clock::now() + patience;
+    while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= give_up) {
+            refusal_ = errno == EWOULDBLOCK ? LockRefusal(path) : ErrnoMessage("cannot lock", path);
             fd_.Close();
             return;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 

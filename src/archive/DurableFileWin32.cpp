@@ -354,18 +354,30 @@ PathKind KindOf(const std::filesystem::path& path) {
     return PathKind::File;
 }
 
-FileLock::FileLock(const std::filesystem::path& path)
+FileLock::FileLock(const std::filesystem::path& path, std::chrono::milliseconds patience)
     : fd_(Descriptor(::CreateFileW(path.wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
                      _O_RDWR)) {
-    if (!fd_.valid()) return;
-    OVERLAPPED whole{};
-    // Blocks until the other holder lets go; released when the handle is closed.
-    if (!::LockFileEx(HandleOf(fd_.get()), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD,
-                      &whole)) {
-        Failed();
-        fd_.Close();
+    if (!fd_.valid()) {
+        refusal_ = ErrnoMessage("cannot open", path);
+        return;
+    }
+    // Tried until the other holder lets go, or patience runs out; released when the handle
+    // is closed.
+    const auto give_up = std::chrono::steady_clock::now() + patience;
+    while (true) {
+        OVERLAPPED whole{};
+        if (::LockFileEx(HandleOf(fd_.get()), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
+                         0, MAXDWORD, MAXDWORD, &whole))
+            return;
+        const bool busy = ::GetLastError() == ERROR_LOCK_VIOLATION;
+        if (!busy || std::chrono::steady_clock::now() >= give_up) {
+            refusal_ = busy ? LockRefusal(path) : (Failed(), ErrnoMessage("cannot lock", path));
+            fd_.Close();
+            return;
+        }
+        ::Sleep(20);
     }
 }
 

@@ -35,9 +35,7 @@ Result<std::uint32_t, SaveError> SaveArchiveFiles(ArchiveIndex& archive,
         ~CloseAtEnd() { CloseArchive(archive); }
     } close_at_end{archive};
     if (!EnsureBlockTempDir(archive, program_dir)) {
-        return Fail(SaveError{SaveFailure::TempDirMissing,
-                              {},
-                              "cannot create " + PathToUtf8(BlockTempDir(archive, program_dir))});
+        return Fail(SaveError{SaveFailure::TempDirMissing, {}, TempDirError(archive, program_dir)});
     }
     // Where a held file cannot be renamed over (Windows), the hold ends just before the
     // rebuild; the new archive is held from the moment it takes the name.

@@ -82,6 +82,12 @@ std::filesystem::path BlockTempPath(const ArchiveIndex& index,
 // is taken. False when no folder could be made or claimed.
 [[nodiscard]] bool EnsureBlockTempDir(const ArchiveIndex& index,
                                       const std::filesystem::path& program_dir);
+// Why temppacks/ cannot be claimed now: its lock is held by another process (which one, as
+// far as is known for sure); "" when the lock is free or there is no temppacks/.
+std::string TempFolderLockRefusal(const std::filesystem::path& program_dir);
+// "cannot create <BlockTempDir>", with TempFolderLockRefusal after it when there is one: the
+// message for an EnsureBlockTempDir that failed.
+std::string TempDirError(const ArchiveIndex& index, const std::filesystem::path& program_dir);
 // Records this archive as the owner of BlockTempDir when that folder exists and holds copies
 // but no valid owner (copies of an older version, a damaged record, an archive that was
 // moved), so a same-named archive elsewhere no longer takes it. Creates nothing otherwise.

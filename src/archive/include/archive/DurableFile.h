@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -193,14 +194,22 @@ PathKind KindOf(const std::filesystem::path& path);
 
 // An exclusive lock on a file (flock on POSIX, LockFileEx on Windows), held until the object
 // goes. `path` is created when missing.
-// Waits for another holder; held only for short operations.
+// Held only for short operations, so a holder that keeps it longer than `patience` (a
+// stopped or hung process) is not waited for: held() is false then, and holder() says who
+// has it.
 class FileLock {
 public:
-    explicit FileLock(const std::filesystem::path& path);
+    static constexpr std::chrono::milliseconds kPatience{5000};
+    explicit FileLock(const std::filesystem::path& path,
+                      std::chrono::milliseconds patience = kPatience);
     bool held() const { return fd_.valid(); }
+    // When not held: "<path> is held by <program> (process <pid>)" or "... by another
+    // program", or why the lock file could not be opened.
+    const std::string& refusal() const { return refusal_; }
 
 private:
     FileDescriptor fd_;
+    std::string refusal_;
 };
 
 // The process holding a lock on a file, as far as it can be told for sure.
@@ -216,6 +225,10 @@ FileHolder FindFileHolder(const std::filesystem::path& path);
 // "the file is in use by <program> (process <pid>)" for FindFileHolder(path), or "the file is
 // in use by another program" when no holder is known for sure.
 std::string InUseMessage(const std::filesystem::path& path);
+
+// "<path> is held by <program> (process <pid>), which has not let go of it for N s": the
+// refusal of a FileLock that ran out of patience.
+std::string LockRefusal(const std::filesystem::path& path);
 
 // Test hook: called with a short event name ("claim", "rebuild-written", ...) at the points
 // where another process could interfere; lets tests play the other process at an exact
