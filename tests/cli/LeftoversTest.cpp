@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "archive/ArchiveIndex.h"
 #include "batch/BatchState.h"
@@ -101,6 +102,29 @@ TEST(Leftovers, CommandsThatHoldTheArchiveClearWhatInterruptedWorkLeft) {
             EXPECT_EQ(ReadFile(folder / "00003.data"), copy);
         }
     }
+}
+
+// A picture export killed while it wrote leaves "<file>.tavrel-part-<process>-<token>-<n>":
+// the next export into that folder removes those of processes that have gone, and leaves
+// a running writer's and the user's own files.
+TEST(Leftovers, ExportClearsSideFilesOfGoneWriters) {
+    Game g;
+    const std::string live =
+        "00003_00001.bmp.tavrel-part-" + std::to_string(getpid()) + "-0123456789ab-1";
+    const std::vector<std::string> gone = {
+        "00001_00001.bmp.tavrel-part-999999999-0123456789ab-7",  // no such process
+        "00002_00001.png.tavrel-part-0123456789ab-3",            // an older version's
+    };
+    const std::vector<std::string> kept = {live, "notes.tavrel-part-mine.txt",
+                                           "x.tavrel-part-12-zz-1"};
+    for (const auto& name : gone) WriteFile(g.out / name, Bytes(10, 1));
+    for (const auto& name : kept) WriteFile(g.out / name, Bytes(10, 1));
+    const test::CliRun run = g.Run(
+        {"export", g.archive.string(), "--out", g.out.string(), "--first", "4", "--last", "4"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    for (const auto& name : gone) EXPECT_FALSE(fs::exists(g.out / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(g.out / name)) << name;
+    EXPECT_TRUE(fs::exists(g.out / "00004_00001.bmp"));
 }
 
 }  // namespace
