@@ -131,7 +131,9 @@ bool ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::ui
 // in place count as done; those of the others as refused. False when not all were.
 bool CommitCopies(Session& s, BatchState& batch, AtomicWriteGroup& copies,
                   const std::vector<WrittenBlock>& written_blocks) {
-    auto committed = copies.Commit();
+    // As one: a kill among the renames leaves the journal, and the next holder of the archive
+    // puts the rest in place, so the batch is pending whole or not at all.
+    auto committed = copies.Commit(CopyCommitJournal(s.state.archive, s.program_dir));
     for (std::size_t i = 0; i < written_blocks.size(); ++i) {
         const WrittenBlock& w = written_blocks[i];
         if (i >= copies.committed()) {

@@ -59,6 +59,7 @@ void OpenSelectedArchive(Session& s) {
         // Copies left without a valid owner become this archive's now, and left-overs of
         // interrupted writes go (the archive's lock keeps every other writer away).
         ClaimBlockTempDir(st.archive, s.program_dir);
+        FinishInterruptedCopies(st.archive, s.program_dir);
         RemoveStaleTempFiles(st.archive, s.program_dir);
     }
     if (const std::string notice = TempFolderNotice(st.archive, s.program_dir); !notice.empty())

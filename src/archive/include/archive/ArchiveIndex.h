@@ -101,6 +101,14 @@ bool HasTempCopies(const ArchiveIndex& index, const std::filesystem::path& progr
 std::vector<std::uint32_t> ListTempCopies(const ArchiveIndex& index,
                                           const std::filesystem::path& program_dir,
                                           std::uint32_t block_count);
+// The journal with which a batch puts its copies in place as one (AtomicWriteGroup::Commit):
+// ".commit" in BlockTempDir.
+std::filesystem::path CopyCommitJournal(const ArchiveIndex& index,
+                                        const std::filesystem::path& program_dir);
+// Puts in place the rest of a batch's copies whose commit was interrupted (FinishCommit on
+// CopyCommitJournal), so that a batch is pending whole or not at all. Call with the
+// archive's lock held, before RemoveStaleTempFiles or DeleteTempCopies clear left-overs.
+void FinishInterruptedCopies(const ArchiveIndex& index, const std::filesystem::path& program_dir);
 // Deletes only the left-overs of interrupted writes. Call with the archive's lock held.
 void RemoveStaleTempFiles(const ArchiveIndex& index, const std::filesystem::path& program_dir);
 

@@ -152,6 +152,11 @@ Result<void> WriteFileAtomically(const std::filesystem::path& path, ByteView byt
 // written) and then renames each over its path, in the order they came. A file appears under
 // its name only once its bytes are on disk. Files not put in place are removed when the group
 // goes.
+// With a journal, the files go in place as one: once all are flushed, the journal (which
+// names each temporary file and its path) is written and flushed, then the files are renamed,
+// then the journal is removed. A process killed among the renames leaves the journal, and
+// FinishCommit, run by the next holder of the same lock, puts the rest in place; killed
+// before the journal, only temporary files remain, which that holder clears as left-overs.
 class AtomicWriteGroup {
 public:
     AtomicWriteGroup() = default;
@@ -161,8 +166,9 @@ public:
 
     // Writes `bytes` under a temporary name; nothing is at `path` yet.
     Result<void> Add(const std::filesystem::path& path, ByteView bytes);
-    // Flushes and renames every added file; stops at the first failure.
-    Result<void> Commit();
+    // Flushes and renames every added file; stops at the first failure. `journal` (optional):
+    // a file name in the folder of the added files, see above.
+    Result<void> Commit(const std::filesystem::path& journal = {});
     // Files put in place by Commit, counted in the order they were added.
     std::size_t committed() const { return committed_; }
     // The temporary name the last added file was written under (empty before the first
@@ -179,6 +185,12 @@ private:
     std::vector<Pending> pending_;
     std::size_t committed_ = 0;
 };
+
+// Completes the Commit whose journal is at `journal`, if one was interrupted: each file it
+// names that still waits under its temporary name (a regular file beside its path, in the
+// journal's folder) is renamed over its path, then the journal is removed. Nothing to do
+// without a journal. Call with the lock held that the committing process held.
+void FinishCommit(const std::filesystem::path& journal);
 
 // Like WriteFileAtomically, but the file is put in place with RenameNew, so it appears only
 // when nothing is at `path` yet: fails with errno EEXIST when something already is.
