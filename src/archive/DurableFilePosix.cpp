@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "archive/DurableFile.h"
+#include "format/SideFiles.h"
 #include "format/Utf8Path.h"
 
 // The file layer on POSIX systems.
@@ -193,18 +194,23 @@ bool SyncFileSystem(const std::filesystem::path&) {
 const bool kHeldFileCanBeReplaced = true;
 
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    if (::rename(from.c_str(), to.c_str()) != 0) return false;
+    ForgetSideFile(from);
+    return true;
 }
 
 bool RenameNew(const std::filesystem::path& from, const std::filesystem::path& to) {
     // link() fails with EEXIST when something is at `to`; rename() would replace it.
     if (::link(from.c_str(), to.c_str()) != 0) return false;
     ::unlink(from.c_str());
+    ForgetSideFile(from);
     return true;
 }
 
 bool RemoveFile(const std::filesystem::path& path) {
-    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return false;
+    ForgetSideFile(path);
+    return true;
 }
 
 bool MakeOwnerWritable(const std::filesystem::path& path) {
@@ -230,6 +236,7 @@ int CreateUniqueFile(const std::filesystem::path& base, std::filesystem::path& c
     // mkstemp makes the file private to its owner; a block copy is as readable as a new file.
     ::fchmod(fd, 0644);
     created = name;
+    RegisterSideFile(created);
     return fd;
 }
 

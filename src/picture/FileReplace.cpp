@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "SideFile.h"
+#include "format/SideFiles.h"
 #include "picture/PictureFile.h"
 
 namespace tavrel {
@@ -95,6 +96,12 @@ bool ReplaceFileWith(const std::filesystem::path& path, std::initializer_list<By
         if (!probe) return false;
     }
     const std::filesystem::path part = SideFileName(path);
+    RegisterSideFile(part);
+    // Forgotten on every way out: renamed into place, or removed.
+    struct Forget {
+        const std::filesystem::path& part;
+        ~Forget() { ForgetSideFile(part); }
+    } forget{part};
     if (!WriteWhole(part, parts)) {
         std::filesystem::remove(part, ec);
         return false;

@@ -262,6 +262,44 @@ TEST(ImportFaults, KilledAnywhereLeavesTheWholeBatchOrNone) {
     EXPECT_GT(ended_old, 0);
     EXPECT_GT(ended_new, 0);
 }
+
+// The names of `folder`'s entries that contain `part`.
+std::vector<std::string> EntriesWith(const fs::path& folder, const std::string& part) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.find(part) != std::string::npos) found.push_back(name);
+    }
+    return found;
+}
+
+// Ctrl+C or SIGTERM while an import has its copies and the new archive half written, or while
+// an export writes a picture: the process removes its side files before it goes. (The signal
+// is sent by the process itself just before its first rename, where those files exist.)
+TEST(StopFaults, InterruptedCommandsRemoveTheirSideFiles) {
+    const std::string preload = std::string("LD_PRELOAD=") + TAVREL_KILL_AT_CALL_LIB;
+    for (const char* signal : {"INT", "TERM"}) {
+        SCOPED_TRACE(signal);
+        const std::string stop =
+            std::string("TAVREL_BEFORE_RENAME=kill -") + signal + " $PPID; sleep 5";
+        ImportFixture f;
+        const CliOutcome import = f.Run("import", {preload, stop});
+        EXPECT_NE(import.exit_code, 0);
+        EXPECT_EQ(EntriesWith(f.dir.path(), ".new."), std::vector<std::string>{});
+        EXPECT_EQ(EntriesWith(f.program, ".data."), std::vector<std::string>{});
+        EXPECT_EQ(ReadFile(f.archive), f.original);
+
+        const fs::path out = f.dir / "out";
+        fs::create_directories(out);
+        const CliOutcome exported = RunCli(f.dir.path(),
+                                           {"--program-dir", f.program.string(), "export",
+                                            f.archive.string(), "--out", out.string()},
+                                           {preload, stop});
+        EXPECT_NE(exported.exit_code, 0);
+        EXPECT_EQ(EntriesWith(out, ".tavrel-part-"), std::vector<std::string>{});
+    }
+}
 #endif
 
 TEST(SaveFaults, FullDiskKeepsTheArchiveAndTheCopies) {
