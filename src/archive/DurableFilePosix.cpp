@@ -1,5 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -372,6 +374,26 @@ std::string InUseMessage(const std::filesystem::path& path) {
     if (holder.pid == 0) return "the file is in use by another program";
     const std::string program = holder.program.empty() ? "another program" : holder.program;
     return "the file is in use by " + program + " (process " + std::to_string(holder.pid) + ")";
+}
+
+void RemoveSideFilesWhenStopped() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+    if (::pthread_sigmask(SIG_BLOCK, &stops, nullptr) != 0) return;
+    try {
+        std::thread([stops] {
+            int signal = 0;
+            while (::sigwait(&stops, &signal) != 0) {
+            }
+            RemoveRegisteredSideFiles();
+            ::signal(signal, SIG_DFL);
+            ::pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
+            ::raise(signal);
+        }).detach();
+    } catch (...) {
+        ::pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);  // no thread: the signals act as ever
+    }
 }
 
 }  // namespace tavrel

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "archive/DurableFile.h"
+#include "format/SideFiles.h"
 #include "format/Utf8Path.h"
 
 // The file layer on Windows. Files are opened with CreateFileW and handed to the C run-time
@@ -387,5 +388,16 @@ FileHolder FindFileHolder(const std::filesystem::path&) { return {}; }
 std::string InUseMessage(const std::filesystem::path&) {
     return "the file is in use by another program";
 }
+
+namespace {
+
+BOOL WINAPI RemoveSideFilesOnConsoleStop(DWORD) {
+    RemoveRegisteredSideFiles();
+    return FALSE;  // then the default: the process ends
+}
+
+}  // namespace
+
+void RemoveSideFilesWhenStopped() { ::SetConsoleCtrlHandler(RemoveSideFilesOnConsoleStop, TRUE); }
 
 }  // namespace tavrel

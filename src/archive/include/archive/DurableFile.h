@@ -242,6 +242,12 @@ std::string InUseMessage(const std::filesystem::path& path);
 // refusal of a FileLock that ran out of patience.
 std::string LockRefusal(const std::filesystem::path& path);
 
+// From now on Ctrl+C, SIGTERM and SIGHUP (on Windows the console's Ctrl+C, Ctrl+Break and
+// close) first remove the side files this process is writing (RemoveRegisteredSideFiles) and
+// then end the process as they would have. POSIX: call first thing in main, before any thread
+// starts: the signals are blocked in every thread and one thread of its own waits for them.
+void RemoveSideFilesWhenStopped();
+
 // Test hook: called with a short event name ("claim", "rebuild-written", ...) at the points
 // where another process could interfere; lets tests play the other process at an exact
 // moment. Never set in the program.

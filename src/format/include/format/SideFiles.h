@@ -10,7 +10,8 @@ namespace tavrel {
 
 void RegisterSideFile(const std::filesystem::path& path);
 void ForgetSideFile(const std::filesystem::path& path);
-// Removes every side file still registered (and forgets them). For the process's last steps.
+// Removes every side file still registered (and forgets them). For the process's last steps:
+// from then on a thread that registers a side file removes it and waits for the end.
 void RemoveRegisteredSideFiles();
 
 }  // namespace tavrel
