@@ -2,6 +2,7 @@
 
 #include "LinkTable.h"
 #include "archive/ArchiveIndex.h"
+#include "archive/ArchiveRebuild.h"
 #include "archive/DurableFile.h"
 #include "format/Utf8Path.h"
 
@@ -36,7 +37,11 @@ Result<FileDescriptor> OpenLocked(const std::filesystem::path& path, OpenMode mo
         FileStatus held;
         if (!StatFile(fd.get(), held)) return MakeError(ErrnoMessage("cannot open", path));
         if (!held.regular) return MakeError("not a file: " + PathToUtf8(path));
-        if (IsFileAt(fd.get(), path)) return fd;
+        if (IsFileAt(fd.get(), path)) {
+            // Held alone: no rebuild of this archive runs, so its side files are left-overs.
+            if (mode == OpenMode::ReadWrite) RemoveRebuildLeftovers(path);
+            return fd;
+        }
     }
     return MakeError(PathToUtf8(path) + " keeps being replaced by another program");
 }
@@ -73,9 +78,11 @@ Result<void> OpenArchive(ArchiveIndex& index, const std::filesystem::path& path,
     index.archive_path = path;
     index.archive_name = PathToUtf8(path.filename());
 
-    // Reading changes nothing, not even the file's mode.
-    if (mode == OpenMode::ReadWrite && !MakeOwnerWritable(path))
-        return MakeError(ErrnoMessage("cannot open", path));
+    // Only a regular file is an archive: a FIFO, a device or a folder under an archive's
+    // name is refused before anything about it is changed or anything waits on it.
+    FileStatus named;
+    if (!StatPath(path, named)) return MakeError(ErrnoMessage("cannot open", path));
+    if (!named.regular) return MakeError("not a file: " + PathToUtf8(path));
     auto file = OpenLocked(path, mode, index.in_use);
     if (!file) return Fail(file.error());
     FileStatus st;

@@ -41,7 +41,10 @@ bool IsStaleNewFile(const std::string& name, const std::string& archive_name) {
            (name.size() == prefix.size() + 7 && name[prefix.size()] == '.');
 }
 
-void RemoveStaleNewFiles(const fs::path& archive) {
+}  // namespace
+
+void RemoveRebuildLeftovers(const std::filesystem::path& archive_path) {
+    const fs::path archive = ResolveLinks(archive_path);
     const fs::path folder = archive.parent_path().empty() ? fs::path(".") : archive.parent_path();
     const std::string name = PathToUtf8(archive.filename());
     std::error_code ec;
@@ -50,8 +53,6 @@ void RemoveStaleNewFiles(const fs::path& archive) {
         if (IsStaleNewFile(PathToUtf8(entry.filename()), name)) RemoveFile(entry);
     }
 }
-
-}  // namespace
 
 // What a rebuild holds from Begin to Finish.
 struct StagedRebuild::State {
@@ -96,7 +97,7 @@ struct StagedRebuild::State {
                         RebuildFailure::NotRewritable);
         }
         if (!ReadTflag(st.size)) return Stop(ErrnoMessage("cannot read", archive));
-        RemoveStaleNewFiles(archive);
+        RemoveRebuildLeftovers(archive);
         if (!CreateNewFile()) return false;
         copier = std::make_unique<ArchiveCopier>(
             *std::max_element(table.sizes.begin(), table.sizes.end()));
@@ -117,13 +118,15 @@ struct StagedRebuild::State {
     }
 
     // A name of its own (two rebuilds never share one), created afresh, with the old file's
-    // owner and mode where this process may set them.
+    // owner and mode where this process may set them, and writable for its owner: the
+    // archive is rewritten, as a read-only archive always was on Save.
     bool CreateNewFile() {
         const fs::path base = PathFromUtf8(PathToUtf8(archive) + ".new");
         out = FileDescriptor(CreateUniqueFile(base, new_path));
         if (!out.valid()) return Stop(ErrnoMessage("cannot create a new file next to", archive));
         created = true;
         CopyOwnerAndMode(archive, out.get());
+        MakeOwnerWritable(new_path);
         return true;
     }
 

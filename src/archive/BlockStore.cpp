@@ -341,3 +341,21 @@ void RemoveStaleTempFiles(const ArchiveIndex& index, const std::filesystem::path
 }
 
 }  // namespace tavrel
+
+namespace tavrel {
+
+std::string TempFolderLockRefusal(const std::filesystem::path& program_dir) {
+    const fs::path root = program_dir / kTempRootName;
+    if (KindOf(root) != PathKind::Directory) return {};
+    const FileLock lock(root / kLockFileName, std::chrono::milliseconds(0));
+    return lock.held() ? std::string() : lock.refusal();
+}
+
+std::string TempDirError(const ArchiveIndex& index, const std::filesystem::path& program_dir) {
+    std::string error = "cannot create " + PathToUtf8(BlockTempDir(index, program_dir));
+    if (const std::string refusal = TempFolderLockRefusal(program_dir); !refusal.empty())
+        error += ": " + refusal;
+    return error;
+}
+
+}  // namespace tavrel

@@ -3,8 +3,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "format/Utf8Path.h"
 
@@ -112,10 +114,43 @@ Result<void> AtomicWriteGroup::Add(const std::filesystem::path& path, ByteView b
     return {};
 }
 
-Result<void> AtomicWriteGroup::Commit() {
+namespace {
+
+constexpr std::string_view kJournalMagic = "tavrel-commit 1\n";
+
+// The journal's text: the magic, then each temporary file and its path as UTF-8, each ended
+// by a zero byte.
+Bytes JournalText(
+    const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& files) {
+    std::string text(kJournalMagic);
+    for (const auto& [written, path] : files) {
+        text += PathToUtf8(written);
+        text += '\0';
+        text += PathToUtf8(path);
+        text += '\0';
+    }
+    return Bytes(text.begin(), text.end());
+}
+
+}  // namespace
+
+Result<void> AtomicWriteGroup::Commit(const std::filesystem::path& journal) {
     if (committed_ == pending_.size()) return {};
     if (kCanSyncFileSystem && !SyncFileSystem(pending_[committed_].written))
         return MakeError(ErrnoMessage("cannot flush", pending_[committed_].written));
+    if (!journal.empty()) {
+        std::vector<std::pair<std::filesystem::path, std::filesystem::path>> files;
+        for (std::size_t i = committed_; i < pending_.size(); ++i)
+            files.emplace_back(pending_[i].written, pending_[i].path);
+        const Bytes text = JournalText(files);
+        if (auto written = WriteFileAtomically(journal, text); !written) return written;
+    }
+    struct RemoveJournal {
+        const std::filesystem::path& journal;
+        ~RemoveJournal() {
+            if (!journal.empty()) RemoveFile(journal);
+        }
+    } remove_journal{journal};
     std::filesystem::path last_folder;
     for (; committed_ < pending_.size(); ++committed_) {
         const Pending& file = pending_[committed_];
@@ -130,6 +165,36 @@ Result<void> AtomicWriteGroup::Commit() {
     return {};
 }
 
+void FinishCommit(const std::filesystem::path& journal) {
+    const std::optional<Bytes> text = ReadSmallFile(journal, std::size_t{64} << 20);
+    if (!text) return;
+    const std::string all(text->begin(), text->end());
+    if (all.compare(0, kJournalMagic.size(), kJournalMagic) == 0) {
+        std::vector<std::string> names;
+        for (std::size_t from = kJournalMagic.size(); from < all.size();) {
+            const std::size_t end = all.find('\0', from);
+            if (end == std::string::npos) break;
+            names.push_back(all.substr(from, end - from));
+            from = end + 1;
+        }
+        const std::filesystem::path folder = journal.parent_path();
+        for (std::size_t i = 0; i + 1 < names.size(); i += 2) {
+            const std::filesystem::path written = PathFromUtf8(names[i]);
+            const std::filesystem::path path = PathFromUtf8(names[i + 1]);
+            // Only "<path>.<unique>" beside its path in the journal's own folder: a damaged
+            // or foreign journal moves nothing anywhere else.
+            const std::string prefix = PathToUtf8(path.filename()) + ".";
+            const std::string name = PathToUtf8(written.filename());
+            if (written.parent_path() != folder || path.parent_path() != folder ||
+                name.compare(0, prefix.size(), prefix) != 0 || KindOf(written) != PathKind::File)
+                continue;
+            RenameOver(written, path);
+        }
+        SyncDirectory(folder);
+    }
+    RemoveFile(journal);
+}
+
 Result<void> CreateFileExclusively(const std::filesystem::path& path, ByteView bytes) {
     auto name = WriteSideFile(path, bytes);
     if (!name) return Fail(name.error());
@@ -141,6 +206,17 @@ Result<void> CreateFileExclusively(const std::filesystem::path& path, ByteView b
     if (!placed) return MakeError(std::move(error));
     SyncDirectory(path.parent_path());
     return {};
+}
+
+std::string LockRefusal(const std::filesystem::path& path) {
+    const FileHolder holder = FindFileHolder(path);
+    std::string who = "another program";
+    if (holder.pid != 0) {
+        who = (holder.program.empty() ? "a program" : holder.program) + " (process " +
+              std::to_string(holder.pid) + ")";
+    }
+    return PathToUtf8(path) + " is held by " + who + ", which has not let go of it for " +
+           std::to_string(FileLock::kPatience.count() / 1000) + " s";
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -12,8 +14,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "archive/DurableFile.h"
+#include "format/SideFiles.h"
 #include "format/Utf8Path.h"
 
 // The file layer on POSIX systems.
@@ -61,8 +66,12 @@ int OpenFile(const std::filesystem::path& path, FileAccess access, unsigned mode
         case FileAccess::ReadShared: {
             // The lock belongs to this open file description: a second opener, in another
             // process or this one through a fresh descriptor, is refused.
+            // O_NONBLOCK: a FIFO in the file's place must not hang the open; the caller
+            // refuses what is not a regular file. Reads of a regular file never wait anyway.
+            // Both are opened for reading: the hold is the flock, and a held archive is only
+            // read (a save writes a new file), so a read-only file stays as it is.
             const bool shared = access == FileAccess::ReadShared;
-            const int fd = ::open(path.c_str(), (shared ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+            const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd < 0) return -1;
             if (::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
                 const int saved = errno;
@@ -189,18 +198,23 @@ bool SyncFileSystem(const std::filesystem::path&) {
 const bool kHeldFileCanBeReplaced = true;
 
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    if (::rename(from.c_str(), to.c_str()) != 0) return false;
+    ForgetSideFile(from);
+    return true;
 }
 
 bool RenameNew(const std::filesystem::path& from, const std::filesystem::path& to) {
     // link() fails with EEXIST when something is at `to`; rename() would replace it.
     if (::link(from.c_str(), to.c_str()) != 0) return false;
     ::unlink(from.c_str());
+    ForgetSideFile(from);
     return true;
 }
 
 bool RemoveFile(const std::filesystem::path& path) {
-    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return false;
+    ForgetSideFile(path);
+    return true;
 }
 
 bool MakeOwnerWritable(const std::filesystem::path& path) {
@@ -226,6 +240,7 @@ int CreateUniqueFile(const std::filesystem::path& base, std::filesystem::path& c
     // mkstemp makes the file private to its owner; a block copy is as readable as a new file.
     ::fchmod(fd, 0644);
     created = name;
+    RegisterSideFile(created);
     return fd;
 }
 
@@ -274,21 +289,31 @@ PathKind KindOf(const std::filesystem::path& path) {
     return PathKind::Other;
 }
 
-FileLock::FileLock(const std::filesystem::path& path)
+FileLock::FileLock(const std::filesystem::path& path, std::chrono::milliseconds patience)
     : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644)) {
-    if (!fd_.valid()) return;
-    while (::flock(fd_.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) {
+    if (!fd_.valid()) {
+        refusal_ = ErrnoMessage("cannot open", path);
+        return;
+    }
+    const auto give_up = std::chrono::steady_clock::now() + patience;
+    while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= give_up) {
+            refusal_ = errno == EWOULDBLOCK ? LockRefusal(path) : ErrnoMessage("cannot lock", path);
             fd_.Close();
             return;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 
 namespace {
 
-// The process holding a flock on the file with this device and inode, from /proc/locks.
-long LockHolderPid(dev_t device, ino_t inode) {
+// The processes /proc/locks names as holding a flock on the file with this device and inode,
+// this process left out. The table keeps the process that took the lock, even once it has
+// gone and a process that inherited the file holds it.
+std::vector<long> LockHolderPids(dev_t device, ino_t inode) {
+    std::vector<long> pids;
     std::ifstream locks("/proc/locks");
     std::string line;
     while (std::getline(locks, line)) {
@@ -296,30 +321,81 @@ long LockHolderPid(dev_t device, ino_t inode) {
         std::string number, kind, mode, access, where;
         long pid = 0;
         in >> number >> kind;
-        if (kind == "->") in >> kind;  // a waiter, listed under the holder
+        if (kind == "->") continue;  // a waiter, listed under the holder
         in >> mode >> access >> pid >> where;
-        if (kind != "FLOCK" || pid <= 0) continue;
+        if (kind != "FLOCK" || pid <= 0 || pid == ::getpid()) continue;
         unsigned major = 0, minor = 0;
         unsigned long long node = 0;
         if (std::sscanf(where.c_str(), "%x:%x:%llu", &major, &minor, &node) != 3) continue;
-        if (node == inode && major == ::major(device) && minor == ::minor(device) &&
-            pid != ::getpid())
-            return pid;
+        if (node == inode && major == ::major(device) && minor == ::minor(device))
+            pids.push_back(pid);
     }
-    return 0;
+    return pids;
+}
+
+// True when one of the process's descriptors leads to the file: it has the file open now.
+// False when that cannot be seen (another user's process, a process that has gone).
+bool HasFileOpen(long pid, dev_t device, ino_t inode) {
+    bool open = false;
+    VisitFolder("/proc/" + std::to_string(pid) + "/fd", [&](const FolderEntry& entry) {
+        struct stat st {};
+        if (::fstatat(entry.folder, entry.name.c_str(), &st, 0) == 0 && st.st_dev == device &&
+            st.st_ino == inode) {
+            open = true;
+            return false;
+        }
+        return true;
+    });
+    return open;
+}
+
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (const unsigned char c : text) out += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+    return out;
 }
 
 }  // namespace
 
-std::string InUseMessage(const std::filesystem::path& path) {
+FileHolder FindFileHolder(const std::filesystem::path& path) {
     struct stat st {};
-    const long pid = ::stat(path.c_str(), &st) == 0 ? LockHolderPid(st.st_dev, st.st_ino) : 0;
-    if (pid == 0) return "the file is in use by another process";
-    std::string program;
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-    std::getline(comm, program);
-    if (program.empty()) program = "another program";
-    return "the file is in use by " + program + " (process " + std::to_string(pid) + ")";
+    if (::stat(path.c_str(), &st) != 0) return {};
+    for (const long pid : LockHolderPids(st.st_dev, st.st_ino)) {
+        std::string program;
+        std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), program);
+        // Looked at after the name: a process that ended meanwhile (its number perhaps taken
+        // by another) no longer has the file open.
+        if (!HasFileOpen(pid, st.st_dev, st.st_ino)) continue;
+        return {pid, Printable(program)};
+    }
+    return {};
+}
+
+std::string InUseMessage(const std::filesystem::path& path) {
+    const FileHolder holder = FindFileHolder(path);
+    if (holder.pid == 0) return "the file is in use by another program";
+    const std::string program = holder.program.empty() ? "another program" : holder.program;
+    return "the file is in use by " + program + " (process " + std::to_string(holder.pid) + ")";
+}
+
+void RemoveSideFilesWhenStopped() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+    if (::pthread_sigmask(SIG_BLOCK, &stops, nullptr) != 0) return;
+    try {
+        std::thread([stops] {
+            int signal = 0;
+            while (::sigwait(&stops, &signal) != 0) {
+            }
+            RemoveRegisteredSideFiles();
+            ::signal(signal, SIG_DFL);
+            ::pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
+            ::raise(signal);
+        }).detach();
+    } catch (...) {
+        ::pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);  // no thread: the signals act as ever
+    }
 }
 
 }  // namespace tavrel

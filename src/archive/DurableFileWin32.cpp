@@ -8,6 +8,7 @@
 #include <string>
 
 #include "archive/DurableFile.h"
+#include "format/SideFiles.h"
 #include "format/Utf8Path.h"
 
 // The file layer on Windows. Files are opened with CreateFileW and handed to the C run-time
@@ -103,6 +104,9 @@ int OpenFile(const std::filesystem::path& path, FileAccess access, unsigned) {
         case FileAccess::ReadWriteHeld:
             // Others may read, but nobody else may open it for writing while it is held. A
             // save may still rename a new file over it (FILE_SHARE_DELETE), as on POSIX.
+            // The hold is the write access, which a read-only file refuses: the attribute is
+            // cleared first, as the tool always did on opening an archive.
+            if (!MakeOwnerWritable(path)) return -1;
             return Descriptor(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
                                             FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
@@ -354,23 +358,49 @@ PathKind KindOf(const std::filesystem::path& path) {
     return PathKind::File;
 }
 
-FileLock::FileLock(const std::filesystem::path& path)
+FileLock::FileLock(const std::filesystem::path& path, std::chrono::milliseconds patience)
     : fd_(Descriptor(::CreateFileW(path.wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
                      _O_RDWR)) {
-    if (!fd_.valid()) return;
-    OVERLAPPED whole{};
-    // Blocks until the other holder lets go; released when the handle is closed.
-    if (!::LockFileEx(HandleOf(fd_.get()), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD,
-                      &whole)) {
-        Failed();
-        fd_.Close();
+    if (!fd_.valid()) {
+        refusal_ = ErrnoMessage("cannot open", path);
+        return;
+    }
+    // Tried until the other holder lets go, or patience runs out; released when the handle
+    // is closed.
+    const auto give_up = std::chrono::steady_clock::now() + patience;
+    while (true) {
+        OVERLAPPED whole{};
+        if (::LockFileEx(HandleOf(fd_.get()), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
+                         0, MAXDWORD, MAXDWORD, &whole))
+            return;
+        const bool busy = ::GetLastError() == ERROR_LOCK_VIOLATION;
+        if (!busy || std::chrono::steady_clock::now() >= give_up) {
+            refusal_ = busy ? LockRefusal(path) : (Failed(), ErrnoMessage("cannot lock", path));
+            fd_.Close();
+            return;
+        }
+        ::Sleep(20);
     }
 }
 
+// Windows tells no holder of a file that this program could show for sure.
+FileHolder FindFileHolder(const std::filesystem::path&) { return {}; }
+
 std::string InUseMessage(const std::filesystem::path&) {
-    return "the file is in use by another process";
+    return "the file is in use by another program";
 }
+
+namespace {
+
+BOOL WINAPI RemoveSideFilesOnConsoleStop(DWORD) {
+    RemoveRegisteredSideFiles();
+    return FALSE;  // then the default: the process ends
+}
+
+}  // namespace
+
+void RemoveSideFilesWhenStopped() { ::SetConsoleCtrlHandler(RemoveSideFilesOnConsoleStop, TRUE); }
 
 }  // namespace tavrel

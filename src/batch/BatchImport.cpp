@@ -133,7 +133,9 @@ bool ImportBlock(Session& s, BatchState& batch, BatchProgress& progress, std::ui
 // in place count as done; those of the others as refused. False when not all were.
 bool CommitCopies(Session& s, BatchState& batch, AtomicWriteGroup& copies,
                   const std::vector<WrittenBlock>& written_blocks) {
-    auto committed = copies.Commit();
+    // As one: a kill among the renames leaves the journal, and the next holder of the archive
+    // puts the rest in place, so the batch is pending whole or not at all.
+    auto committed = copies.Commit(CopyCommitJournal(s.state.archive, s.program_dir));
     for (std::size_t i = 0; i < written_blocks.size(); ++i) {
         const WrittenBlock& w = written_blocks[i];
         if (i >= copies.committed()) {
@@ -204,7 +206,11 @@ void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress,
     // The copies written before a failure are kept, as a copy written on its own would be.
     written = CommitCopies(s, batch, copies, written_blocks) && written;
     batch.stopped = !written;
-    if (written) {
+    // With nothing to write the archive is left as it is: a rebuild would give other bytes
+    // (gaps and trailing bytes dropped) for the same pictures.
+    batch.archive_untouched =
+        written && written_blocks.empty() && !HasTempCopies(st.archive, s.program_dir, blocks);
+    if (written && !batch.archive_untouched) {
         Status(s, batch, progress, text::kStatusRebuild);
         Position(s, progress, ++batch.progress_done);
         Save(s, batch, report, written_blocks, std::move(staged), staged_temp_dir);

@@ -82,6 +82,7 @@ void OpenBatch(Session& s, BatchState& batch, BatchMode mode) {
     batch.frames_unchanged = 0;
     batch.frames_refused = 0;
     batch.rebuild_ok = false;
+    batch.archive_untouched = false;
     batch.reencoded_blocks = 0;
     batch.refused_files.clear();
     if (mode == BatchMode::Import) {

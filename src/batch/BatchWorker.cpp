@@ -5,6 +5,8 @@
 #include "UiThread.h"
 #include "batch/BatchState.h"
 #include "browse/Browsing.h"
+#include "format/Utf8Path.h"
+#include "picture/PictureFile.h"
 
 namespace tavrel {
 
@@ -25,6 +27,8 @@ void RunBatchExport(Session& s, BatchState& batch, BatchProgress& progress,
                     const ProgressCallback& report) {
     BrowseState& st = s.state;
     if (st.block_count == 0 || batch.first_block == 0) return;
+    // Side files an earlier export left when it was killed go before this one writes.
+    RemoveStalePictureSideFiles(PathFromUtf8(batch.picture_dir));
     batch.progress_total = static_cast<std::int32_t>(batch.last_block - batch.first_block + 1);
     batch.progress_done = 0;
     SetRange(s, progress, batch.progress_total);

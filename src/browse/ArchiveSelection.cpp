@@ -49,7 +49,7 @@ void OpenSelectedArchive(Session& s) {
     if (!OpenArchive(st.archive, st.archive.archive_path, mode)) {
         if (st.archive.in_use) {
             // Which program holds it, so the user knows what to close.
-            s.ui->ShowMessage(text::ForArchiveInUse(InUseMessage(st.archive.archive_path)));
+            s.ui->ShowMessage(text::ForArchiveInUse(FindFileHolder(st.archive.archive_path)));
         } else {
             s.ui->ShowMessage(text::kOpenFailed);
         }
@@ -59,6 +59,7 @@ void OpenSelectedArchive(Session& s) {
         // Copies left without a valid owner become this archive's now, and left-overs of
         // interrupted writes go (the archive's lock keeps every other writer away).
         ClaimBlockTempDir(st.archive, s.program_dir);
+        FinishInterruptedCopies(st.archive, s.program_dir);
         RemoveStaleTempFiles(st.archive, s.program_dir);
     }
     if (const std::string notice = TempFolderNotice(st.archive, s.program_dir); !notice.empty())

@@ -1,3 +1,7 @@
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
 #include "browse/Messages.h"
 
 namespace tavrel::text {
@@ -57,8 +61,12 @@ std::string ForRebuildError(const RebuildError& error) {
     return std::string(kSaveFailed) + error.detail;
 }
 
-std::string ForArchiveInUse(const std::string& who) {
-    return std::string("该文件打开失败！\n") + who + "\n ";
+std::string ForArchiveInUse(const FileHolder& holder) {
+    if (holder.pid == 0 || holder.program.empty()) return kArchiveInUseUnknown;
+    std::vector<char> text(std::strlen(kArchiveInUseFormat) + holder.program.size() + 24);
+    std::snprintf(text.data(), text.size(), kArchiveInUseFormat, holder.program.c_str(),
+                  static_cast<unsigned>(holder.pid));
+    return text.data();
 }
 
 }  // namespace tavrel::text

@@ -22,7 +22,7 @@ Result<void> WriteModifiedBlock(Session& s, AtomicWriteGroup* group) {
     }
     const ArchiveIndex& owner = same ? st.archive : other;
     if (!EnsureBlockTempDir(owner, s.program_dir))
-        return MakeError("cannot create " + PathToUtf8(BlockTempDir(owner, s.program_dir)));
+        return MakeError(TempDirError(owner, s.program_dir));
     const auto copy = BlockTempPath(owner, s.program_dir, st.tree_block);
     if (!st.tree_from_temp && KindOf(copy) != PathKind::Missing) {
         // The earlier change held in that copy would be lost.

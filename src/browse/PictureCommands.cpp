@@ -98,6 +98,7 @@ void ExportPicture(Session& s) {
     // A name without the chosen format's extension gets it: "a" and "a.png" become "a.bmp"
     // and "a.png.bmp" with the BMP filter, "a.png" stays with the PNG filter.
     const std::filesystem::path path = WithPictureExtension(chosen->path, chosen->format);
+    RemoveStalePictureSideFiles(path.parent_path());
     if (!picture || !WritePictureFile(path, chosen->format, *picture, info.pixel_class,
                                       LeafTopLevel(*leaf, info))) {
         s.ui->ShowMessage(text::kExportFailed);

@@ -63,10 +63,8 @@ Result<std::uint32_t, SaveError> SaveArchiveFiles(
         ~CloseAtEnd() { CloseArchive(archive); }
     } close_at_end{archive};
     if (!EnsureBlockTempDir(archive, program_dir)) {
-        return Fail(SaveError{SaveFailure::TempDirMissing,
-                              {},
-                              "cannot create " + PathToUtf8(BlockTempDir(archive, program_dir)),
-                              {}});
+        return Fail(
+            SaveError{SaveFailure::TempDirMissing, {}, TempDirError(archive, program_dir), {}});
     }
     if (auto bad = BadCopies(archive, program_dir, block_count, check); !bad.empty()) {
         std::string detail = Lines(bad);

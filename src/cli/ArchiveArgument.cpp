@@ -17,9 +17,10 @@ int OpenArchiveArgument(ArchiveIndex& index, const std::string& argument, OpenMo
         std::fprintf(stderr, "%s\n", text::kArchivePathWrong);
         return kFatal;
     }
-    if (!OpenArchive(index, path, mode)) {
+    if (const auto opened = OpenArchive(index, path, mode); !opened) {
         std::fprintf(stderr, "%s\n", text::kOpenFailed);
-        if (index.in_use) std::fprintf(stderr, "%s\n", InUseMessage(path).c_str());
+        std::fprintf(stderr, "%s\n",
+                     index.in_use ? InUseMessage(path).c_str() : ErrorText(opened).c_str());
         return kFatal;
     }
     if (index.entry_count == 0) {

@@ -36,9 +36,9 @@ struct FramesArgs : Args {
 int RunFrames(const FramesArgs& args);
 
 // export ARCHIVE --out DIR [--first A] [--last B] [--format bmp|png|dds]
-// [--max-output BYTES]. A and B are integer texts, read with the batch export's own range
-// rules (the last block when B is missing). BYTES bounds the picture bytes the export decodes
-// (the batch's own limit when missing).
+// [--max-output BYTES]. A and B are integer texts (the last block when B is missing); a
+// number outside 1..block count, or A > B, is wrong usage. BYTES bounds the picture bytes the
+// export decodes (the batch's own limit when missing).
 struct ExportArgs : Args {
     std::string archive;
     std::string out;

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "CliCommand.h"
+#include "archive/DurableFile.h"
 #include "format/Utf8Path.h"
 
 // The entry point on Windows takes the wide command line, so no argument passes through the
 // ANSI code page, and hands it on as UTF-8. Output is UTF-8 bytes as they are: the console
 // shows them as UTF-8 and redirected output is byte for byte what Linux writes (no "\r\n").
 int wmain(int argc, wchar_t** argv) {
+    tavrel::RemoveSideFilesWhenStopped();
     ::SetConsoleOutputCP(CP_UTF8);
     ::_setmode(::_fileno(stdout), _O_BINARY);
     ::_setmode(::_fileno(stderr), _O_BINARY);

@@ -1,8 +1,9 @@
 // tavrel-cli import ARCHIVE --from DIR
 // The batch import: every file DIR/<block>_<frame>.bmp (or .png, .dds; five digits each)
-// replaces its frame, and the archive is rebuilt. Prints how many frames were unchanged (the
-// file gave back the stored entry), changed and refused. Exit 3 when some files were refused
-// (each message on stderr, and at the end the name of each file refused).
+// replaces its frame, and the archive is rebuilt (left as it is when no frame changed and no
+// copy was pending). Prints how many frames were unchanged (the file gave back the stored
+// entry), changed and refused. Exit 3 when some files were refused (each message on stderr,
+// and at the end the name of each file refused).
 #include <cstdio>
 
 #include "CliCommand.h"
@@ -42,6 +43,10 @@ int RunImport(const ImportArgs& args) {
         std::printf(
             "the import stopped before the rebuild: the archive is unchanged, the "
             "replaced frames stay in temporary copies until save or restore\n");
+    }
+    if (batch.archive_untouched) {
+        std::printf("nothing changed: %s is left as it was\n", args.archive.c_str());
+        return batch.frames_refused != 0 ? kRefused : kOk;
     }
     if (!batch.rebuild_ok) return kFatal;
     return batch.frames_refused != 0 ? kRefused : kOk;

@@ -84,9 +84,10 @@ int RunInfo(const InfoArgs& args) {
     ArchiveIndex index;
     // Reading only: the archive's mode and the program folder stay as they are.
     const std::filesystem::path archive = PathFromUtf8(args.archive);
-    if (!OpenArchive(index, archive, OpenMode::ReadOnly)) {
+    if (const auto opened = OpenArchive(index, archive, OpenMode::ReadOnly); !opened) {
         std::fprintf(stderr, "%s\n", text::kOpenFailed);
-        if (index.in_use) std::fprintf(stderr, "%s\n", InUseMessage(archive).c_str());
+        std::fprintf(stderr, "%s\n",
+                     index.in_use ? InUseMessage(archive).c_str() : ErrorText(opened).c_str());
         return kFatal;
     }
     if (const std::string notice = TempFolderNotice(index, args.program_dir); !notice.empty())

@@ -13,6 +13,7 @@ int RunRestore(const RestoreArgs& args) {
     if (int code = OpenArchiveArgument(index, args.archive, OpenMode::ReadWrite); code != kOk)
         return code;
     ClaimBlockTempDir(index, args.program_dir);
+    FinishInterruptedCopies(index, args.program_dir);  // its journal goes with it
     const auto deleted = DeleteTempCopies(index, args.program_dir, index.entry_count);
     CloseArchive(index);
     if (!deleted) {

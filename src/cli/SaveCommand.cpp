@@ -22,6 +22,7 @@ int RunSave(const SaveArgs& args) {
     ClaimBlockTempDir(index, args.program_dir);
     if (const std::string notice = TempFolderNotice(index, args.program_dir); !notice.empty())
         std::fprintf(stderr, "%s\n", notice.c_str());
+    FinishInterruptedCopies(index, args.program_dir);
     RemoveStaleTempFiles(index, args.program_dir);
     if (!HasTempCopies(index, args.program_dir, index.entry_count)) {
         std::printf("no temporary copies: %s is unchanged\n",

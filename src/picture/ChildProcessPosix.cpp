@@ -82,11 +82,21 @@ ChildResult RunChild(const std::filesystem::path& program,
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    // The program starts with no signal blocked and every one at its default, whatever this
+    // process blocks for itself (the command line waits for Ctrl+C on a thread of its own).
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0) return {};
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    if (posix_spawn(&pid, program_text.c_str(), actions.get(), nullptr, argv.data(), environ) !=
-        0) {
-        return {};
-    }
+    const int spawned =
+        posix_spawn(&pid, program_text.c_str(), actions.get(), &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) return {};
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     auto pause = std::chrono::milliseconds(2);
     int status = 0;

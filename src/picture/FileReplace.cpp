@@ -4,17 +4,26 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
+#include <vector>
+
+#include "SideFile.h"
+#include "format/SideFiles.h"
+#include "picture/PictureFile.h"
 
 namespace tavrel {
 namespace {
 
-// A token drawn once per process, and a number per call: no other process or call uses the
-// same side-file name.
+constexpr const char* kPartMark = ".tavrel-part-";
+
+// The process's number, a token drawn once per process, and a number per call: no other
+// process or call uses the same side-file name, and the name tells whose it is.
 std::filesystem::path SideFileName(const std::filesystem::path& path) {
     static const std::string token = [] {
         std::uint64_t value = 0;
@@ -32,8 +41,35 @@ std::filesystem::path SideFileName(const std::filesystem::path& path) {
     }();
     static std::atomic<std::uint64_t> count{0};
     std::filesystem::path part = path;
-    part += ".tavrel-part-" + token + "-" + std::to_string(++count);
+    part += kPartMark + std::to_string(detail::ProcessNumber()) + "-" + token + "-" +
+            std::to_string(++count);
     return part;
+}
+
+bool AllOf(const std::string& text, const char* characters, std::size_t min, std::size_t max) {
+    return text.size() >= min && text.size() <= max &&
+           text.find_first_not_of(characters) == std::string::npos;
+}
+
+// The writer of a side file from what follows ".tavrel-part-" in its name: its process's
+// number for "<process>-<token>-<n>", 0 for an older version's "<token>-<n>", nothing for a
+// name of another shape (a file of the user's, left alone).
+std::optional<unsigned long> SideFileWriter(const std::string& rest) {
+    constexpr const char* kDigits = "0123456789";
+    constexpr const char* kHex = "0123456789abcdef";
+    std::vector<std::string> fields;
+    for (std::size_t from = 0;;) {
+        const std::size_t dash = rest.find('-', from);
+        fields.push_back(rest.substr(from, dash - from));
+        if (dash == std::string::npos) break;
+        from = dash + 1;
+    }
+    if (fields.size() == 2 && AllOf(fields[0], kHex, 12, 12) && AllOf(fields[1], kDigits, 1, 20))
+        return 0;
+    if (fields.size() == 3 && AllOf(fields[0], kDigits, 1, 9) && AllOf(fields[1], kHex, 12, 12) &&
+        AllOf(fields[2], kDigits, 1, 20))
+        return std::stoul(fields[0]);
+    return std::nullopt;
 }
 
 bool WriteWhole(const std::filesystem::path& path, std::initializer_list<ByteView> parts) {
@@ -60,7 +96,18 @@ bool ReplaceFileWith(const std::filesystem::path& path, std::initializer_list<By
         if (!probe) return false;
     }
     const std::filesystem::path part = SideFileName(path);
+    RegisterSideFile(part);
+    // Forgotten on every way out: renamed into place, or removed.
+    struct Forget {
+        const std::filesystem::path& part;
+        ~Forget() { ForgetSideFile(part); }
+    } forget{part};
     if (!WriteWhole(part, parts)) {
+        std::filesystem::remove(part, ec);
+        return false;
+    }
+    // On disk before it takes the name: a power cut never leaves an empty file there.
+    if (!detail::SyncFileAt(part)) {
         std::filesystem::remove(part, ec);
         return false;
     }
@@ -69,7 +116,23 @@ bool ReplaceFileWith(const std::filesystem::path& path, std::initializer_list<By
         std::filesystem::remove(part, ec);
         return false;
     }
+    detail::SyncFolderOf(path);
     return true;
+}
+
+void RemoveStalePictureSideFiles(const std::filesystem::path& folder) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::size_t mark = name.rfind(kPartMark);
+        if (mark == std::string::npos) continue;
+        const std::optional<unsigned long> writer =
+            SideFileWriter(name.substr(mark + std::strlen(kPartMark)));
+        if (!writer || (*writer != 0 && detail::ProcessExists(*writer))) continue;
+        std::error_code ignored;
+        if (it->is_regular_file(ignored)) std::filesystem::remove(it->path(), ignored);
+    }
 }
 
 }  // namespace tavrel

@@ -251,19 +251,23 @@ void ArchiveTreePane::FollowOpenArchive() {
     QTreeWidgetItem* current = currentItem();
     QTreeWidgetItem* open =
         state.archive.file_open() ? ItemOfPath(state.archive.archive_path) : nullptr;
-    if (current == open) return;
+    // The selection counts as well: a click refused during a batch can leave it on the
+    // clicked item while the current item is already the open archive again.
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    const bool shown =
+        open == nullptr ? selected.isEmpty() : selected.size() == 1 && selected.front() == open;
+    if (current == open && shown) return;
     // A folder (or the root) the user moved to keeps its highlight: selecting one changes
     // nothing.
-    if (current != nullptr && !IsArchiveItem(current)) return;
-    QSignalBlocker block(this);
-    setCurrentItem(open);
-    if (open == nullptr) clearSelection();
+    if (current != nullptr && current != open && !IsArchiveItem(current)) return;
+    RestoreHighlight(open);
 }
 
 void ArchiveTreePane::RestoreHighlight(QTreeWidgetItem* previous) {
     QSignalBlocker block(this);
     setCurrentItem(previous);
-    if (previous == nullptr) clearSelection();
+    clearSelection();
+    if (previous != nullptr) previous->setSelected(true);
 }
 
 // Archives with temporary copies (changes Save has not written) are shown bold with a "●"

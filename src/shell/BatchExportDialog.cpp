@@ -131,7 +131,6 @@ void BatchExportDialog::accept() {
         ctx_.dialogs.Message(this, TranslateCoreText(message), TranslateCoreText(kDefaultCaption));
         return;
     }
-    RememberFolder(ctx_.session.program_dir, FolderKind::BatchExport, folder_->text());
     QDialog::accept();
 }
 

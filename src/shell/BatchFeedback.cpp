@@ -104,8 +104,9 @@ QString BatchSummary(const ShellContext& ctx) {
                    .arg(batch.frames_done)
                    .arg(batch.frames_unchanged)
                    .arg(batch.frames_refused);
-        text +=
-            batch.rebuild_ok ? Text::tr("\n资源文件已重建。") : Text::tr("\n资源文件未能重建！");
+        text += batch.rebuild_ok          ? Text::tr("\n资源文件已重建。")
+                : batch.archive_untouched ? Text::tr("\n没有修改，资源文件保持原样。")
+                                          : Text::tr("\n资源文件未能重建！");
     }
     if (!ctx.refused_files.isEmpty()) {
         text += Text::tr("\n\n未能处理的文件：");

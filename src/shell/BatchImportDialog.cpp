@@ -64,7 +64,6 @@ void BatchImportDialog::accept() {
         ctx_.dialogs.Message(this, TranslateCoreText(message), TranslateCoreText(kDefaultCaption));
         return;
     }
-    RememberFolder(ctx_.session.program_dir, FolderKind::BatchImport, folder_->text());
     QDialog::accept();
 }
 

@@ -80,7 +80,8 @@ constexpr std::array kTexts = {
     QT_TRANSLATE_NOOP("CoreText", "同一帧有两个图片文件：%s 和 %s，此帧未导入！\n "),
     QT_TRANSLATE_NOOP("CoreText", "导出已停止：本次导出解码的图片数据将超过上限 %llu 字节。\n "),
     // An archive another process holds (text::ForArchiveInUse): who holds it inside.
-    QT_TRANSLATE_NOOP("CoreText", "该文件打开失败！\n%s\n "),
+    QT_TRANSLATE_NOOP("CoreText", "该文件打开失败！\n该文件正被 %s（进程 %u）占用\n "),
+    QT_TRANSLATE_NOOP("CoreText", "该文件打开失败！\n该文件正被其他程序占用\n "),
 };
 
 bool IsFormat(const char* text) { return QByteArray(text).contains('%'); }

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "PseudoFolders.h"
 #include "ShellText.h"
 #include "browse/SettingsFile.h"
 
@@ -41,14 +42,15 @@ bool WriteDesktopSetting(const std::filesystem::path& program_dir, const char* k
 QString RememberedFolder(const std::filesystem::path& program_dir, FolderKind kind) {
     QString folder = ReadDesktopSetting(program_dir, FolderKey(kind));
     // A folder that has gone since is not offered: the dialog starts where it would anyway.
-    return QFileInfo(folder).isDir() ? folder : QString();
+    if (!QFileInfo(folder).isDir() || IsInPseudoFileSystem(folder)) return QString();
+    return folder;
 }
 
 void RememberFolder(const std::filesystem::path& program_dir, FolderKind kind,
                     const QString& chosen) {
     if (chosen.isEmpty()) return;
     QString folder = IsFolderKind(kind) ? chosen : QFileInfo(chosen).absolutePath();
-    if (!QFileInfo(folder).isDir()) return;
+    if (!QFileInfo(folder).isDir() || IsInPseudoFileSystem(folder)) return;
     if (ReadDesktopSetting(program_dir, FolderKey(kind)) == folder) return;
     WriteDesktopSetting(program_dir, FolderKey(kind), folder);
 }

@@ -18,10 +18,12 @@ QString ReadDesktopSetting(const std::filesystem::path& program_dir, const char*
 bool WriteDesktopSetting(const std::filesystem::path& program_dir, const char* key,
                          const QString& value);
 
-// The folder last used for `kind`; empty when none was remembered.
+// The folder last used for `kind`; empty when none was remembered, when it has gone, and
+// when it lies in a pseudo file system (a setting written by hand or by an older version).
 QString RememberedFolder(const std::filesystem::path& program_dir, FolderKind kind);
 // Remembers the folder of `chosen` (the file's folder for a file, the folder itself for a
-// folder kind).
+// folder kind). Call it only once a file was read or written there: a folder where the
+// command failed is not offered again. A folder in a pseudo file system is never remembered.
 void RememberFolder(const std::filesystem::path& program_dir, FolderKind kind,
                     const QString& chosen);
 

@@ -23,6 +23,7 @@
 #include "BatchImportDialog.h"
 #include "CommandRules.h"
 #include "CommandTable.h"
+#include "DesktopSettings.h"
 #include "DialogProvider.h"
 #include "ProgressDialog.h"
 #include "QtUiPort.h"
@@ -186,7 +187,7 @@ void PictureView::Execute(int id) {
             GoToFrame(s);
             break;
         case kCmdImport:
-            ImportPicture(s);
+            RunImport(ImportPicture);
             break;
         case kCmdExport:
             RunExport();
@@ -204,7 +205,7 @@ void PictureView::Execute(int id) {
             RunBatchExportCommand();
             break;
         case kCmdForceImport:
-            ForcePortraitImport(s);
+            RunImport(ForcePortraitImport);
             break;
         default:
             break;
@@ -227,8 +228,16 @@ void PictureView::RunExport() {
     const int shown = ctx_.messages_shown;
     ctx_.last_export.clear();
     ExportPicture(ctx_.session);
-    if (ctx_.messages_shown == shown && !ctx_.last_export.isEmpty())
-        emit statusMessage(tr("图片已导出到 %1").arg(ctx_.last_export));
+    if (ctx_.messages_shown != shown || ctx_.last_export.isEmpty()) return;
+    RememberFolder(ctx_.session.program_dir, FolderKind::ExportBitmap, ctx_.last_export);
+    emit statusMessage(tr("图片已导出到 %1").arg(ctx_.last_export));
+}
+
+// The next open dialog starts in the folder of a file that was read, not of one that failed.
+void PictureView::RunImport(ImportOutcome (*import)(Session&)) {
+    ctx_.last_import.clear();
+    if (import(ctx_.session) != ImportOutcome::Refused && !ctx_.last_import.isEmpty())
+        RememberFolder(ctx_.session.program_dir, FolderKind::ImportBitmap, ctx_.last_import);
 }
 
 void PictureView::RunRestore() {
@@ -305,8 +314,20 @@ void PictureView::OnBatchFinished() {
     ctx_.batch_active = false;
     emit commandFinished();
     if (!ran) return;
+    RememberBatchFolder();
     emit statusMessage(BatchStatusLine(ctx_));
     ctx_.dialogs.Information(window(), BatchSummary(ctx_), ToQt(kDefaultCaption));
+}
+
+// The batch's folder is offered again only when the batch read or wrote a file there.
+void PictureView::RememberBatchFolder() {
+    const BatchState& batch = ctx_.batch;
+    const bool export_mode = batch.mode == BatchMode::Export;
+    const std::uint32_t files = batch.frames_done + (export_mode ? 0 : batch.frames_unchanged);
+    if (files == 0) return;
+    RememberFolder(ctx_.session.program_dir,
+                   export_mode ? FolderKind::BatchExport : FolderKind::BatchImport,
+                   ToQt(batch.picture_dir));
 }
 
 void PictureView::OnWorkerFinished() { OnBatchFinished(); }

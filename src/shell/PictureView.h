@@ -101,11 +101,14 @@ private:
     void Execute(int id);
     void RunSave();
     void RunExport();
+    // Runs Import or the forced portrait import; remembers the file's folder when it was read.
+    void RunImport(ImportOutcome (*import)(Session&));
     void RunRestore();
     void RunBatchImportCommand(const QString& folder = {});
     void RunBatchExportCommand();
     void OpenProgressDialog(BatchMode mode);
     void OnBatchFinished();
+    void RememberBatchFolder();
     void OnWorkerFinished();  // after a batch that ran: the import's end message, then as above
     void UpdateScrollBars();
     QSize ZoomedExtent() const;

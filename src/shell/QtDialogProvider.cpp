@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "FolderDialog.h"
+#include "PseudoFolders.h"
 #include "ShellText.h"
 
 namespace tavrel::shell {
@@ -48,14 +49,16 @@ void QtDialogProvider::Information(QWidget* parent, const QString& text, const Q
 }
 
 std::optional<QString> QtDialogProvider::OpenBitmap(QWidget* parent, const QString& start_dir) {
-    QString path = QFileDialog::getOpenFileName(parent, QString(), start_dir, OpenPictureFilter());
+    QString path = QFileDialog::getOpenFileName(parent, QString(), SafeDialogStart(start_dir),
+                                                OpenPictureFilter());
     if (path.isEmpty()) return std::nullopt;
     return path;
 }
 
 std::optional<QString> QtDialogProvider::SaveBitmap(QWidget* parent, const QString& suggested) {
     // The dialog asks before overwriting; the caller adds ".bmp" where the name lacks it.
-    QString path = QFileDialog::getSaveFileName(parent, QString(), suggested, BitmapFilter());
+    QString path =
+        QFileDialog::getSaveFileName(parent, QString(), SafeDialogStart(suggested), BitmapFilter());
     if (path.isEmpty()) return std::nullopt;
     return path;
 }
@@ -78,7 +81,7 @@ std::optional<std::pair<QString, PictureFileFormat>> QtDialogProvider::SavePictu
     const QStringList filters = SavePictureFilters();
     QString chosen_filter;
     // The dialog asks before overwriting; the caller adds the extension where the name lacks it.
-    QString path = QFileDialog::getSaveFileName(parent, QString(), suggested,
+    QString path = QFileDialog::getSaveFileName(parent, QString(), SafeDialogStart(suggested),
                                                 filters.join(QStringLiteral(";;")), &chosen_filter);
     if (path.isEmpty()) return std::nullopt;
     PictureFileFormat format = PictureFileFormat::Bmp;
@@ -89,7 +92,7 @@ std::optional<std::pair<QString, PictureFileFormat>> QtDialogProvider::SavePictu
 
 std::optional<QString> QtDialogProvider::Folder(QWidget* parent, const QString& title,
                                                 const QString& start_dir) {
-    FolderDialog dialog(parent, title, start_dir);
+    FolderDialog dialog(parent, title, SafeDialogStart(start_dir));
     if (dialog.exec() != QDialog::Accepted || dialog.Chosen().isEmpty()) return std::nullopt;
     return dialog.Chosen();
 }

@@ -64,7 +64,8 @@ std::optional<std::filesystem::path> QtUiPort::AskOpenBitmap() {
         const auto& dir = ctx_.session.program_dir;
         chosen = ctx_.dialogs.OpenBitmap(view_->window(),
                                          RememberedFolder(dir, FolderKind::ImportBitmap));
-        if (chosen) RememberFolder(dir, FolderKind::ImportBitmap, *chosen);
+        // Remembered by the command once the file was read.
+        ctx_.last_import = chosen.value_or(QString());
     });
     return ToPath(chosen);
 }
@@ -82,7 +83,7 @@ std::optional<std::filesystem::path> QtUiPort::AskSaveBitmap() {
     RunOnUiThread([&] {
         chosen = ctx_.dialogs.SaveBitmap(view_->window(), SuggestedExportPath());
         if (chosen) {
-            RememberFolder(ctx_.session.program_dir, FolderKind::ExportBitmap, *chosen);
+            // Its folder is remembered by the command once the file was written.
             ctx_.last_export =
                 PathToQt(WithPictureExtension(PathFromQt(*chosen), PictureFileFormat::Bmp));
         }
@@ -95,8 +96,8 @@ std::optional<UiPort::SavePictureChoice> QtUiPort::AskSavePicture() {
     RunOnUiThread([&] {
         chosen = ctx_.dialogs.SavePicture(view_->window(), SuggestedExportPath());
         if (chosen) {
-            RememberFolder(ctx_.session.program_dir, FolderKind::ExportBitmap, chosen->first);
-            // The file the export writes: the name with the chosen format's extension.
+            // The file the export writes (its folder is remembered once it was written): the name
+            // with the chosen format's extension.
             ctx_.last_export =
                 PathToQt(WithPictureExtension(PathFromQt(chosen->first), chosen->second));
         }

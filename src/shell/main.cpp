@@ -20,9 +20,12 @@
 #include "PictureView.h"
 #include "ShellText.h"
 #include "TavrelApplication.h"
+#include "archive/DurableFile.h"
 #include "browse/SettingsFile.h"
 
 int main(int argc, char** argv) {
+    // Before Qt starts its threads: Ctrl+C or SIGTERM leave no side file behind.
+    tavrel::RemoveSideFilesWhenStopped();
     QApplication qt(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();

@@ -193,7 +193,9 @@ TEST(ArchiveFile, MissingFileOrDirectoryFailsToOpen) {
     EXPECT_FALSE(index.file_open());
 }
 
-TEST(ArchiveFile, ReadOnlyArchiveBecomesWritableForItsOwner) {
+// Holding an archive changes nothing about it: only a rebuild (which writes a new file) may
+// make it writable.
+TEST(ArchiveFile, HoldingAReadOnlyArchiveLeavesItsMode) {
     TestDir dir;
     const auto path = WriteFile(dir / "ro.bin", BuildLink({Filled(3, 3)}));
     std::filesystem::permissions(
@@ -201,9 +203,11 @@ TEST(ArchiveFile, ReadOnlyArchiveBecomesWritableForItsOwner) {
     OpenedArchive a{{}, {}};
     a.opened = OpenArchive(a.index, path).ok();
     ASSERT_TRUE(a.opened);
-    const auto perms = std::filesystem::status(path).permissions();
-    EXPECT_NE(perms & std::filesystem::perms::owner_write, std::filesystem::perms::none);
-    EXPECT_NE(perms & std::filesystem::perms::group_read, std::filesystem::perms::none);
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    ArchiveIndex second;
+    EXPECT_FALSE(OpenArchive(second, path).ok());  // held all the same
+    EXPECT_TRUE(second.in_use);
 }
 
 }  // namespace

@@ -56,15 +56,16 @@ TEST(BatchImport, ExportedFolderImportsBackByteForByte) {
     h.progress.Reset();
     h.Import(out);
     EXPECT_EQ(ReadFile(archive), ArchiveBytes(Bgra32Blocks()));
-    EXPECT_TRUE(h.batch.rebuild_ok);
+    // Nothing changed: the archive is left as it is, not rebuilt.
+    EXPECT_FALSE(h.batch.rebuild_ok);
+    EXPECT_TRUE(h.batch.archive_untouched);
     EXPECT_EQ(h.batch.frames_refused, 0u);
     EXPECT_EQ(h.batch.frames_unchanged, 46u);
     EXPECT_EQ(h.batch.frames_done, 0u);
     EXPECT_TRUE(h.ui.Messages().empty());
     EXPECT_EQ(h.ui.OffUiThreadCalls(), 0);
     EXPECT_EQ(h.progress.off_ui_thread, 0);
-    EXPECT_EQ(h.progress.texts, (std::vector<std::string>{"初始化导入......", "正在处理......",
-                                                          "重构图包数据  ", "删除临时文件"}));
+    EXPECT_EQ(h.progress.texts, (std::vector<std::string>{"初始化导入......", "正在处理......"}));
     EXPECT_EQ(h.progress.ranges.size(), 24u);
     EXPECT_EQ(h.progress.closed, 1);
     for (std::uint32_t b = 1; b <= 24; ++b)

@@ -99,8 +99,8 @@ TEST(BrowsingState, UnrecognisedMissingAndLockedArchives) {
     OpenSelectedArchive(other);
     const auto texts = other_ui.MessageTexts();
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0].rfind("该文件打开失败！\n", 0), 0u) << texts[0];
-    EXPECT_NE(texts[0].find("in use"), std::string::npos) << texts[0];
+    // Held by this very process: no program is named, and the words are the window's own.
+    EXPECT_EQ(texts[0], "该文件打开失败！\n该文件正被其他程序占用\n ");
     EXPECT_FALSE(other.state.archive_open);
 }
 

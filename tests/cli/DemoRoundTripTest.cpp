@@ -103,11 +103,13 @@ struct DemoRoundTrip : ::testing::Test {
     }
 };
 
-std::string Report(std::size_t unchanged, std::size_t changed) {
+// The import's report; with nothing changed the archive is left as it was, and it says so.
+std::string Report(std::size_t unchanged, std::size_t changed, const fs::path& archive) {
     char line[96];
     std::snprintf(line, sizeof line, "%zu frames unchanged, %zu changed, 0 refused\n", unchanged,
                   changed);
-    return line;
+    if (changed != 0) return line;
+    return line + ("nothing changed: " + archive.string() + " is left as it was\n");
 }
 
 std::vector<fs::path> Files(const fs::path& folder) {
@@ -117,15 +119,17 @@ std::vector<fs::path> Files(const fs::path& folder) {
     return out;
 }
 
-TEST_F(DemoRoundTrip, UnchangedFoldersKeepEveryEntryTwice) {
+TEST_F(DemoRoundTrip, UnchangedFoldersKeepTheArchiveTwice) {
     for (const fs::path& archive : Archives()) {
         SCOPED_TRACE(archive.string());
         const Entries before = ReadEntries(archive);
+        const Bytes bytes = ReadFile(archive);
         const fs::path out = Folder("out");
         Export(archive, out);
         for (int round = 0; round < 2; ++round) {
-            EXPECT_EQ(Import(archive, out), Report(before.size(), 0));
+            EXPECT_EQ(Import(archive, out), Report(before.size(), 0, archive));
             EXPECT_TRUE(ReadEntries(archive) == before) << "round " << round;
+            EXPECT_TRUE(ReadFile(archive) == bytes) << "round " << round;  // not even rebuilt
         }
     }
 }
@@ -145,7 +149,7 @@ TEST_F(DemoRoundTrip, EditedSquaresChangeTheirBlocksOnlyAndSettle) {
             ASSERT_TRUE(WriteBitmapFile(file, p));
         }
         EXPECT_GT(painted, 0u);
-        EXPECT_EQ(Import(archive, first), Report(files.size() - painted, painted));
+        EXPECT_EQ(Import(archive, first), Report(files.size() - painted, painted, archive));
         const Entries edited = ReadEntries(archive);
 
         const fs::path second = Folder("second");
@@ -166,7 +170,7 @@ TEST_F(DemoRoundTrip, EditedSquaresChangeTheirBlocksOnlyAndSettle) {
             EXPECT_EQ(differing, 0) << file.filename();
         }
 
-        EXPECT_EQ(Import(archive, second), Report(files.size(), 0));
+        EXPECT_EQ(Import(archive, second), Report(files.size(), 0, archive));
         EXPECT_TRUE(ReadEntries(archive) == edited);
     }
 }

@@ -111,26 +111,37 @@ TEST(ExportCommand, FormatOptionPicksTheFilesWritten) {
     EXPECT_TRUE(f.Files().empty());
 }
 
-TEST(ExportCommand, RangeNumbersAreClampedToTheArchive) {
+// A range inside the archive is exported; one that the window's dialog would have to bring
+// into the archive is wrong usage on the command line, and nothing is written.
+TEST(ExportCommand, RangeOutsideTheArchiveIsWrongUsage) {
     struct Case {
         std::vector<std::string> args;
+        int exit_code;
         std::vector<std::string> files;
     };
     const std::vector<std::string> block1 = {"00001_00001.bmp", "00001_00002.bmp"};
     const std::vector<std::string> block3 = {"00003_00001.bmp"};
     const Case cases[] = {
-        {{"--first", "1", "--last", "1"}, block1},
-        {{"--first", "3", "--last", "1"}, block3},  // last below first becomes first
-        {{"--first", "-5"}, block3},                // negative counts as very large
-        {{"--first", "0", "--last", "0"}, block1},  // 0 becomes 1
-        {{"--first", "+2", "--last", "99"}, block3},
-        {{"--first", "99999999999"}, block3},
+        {{"--first", "1", "--last", "1"}, 0, block1},
+        {{"--first", "+2", "--last", "3"}, 0, block3},
+        {{"--first", "3"}, 0, block3},  // to the last block
+        {{"--first", "3", "--last", "1"}, 2, {}},
+        {{"--first", "-1"}, 2, {}},
+        {{"--first", "-5"}, 2, {}},
+        {{"--first", "0", "--last", "0"}, 2, {}},
+        {{"--last", "0"}, 2, {}},
+        {{"--first", "2", "--last", "4"}, 2, {}},
+        {{"--first", "4"}, 2, {}},
+        {{"--first", "99999999999"}, 2, {}},
+        {{"--first", "4294967297", "--last", "1"}, 2, {}},  // 2^32 + 1 is not 1
     };
     for (const auto& c : cases) {
         Fixture f;
         const auto run = f.Export(c.args);
-        EXPECT_EQ(run.exit_code, 0) << run.err;
-        EXPECT_EQ(f.Files(), c.files) << c.args[1];
+        const std::string line = c.args[0] + " " + c.args[1];
+        EXPECT_EQ(run.exit_code, c.exit_code) << line << "\n" << run.err;
+        EXPECT_EQ(f.Files(), c.files) << line;
+        if (c.exit_code == 2) EXPECT_NE(run.err.find("1..3"), std::string::npos) << run.err;
     }
 }
 

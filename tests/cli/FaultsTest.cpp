@@ -196,6 +196,112 @@ TEST(SaveFaults, KilledAnywhereLeavesTheOldOrTheNewArchive) {
 }
 #endif
 
+#ifdef TAVREL_KILL_AT_CALL_LIB
+// A batch import of ten changed blocks of a 24-block archive, under a program directory of
+// its own.
+struct ImportFixture {
+    test::TestDir dir;
+    fs::path archive = dir / "faces.bin";
+    fs::path program = dir / "prog";
+    fs::path pictures = dir / "pictures";
+    Bytes original = test::ArchiveBytes(test::StandardBlocks());
+
+    ImportFixture() {
+        WriteFile(archive, original);
+        fs::create_directories(pictures);
+        for (std::uint32_t block = 3; block <= 12; ++block) {
+            WriteFile(pictures / (std::string("000") + (block < 10 ? "0" : "") +
+                                  std::to_string(block) + "_00001.bmp"),
+                      test::BmpBytes(test::PatternPicture(4, 4, static_cast<std::uint8_t>(block)),
+                                     32, true));
+        }
+    }
+    CliOutcome Run(const std::string& command, const std::vector<std::string>& env = {}) {
+        std::vector<std::string> args = {"--program-dir", program.string(), command,
+                                         archive.string()};
+        if (command == "import") args.insert(args.end(), {"--from", pictures.string()});
+        return RunCli(dir.path(), args, env);
+    }
+};
+
+// Killed anywhere, also while it puts its copies in place, a batch import leaves either
+// nothing or the whole batch pending: a later save makes the old or the imported archive,
+// never one with part of the batch.
+TEST(ImportFaults, KilledAnywhereLeavesTheWholeBatchOrNone) {
+    const std::string preload = std::string("LD_PRELOAD=") + TAVREL_KILL_AT_CALL_LIB;
+    ImportFixture reference;
+    const fs::path count_file = reference.dir / "calls.txt";
+    const CliOutcome complete =
+        reference.Run("import", {preload, "TAVREL_COUNT_CALLS_TO=" + count_file.string()});
+    ASSERT_EQ(complete.exit_code, 0) << complete.err;
+    const Bytes imported = ReadFile(reference.archive);
+    ASSERT_NE(imported, reference.original);
+    long calls = 0;
+    std::ifstream(count_file) >> calls;
+    ASSERT_GE(calls, 20) << "too few points to kill the import at";
+
+    const long points = std::min(calls, 80L);
+    int ended_old = 0, ended_new = 0;
+    for (long i = 0; i < points; ++i) {
+        const long at = 1 + i * calls / points;
+        SCOPED_TRACE("killed before call " + std::to_string(at) + " of " + std::to_string(calls));
+        ImportFixture f;
+        const CliOutcome killed =
+            f.Run("import", {preload, "TAVREL_KILL_AT_CALL=" + std::to_string(at)});
+        ASSERT_TRUE(killed.killed) << killed.err;
+        const CliOutcome saved = f.Run("save");
+        ASSERT_EQ(saved.exit_code, 0) << saved.err;
+        const Bytes after = ReadFile(f.archive);
+        if (after == f.original) {
+            ++ended_old;
+        } else {
+            ++ended_new;
+            ASSERT_TRUE(after == imported) << "the archive holds part of the batch";
+        }
+    }
+    EXPECT_GT(ended_old, 0);
+    EXPECT_GT(ended_new, 0);
+}
+
+// The names of `folder`'s entries that contain `part`.
+std::vector<std::string> EntriesWith(const fs::path& folder, const std::string& part) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.find(part) != std::string::npos) found.push_back(name);
+    }
+    return found;
+}
+
+// Ctrl+C or SIGTERM while an import has its copies and the new archive half written, or while
+// an export writes a picture: the process removes its side files before it goes. (The signal
+// is sent by the process itself just before its first rename, where those files exist.)
+TEST(StopFaults, InterruptedCommandsRemoveTheirSideFiles) {
+    const std::string preload = std::string("LD_PRELOAD=") + TAVREL_KILL_AT_CALL_LIB;
+    for (const char* signal : {"INT", "TERM"}) {
+        SCOPED_TRACE(signal);
+        const std::string stop =
+            std::string("TAVREL_BEFORE_RENAME=kill -") + signal + " $PPID; sleep 5";
+        ImportFixture f;
+        const CliOutcome import = f.Run("import", {preload, stop});
+        EXPECT_NE(import.exit_code, 0);
+        EXPECT_EQ(EntriesWith(f.dir.path(), ".new."), std::vector<std::string>{});
+        EXPECT_EQ(EntriesWith(f.program, ".data."), std::vector<std::string>{});
+        EXPECT_EQ(ReadFile(f.archive), f.original);
+
+        const fs::path out = f.dir / "out";
+        fs::create_directories(out);
+        const CliOutcome exported = RunCli(f.dir.path(),
+                                           {"--program-dir", f.program.string(), "export",
+                                            f.archive.string(), "--out", out.string()},
+                                           {preload, stop});
+        EXPECT_NE(exported.exit_code, 0);
+        EXPECT_EQ(EntriesWith(out, ".tavrel-part-"), std::vector<std::string>{});
+    }
+}
+#endif
+
 TEST(SaveFaults, FullDiskKeepsTheArchiveAndTheCopies) {
     SaveFixture f;
     const CliOutcome run = f.Save({}, 1 << 20);  // .new can grow to 1 MiB only

@@ -112,10 +112,39 @@ TEST_F(CliCommands, ImportReportsRefusedFilesAndRebuilds) {
     std::filesystem::remove(BatchFileName(in.string(), 5, 1));
     r = Run({"import", archive.string(), "--from", in.string()});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, "1 frames unchanged, 0 changed, 0 refused\n");  // already in the archive
+    EXPECT_EQ(r.out, "1 frames unchanged, 0 changed, 0 refused\nnothing changed: " +
+                         archive.string() + " is left as it was\n");  // already in the archive
     r = Run({"import", archive.string(), "--from", (h.dir / "nowhere").string()});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "非法路径！\n");
+}
+
+// An import that changes nothing (the archive's own export, or a folder without a matching
+// file) leaves the archive byte for byte, though a rebuild would drop its trailing bytes. A
+// copy pending from before is still saved.
+TEST_F(CliCommands, ImportWithNothingChangedLeavesTheArchiveAlone) {
+    Bytes bytes = ArchiveBytes(StandardBlocks());
+    bytes.insert(bytes.end(), 16, 0x5A);  // after the last block: a rebuild drops these
+    WriteFile(archive, bytes);
+    const auto exported = h.dir / "exported";
+    const auto empty = h.dir / "empty";
+    std::filesystem::create_directories(exported);
+    std::filesystem::create_directories(empty);
+    ASSERT_EQ(Run({"export", archive.string(), "--out", exported.string()}).exit_code, 0);
+    for (const auto& folder : {exported, empty}) {
+        const CliRun r = Run({"import", archive.string(), "--from", folder.string()});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_NE(r.out.find(" 0 changed, 0 refused\nnothing changed: "), std::string::npos)
+            << r.out;
+        EXPECT_EQ(ReadFile(archive), bytes);
+    }
+    const auto bmp = h.Bmp("f.bmp", BmpBytes(PatternPicture(4, 4, 3), 24, false));
+    ASSERT_EQ(Run({"replace", archive.string(), "5", "1", bmp.string()}).exit_code, 0);
+    const CliRun r = Run({"import", archive.string(), "--from", empty.string()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "0 frames unchanged, 0 changed, 0 refused\n");
+    EXPECT_NE(ReadFile(archive), bytes);
+    EXPECT_FALSE(std::filesystem::exists(Copy(5)));
 }
 
 }  // namespace

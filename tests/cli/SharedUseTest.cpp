@@ -82,7 +82,7 @@ TEST(SharedUse, SaveKeepsTheArchiveUntilItsCopiesAreDeleted) {
     const Bytes err = ReadFile(result.string() + ".err");
     const std::string err_text(err.begin(), err.end());
     EXPECT_EQ(std::string(code.begin(), code.end()), "1\n") << err_text;
-    EXPECT_NE(err_text.find("in use by tavrel-cli"), std::string::npos) << err_text;
+    EXPECT_NE(err_text.find("该文件正被 tavrel-cli（进程 "), std::string::npos) << err_text;
     EXPECT_TRUE(g.Copies().empty());
     // Asked again afterwards, the replace is kept.
     ASSERT_EQ(g.Replace(4, 2).exit_code, 0);
@@ -142,6 +142,27 @@ TEST(SharedUse, SaveKeepsOwnerAndMode) {
         EXPECT_EQ(st.st_gid, 4343u);
     }
     EXPECT_TRUE(g.Copies().empty());
+}
+
+// A read-only archive stays read-only until it is really rewritten: a replace writes only a
+// copy, a restore only deletes copies. The save's new archive is writable for its owner.
+TEST(SharedUse, OnlyARewriteChangesAReadOnlyArchive) {
+    Game g;
+    ASSERT_EQ(chmod(g.archive.c_str(), 0444), 0);
+    auto mode = [&] {
+        struct stat st {};
+        EXPECT_EQ(stat(g.archive.c_str(), &st), 0);
+        return st.st_mode & 07777;
+    };
+    ASSERT_EQ(g.Replace(3, 1).exit_code, 0);
+    EXPECT_EQ(mode(), 0444u);
+    ASSERT_EQ(g.Run("restore").exit_code, 0);
+    EXPECT_EQ(mode(), 0444u);
+    ASSERT_EQ(g.Replace(3, 2).exit_code, 0);
+    const Bytes before = ReadFile(g.archive);
+    ASSERT_EQ(g.Run("save").exit_code, 0);
+    EXPECT_NE(ReadFile(g.archive), before);
+    EXPECT_EQ(mode(), 0644u);
 }
 
 // The game folder renamed after a replace: the archive at its new place takes the copies.

@@ -1,18 +1,22 @@
 // What is pending and what happened: the tree's marks and the title's "*" through import,
 // navigation, another archive, Save, Restore and a restart; the status-bar feedback; the
-// remembered folders and the proposed export name; the blocks with pictures; the batch
-// import's refusals and summary.
+// remembered folders (never a failed or pseudo one) and the proposed export name; the blocks with
+// pictures; the batch import's refusals and summary.
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QtTest>
 
 #include "ArchiveTreePane.h"
+#include "BatchExportDialog.h"
 #include "BatchImportDialog.h"
 #include "CommandIds.h"
+#include "DesktopSettings.h"
 #include "MainWindow.h"
 #include "PictureView.h"
 #include "ProgressDialog.h"
+#include "PseudoFolders.h"
 #include "ShellContext.h"
 #include "ShellFixtures.h"
 #include "TavrelApplication.h"
@@ -100,6 +104,46 @@ private slots:
         frame_->RefreshCommandStates();
         frame_->Action(kCmdChangeGameDir)->trigger();
         QCOMPARE(dialogs_.folder_starts.back(), test::Q(game_));
+    }
+
+    // A folder is remembered only where a file was read or written; a pseudo file system is
+    // never offered, not even when an older version remembered it.
+    void failedOrPseudoFoldersAreNeverOffered() {
+        dialogs_.save_files = {"/proc/a.bmp"};
+        frame_->Action(kCmdExport)->trigger();
+        QCOMPARE(dialogs_.messages.size(), size_t(1));
+        QCOMPARE(dialogs_.messages[0].text, QString("导出失败！\n "));
+        const fs::path elsewhere = dir_->path() / "elsewhere";
+        fs::create_directories(elsewhere);
+        QVERIFY(WriteBitmapFile(elsewhere / "big.bmp", Red(8, 8)));  // not the frame's size
+        Import("../elsewhere/big.bmp");
+        QCOMPARE(dialogs_.messages.size(), size_t(2));
+        Import();
+        QCOMPARE(dialogs_.open_starts.back(), QString());
+        frame_->Action(kCmdExport)->trigger();
+        QCOMPARE(dialogs_.save_proposals.back(), QString("00001_00001.bmp"));
+        QCOMPARE(ReadDesktopSetting(program_, "ExportFolder"), QString());
+
+        for (const char* key : {"ExportFolder", "ImportFolder", "BatchExportFolder"})
+            QVERIFY(WriteDesktopSetting(program_, key, "/proc/self"));
+        frame_->Action(kCmdExport)->trigger();
+        QCOMPARE(dialogs_.save_proposals.back(), QString("00001_00001.bmp"));
+        Import();
+        QCOMPARE(dialogs_.open_starts.back(), QString());
+        dialogs_.execs.push_back([](QDialog& d) {
+            static_cast<BatchExportDialog&>(d).BrowseFolder();
+            return int(QDialog::Rejected);
+        });
+        frame_->Action(kCmdBatchExport)->trigger();
+        QCOMPARE(dialogs_.folder_starts.back(), QString());
+
+        // The real dialogs are never started there, whatever they are handed.
+        const QDir home = QDir::home();
+        QCOMPARE(SafeDialogStart("/proc/a.bmp"), home.filePath("a.bmp"));
+        QCOMPARE(SafeDialogStart("/sys/kernel"), QDir::homePath());
+        QCOMPARE(SafeDialogStart("/dev/nothing/here.png"), home.filePath("here.png"));
+        QCOMPARE(SafeDialogStart(test::Q(pictures_)), test::Q(pictures_));
+        QCOMPARE(SafeDialogStart("/proc-not/x.bmp"), QString("/proc-not/x.bmp"));
     }
 
     void blocksWithPicturesSkipEmptyBlocks() {

@@ -182,6 +182,36 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!app_->Context().batch_active, 20000);
     }
 
+    // An archive clicked during an import is refused; once the import is over the tree
+    // highlights the archive that is open, not the one clicked.
+    void afterAnImportTheOpenArchiveIsHighlighted() {
+        Picture red(4, 4);
+        for (std::size_t i = 0; i < red.pixels.size(); i += 4)
+            red.pixels[i + 2] = red.pixels[i + 3] = 255;
+        QVERIFY(WriteBitmapFile(out_ / "00003_00002.bmp", red));
+        dialogs_.execs.push_back([this](QDialog& d) {
+            auto& dialog = static_cast<BatchImportDialog&>(d);
+            dialog.FolderField()->setText(test::Q(out_));
+            dialog.accept();
+            return dialog.result();
+        });
+        frame_->Action(kCmdBatchImport)->trigger();
+        ProgressDialog* progress = frame_->View()->Progress();
+        QVERIFY(progress);
+        QTreeWidgetItem* good = frame_->Tree()->FindItem(game_ / "Good.bin");
+        QTreeWidgetItem* spare = frame_->Tree()->FindItem(game_ / "Spare.bin");
+        QTest::mouseClick(progress->StartButton(), Qt::LeftButton);
+        QTest::mouseClick(frame_->Tree()->viewport(), Qt::LeftButton, {},
+                          frame_->Tree()->visualItemRect(spare).center());  // while it runs
+        QTRY_VERIFY_WITH_TIMEOUT(!app_->Context().batch_active, 20000);
+        QCOMPARE(dialogs_.messages.size(), size_t(1));
+        QCOMPARE(dialogs_.messages[0].text, QString("正在处理数据包中……请勿切换所选文件！"));
+        QCOMPARE(app_->GetSession().state.archive.archive_name, std::string("Good.bin"));
+        QCOMPARE(frame_->Tree()->currentItem(), good);
+        QVERIFY(good->isSelected());
+        QVERIFY(!spare->isSelected());
+    }
+
     void exportDialogChecksFolderFirst() {
         bool stayed_open = false;
         QStringList presets;

@@ -157,9 +157,11 @@ private slots:
             << "The export stopped: the pictures it decodes would exceed the limit of 4294967296 "
                "bytes.\n ";
         QTest::newRow("archive in use")
-            << QString::fromStdString(
-                   text::ForArchiveInUse("the file is in use by tavrel-cli (process 42)"))
-            << "The file could not be opened!\nthe file is in use by tavrel-cli (process 42)\n ";
+            << QString::fromStdString(text::ForArchiveInUse({42, "tavrel-cli"}))
+            << "The file could not be opened!\nThe file is in use by tavrel-cli (process 42).\n ";
+        QTest::newRow("archive in use, holder unknown")
+            << QString::fromStdString(text::ForArchiveInUse({42, ""}))
+            << "The file could not be opened!\nThe file is in use by another program.\n ";
         QTest::newRow("size refusal with the frame's size")
             << QString::fromUtf8("图片大小不相符！\n 应为 8 X 8 像素的图片\n ")
             << "The picture size does not match!\n Expected: a picture of 8 X 8 pixels\n ";

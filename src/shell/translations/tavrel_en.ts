@@ -31,6 +31,12 @@ The export was stopped.</translation>
     </message>
     <message>
         <source>
+没有修改，资源文件保持原样。</source>
+        <translation>
+Nothing changed: the resource file was left as it was.</translation>
+    </message>
+    <message>
+        <source>
 资源文件已重建。</source>
         <translation>
 The resource file was rebuilt.</translation>
@@ -511,10 +517,18 @@ About</translation>
     </message>
     <message>
         <source>该文件打开失败！
-%s
+该文件正被 %s（进程 %u）占用
  </source>
         <translation>The file could not be opened!
-%s
+The file is in use by %s (process %u).
+ </translation>
+    </message>
+    <message>
+        <source>该文件打开失败！
+该文件正被其他程序占用
+ </source>
+        <translation>The file could not be opened!
+The file is in use by another program.
  </translation>
     </message>
     <message>

@@ -53,8 +53,10 @@ struct ArchiveIndex {
 };
 
 enum class OpenMode {
-    ReadWrite,  // made writable for its owner, opened read/write with an exclusive lock
-    ReadOnly,   // opened for reading with a shared lock; nothing about the file is changed
+    // Held with an exclusive lock, for reading (a file's mode is left to the rebuild, which
+    // makes the new archive writable for its owner; see FileAccess::ReadWriteHeld)
+    ReadWrite,
+    ReadOnly,  // opened for reading with a shared lock; nothing about the file is changed
 };
 
 // Closes what was open, sets archive_path and archive_name (the file name) from `path`,
@@ -64,7 +66,9 @@ enum class OpenMode {
 // (0: too short, or neither LINK nor GT1G). An entry table that does not fit in the file, or
 // an entry that runs past its end, leaves entry_count 0 (unrecognised) and sets
 // table_truncated, so no later read goes outside the file. A table the rebuild could not
-// rewrite (block 1 begins inside it) is read, but clears `rewritable`.
+// rewrite (block 1 begins inside it) is read, but clears `rewritable`. Opened ReadWrite, the
+// archive's lock is this process's alone: the left-overs of an interrupted rebuild beside it
+// are removed (RemoveRebuildLeftovers).
 Result<void> OpenArchive(ArchiveIndex& index, const std::filesystem::path& path,
                          OpenMode mode = OpenMode::ReadWrite);
 void CloseArchive(ArchiveIndex& index);
@@ -84,6 +88,12 @@ std::filesystem::path BlockTempPath(const ArchiveIndex& index,
 // folder first, the next free one is taken. False when no folder could be made or claimed.
 [[nodiscard]] bool EnsureBlockTempDir(const ArchiveIndex& index,
                                       const std::filesystem::path& program_dir);
+// Why temppacks/ cannot be claimed now: its lock is held by another process (which one, as
+// far as is known for sure); "" when the lock is free or there is no temppacks/.
+std::string TempFolderLockRefusal(const std::filesystem::path& program_dir);
+// "cannot create <BlockTempDir>", with TempFolderLockRefusal after it when there is one: the
+// message for an EnsureBlockTempDir that failed.
+std::string TempDirError(const ArchiveIndex& index, const std::filesystem::path& program_dir);
 // Records this archive as the owner of BlockTempDir when that folder exists and its record
 // does not name the archive as it is now: copies of this very archive after it was moved
 // (the record's identity matches), or a record of an older version naming this path.
@@ -104,6 +114,14 @@ bool HasTempCopies(const ArchiveIndex& index, const std::filesystem::path& progr
 std::vector<std::uint32_t> ListTempCopies(const ArchiveIndex& index,
                                           const std::filesystem::path& program_dir,
                                           std::uint32_t block_count);
+// The journal with which a batch puts its copies in place as one (AtomicWriteGroup::Commit):
+// ".commit" in BlockTempDir.
+std::filesystem::path CopyCommitJournal(const ArchiveIndex& index,
+                                        const std::filesystem::path& program_dir);
+// Puts in place the rest of a batch's copies whose commit was interrupted (FinishCommit on
+// CopyCommitJournal), so that a batch is pending whole or not at all. Call with the
+// archive's lock held, before RemoveStaleTempFiles or DeleteTempCopies clear left-overs.
+void FinishInterruptedCopies(const ArchiveIndex& index, const std::filesystem::path& program_dir);
 // Deletes only the left-overs of interrupted writes. Call with the archive's lock held.
 void RemoveStaleTempFiles(const ArchiveIndex& index, const std::filesystem::path& program_dir);
 

@@ -33,9 +33,9 @@ using BeforeRename = std::function<bool(const ArchiveIdentity& rebuilt)>;
 // Writes the new archive under a name of its own in the archive's folder
 // ("<archive>.new.XXXXXX": header region copied, blocks in table order from the temporary
 // copy DataFileName(block) in temp_dir or from the old file, the old tflag after every block,
-// the table rewritten at 16 or 32), gives it the old file's owner and mode where possible,
-// flushes it, locks it and renames it over the archive in one step. On any failure the old
-// archive and the temporary copies stay as they were and only the file this call created is
+// the table rewritten at 16 or 32), gives it the old file's owner and mode where possible (and
+// owner write), flushes it, locks it and renames it over the archive in one step. On any failure
+// the old archive and the temporary copies stay as they were and only the file this call created is
 // removed. Left-overs of earlier attempts ("<archive>.new", "<archive>.new.XXXXXX") are
 // removed first: call with the archive's lock held (an open ArchiveIndex), so that they
 // cannot belong to a rebuild still running.
@@ -51,6 +51,11 @@ Result<FileDescriptor, RebuildError> RebuildArchive(const std::filesystem::path&
                                                     const std::filesystem::path& temp_dir,
                                                     const ProgressCallback& progress = {},
                                                     const BeforeRename& before_rename = {});
+
+// Removes "<archive>.new" and "<archive>.new.XXXXXX" beside the archive (a link resolved as
+// the rebuild resolves it): what an interrupted rebuild left. Call only with the archive's
+// exclusive lock held, so that none of them can belong to a rebuild still running.
+void RemoveRebuildLeftovers(const std::filesystem::path& archive_path);
 
 // The same rebuild taken one block at a time, for a caller that learns the blocks' bytes as
 // it goes (the batch import writes its copies block by block, and the new file grows

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -23,10 +24,13 @@ enum class FileAccess {
     Read,
     // Reading, like Read, but a link in the path's last place is refused (errno ELOOP).
     ReadNotLink,
-    // Reading and writing, held against every other opener asking for this access, in this
-    // process or another (flock on POSIX, a share mode that denies writers on Windows). The
-    // hold ends when the descriptor is closed. A file held this way cannot be replaced on
-    // Windows: close it before RenameOver.
+    // Reading, held against every other opener asking for this access, in this process or
+    // another (an exclusive flock on POSIX; on Windows write access with a share mode that
+    // denies writers, for which a read-only attribute is cleared first; a POSIX file's mode
+    // is left as it is). The hold ends when the descriptor is closed. A file held this way cannot
+    // be replaced on
+    // Windows: close it before RenameOver. Like Read, a FIFO never blocks the open (the
+    // held accesses open without waiting; the caller checks that it got a regular file).
     ReadWriteHeld,
     // Reading, held alongside other ReadShared openers against every ReadWriteHeld opener (a
     // shared flock on POSIX, a share mode that denies writers on Windows).
@@ -153,6 +157,11 @@ Result<void> WriteFileAtomically(const std::filesystem::path& path, ByteView byt
 // written) and then renames each over its path, in the order they came. A file appears under
 // its name only once its bytes are on disk. Files not put in place are removed when the group
 // goes.
+// With a journal, the files go in place as one: once all are flushed, the journal (which
+// names each temporary file and its path) is written and flushed, then the files are renamed,
+// then the journal is removed. A process killed among the renames leaves the journal, and
+// FinishCommit, run by the next holder of the same lock, puts the rest in place; killed
+// before the journal, only temporary files remain, which that holder clears as left-overs.
 class AtomicWriteGroup {
 public:
     AtomicWriteGroup() = default;
@@ -162,8 +171,9 @@ public:
 
     // Writes `bytes` under a temporary name; nothing is at `path` yet.
     Result<void> Add(const std::filesystem::path& path, ByteView bytes);
-    // Flushes and renames every added file; stops at the first failure.
-    Result<void> Commit();
+    // Flushes and renames every added file; stops at the first failure. `journal` (optional):
+    // a file name in the folder of the added files, see above.
+    Result<void> Commit(const std::filesystem::path& journal = {});
     // Files put in place by Commit, counted in the order they were added.
     std::size_t committed() const { return committed_; }
     // The temporary name the last added file was written under (empty before the first
@@ -181,6 +191,12 @@ private:
     std::size_t committed_ = 0;
 };
 
+// Completes the Commit whose journal is at `journal`, if one was interrupted: each file it
+// names that still waits under its temporary name (a regular file beside its path, in the
+// journal's folder) is renamed over its path, then the journal is removed. Nothing to do
+// without a journal. Call with the lock held that the committing process held.
+void FinishCommit(const std::filesystem::path& journal);
+
 // Like WriteFileAtomically, but the file is put in place with RenameNew, so it appears only
 // when nothing is at `path` yet: fails with errno EEXIST when something already is.
 Result<void> CreateFileExclusively(const std::filesystem::path& path, ByteView bytes);
@@ -195,20 +211,47 @@ PathKind KindOf(const std::filesystem::path& path);
 
 // An exclusive lock on a file (flock on POSIX, LockFileEx on Windows), held until the object
 // goes. `path` is created when missing.
-// Waits for another holder; held only for short operations.
+// Held only for short operations, so a holder that keeps it longer than `patience` (a
+// stopped or hung process) is not waited for: held() is false then, and holder() says who
+// has it.
 class FileLock {
 public:
-    explicit FileLock(const std::filesystem::path& path);
+    static constexpr std::chrono::milliseconds kPatience{5000};
+    explicit FileLock(const std::filesystem::path& path,
+                      std::chrono::milliseconds patience = kPatience);
     bool held() const { return fd_.valid(); }
+    // When not held: "<path> is held by <program> (process <pid>)" or "... by another
+    // program", or why the lock file could not be opened.
+    const std::string& refusal() const { return refusal_; }
 
 private:
     FileDescriptor fd_;
+    std::string refusal_;
 };
 
-// "the file is in use by <program> (process <pid>)" for the process holding a lock on the
-// file at `path`, or "the file is in use by another process" when that cannot be found out
-// (always on Windows).
+// The process holding a lock on a file, as far as it can be told for sure.
+struct FileHolder {
+    long pid = 0;         // 0: not known (another user's process, a gone one, Windows)
+    std::string program;  // its name, printable ASCII only; empty when not known
+};
+// The other process that holds a lock on the file at `path` and has the file open now: never
+// this process, and never a process the lock table names that has since gone (its lock
+// lives on in a process that inherited the file). A process name is anyone's choice, so it
+// is only ever shown as a name, with anything unprintable replaced by '?'.
+FileHolder FindFileHolder(const std::filesystem::path& path);
+// "the file is in use by <program> (process <pid>)" for FindFileHolder(path), or "the file is
+// in use by another program" when no holder is known for sure.
 std::string InUseMessage(const std::filesystem::path& path);
+
+// "<path> is held by <program> (process <pid>), which has not let go of it for N s": the
+// refusal of a FileLock that ran out of patience.
+std::string LockRefusal(const std::filesystem::path& path);
+
+// From now on Ctrl+C, SIGTERM and SIGHUP (on Windows the console's Ctrl+C, Ctrl+Break and
+// close) first remove the side files this process is writing (RemoveRegisteredSideFiles) and
+// then end the process as they would have. POSIX: call first thing in main, before any thread
+// starts: the signals are blocked in every thread and one thread of its own waits for them.
+void RemoveSideFilesWhenStopped();
 
 // Test hook: called with a short event name ("claim", "rebuild-written", ...) at the points
 // where another process could interfere; lets tests play the other process at an exact

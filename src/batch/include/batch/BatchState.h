@@ -50,7 +50,10 @@ struct BatchState {
     std::uint32_t frames_done = 0;
     std::uint32_t frames_unchanged = 0;
     std::uint32_t frames_refused = 0;
-    bool rebuild_ok = false;             // batch import: the archive was rebuilt
+    bool rebuild_ok = false;  // batch import: the archive was rebuilt
+    // Batch import: no frame changed and no copy waited from before, so the archive was left
+    // byte for byte as it was (no rebuild, which would still drop its gaps).
+    bool archive_untouched = false;
     std::uint32_t reencoded_blocks = 0;  // batch import: three-colour DXT1 blocks re-encoded
     // Batch import: the picture files it refused, in the order met (both files of a frame
     // that has two), so that each refusal can be told by the file's name.
@@ -110,7 +113,8 @@ void RefreshProgressText(const BatchState& batch, BatchProgress& progress);
 // The whole batch import (worker thread): every matching file of picture_dir
 // ("%.5d_%.5d" with .bmp, .png or .dds) replaces its frame (two such files for one frame: the
 // frame is refused with a message naming both), changed blocks go to their temporary copies, the
-// archive is rebuilt and reopened at the block and frame that were current before.
+// archive is rebuilt (unless nothing changed and no copy was pending: archive_untouched) and
+// reopened at the block and frame that were current before.
 void RunBatchImport(Session& s, BatchState& batch, BatchProgress& progress,
                     const ProgressCallback& report = {});
 // Replaces frame `frame` of the loaded block `block` from the file `prepared` read

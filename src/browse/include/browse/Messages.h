@@ -3,6 +3,7 @@
 #include <string>
 
 #include "archive/ArchiveRebuild.h"
+#include "archive/DurableFile.h"
 #include "picture/BitmapFile.h"
 #include "picture/TextureEncoder.h"
 
@@ -12,6 +13,10 @@
 namespace tavrel::text {
 
 inline constexpr const char* kOpenFailed = "该文件打开失败！\n ";
+// The open-failure text for an archive another process holds (ForArchiveInUse).
+inline constexpr const char* kArchiveInUseFormat =
+    "该文件打开失败！\n该文件正被 %s（进程 %u）占用\n ";
+inline constexpr const char* kArchiveInUseUnknown = "该文件打开失败！\n该文件正被其他程序占用\n ";
 inline constexpr const char* kArchivePathWrong = "数据包路径错误!";
 inline constexpr const char* kBitmapOpenFailed = "文件读取失败！\n ";
 inline constexpr const char* kBitmapNotBmp = "目前只支持bmp格式图片的导入，请重新选择图片！\n ";
@@ -94,7 +99,9 @@ const char* ForEncodeError(EncodeError error);
 // A failed rebuild: "数据包路径错误!" for a missing archive, else the save-failure text
 // followed by the technical detail.
 std::string ForRebuildError(const RebuildError& error);
-// An archive another process holds: the open-failure text with `who` (InUseMessage) inside.
-std::string ForArchiveInUse(const std::string& who);
+// An archive another process holds: the open-failure text and who holds it ("该文件正被
+// <program>（进程 <pid>）占用", or "该文件正被其他程序占用" when no holder, or no name of it, is
+// known for sure).
+std::string ForArchiveInUse(const FileHolder& holder);
 
 }  // namespace tavrel::text

@@ -64,4 +64,9 @@ Result<PictureFileRead, BitmapError> ReadPictureFile(const std::filesystem::path
                                     ByteView top_level,
                                     int png_compression_level = kPngExportCompressionLevel);
 
+// Removes from `folder` the side files that WritePictureFile writes before it renames them
+// into place ("*.tavrel-part-*") where the process that wrote them has gone (killed while
+// writing). Those of running processes, and files of other shapes, are left alone.
+void RemoveStalePictureSideFiles(const std::filesystem::path& folder);
+
 }  // namespace tavrel
