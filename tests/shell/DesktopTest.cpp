@@ -36,24 +36,12 @@ void Drop(QWidget* target, const QString& path) {
     QCoreApplication::sendEvent(target, &drop);
 }
 
-Bytes FramePixels(Session& s) {
-    ResourceNode* leaf = CurrentFrameLeaf(s.state);
-    return leaf ? Bytes(leaf->data.begin() + 8, leaf->data.begin() + leaf->size) : Bytes{};
-}
-
 }  // namespace
 
 class DesktopTest : public test::ShellTest {
     Q_OBJECT
 private slots:
-    void init() {
-        MakeFolders();
-        test::WriteGoodAndSpareGame(program_, game_);
-        QVERIFY(StartApp(program_));
-        frame_->Action(kCmdOpen)->trigger();
-        frame_->Tree()->setCurrentItem(frame_->Tree()->FindItem(game_ / "Good.bin"));
-        QVERIFY(app_->GetSession().display.picture_shown);
-    }
+    void init() { QVERIFY(StartOnGoodArchive()); }
     void cleanup() { StopApp(); }
 
     // Fit to window holds for every frame and every size of the pane until a zoom is chosen.
@@ -90,7 +78,7 @@ private slots:
         QCOMPARE(dialogs_.messages.size(), std::size_t{1});
         QVERIFY(!s.state.save_enabled);
         Drop(frame_->View()->viewport(), test::Q(fits));
-        QCOMPARE(FramePixels(s), picture.pixels);
+        QCOMPARE(ShownFramePixels(), picture.pixels);
         QVERIFY(s.state.save_enabled);
         QVERIFY(dialogs_.open_starts.isEmpty());  // no dialog was asked
     }

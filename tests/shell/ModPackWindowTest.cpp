@@ -15,38 +15,22 @@
 using namespace tavrel;
 using namespace tavrel::shell;
 
-namespace {
-
-Bytes FramePixels(Session& s) {
-    ResourceNode* leaf = CurrentFrameLeaf(s.state);
-    return leaf ? Bytes(leaf->data.begin() + 8, leaf->data.begin() + leaf->size) : Bytes{};
-}
-
-}  // namespace
-
 class ModPackWindowTest : public test::ShellTest {
     Q_OBJECT
 private slots:
-    void init() {
-        MakeFolders();
-        test::WriteGoodAndSpareGame(program_, game_);
-        QVERIFY(StartApp(program_));
-        frame_->Action(kCmdOpen)->trigger();
-        frame_->Tree()->setCurrentItem(frame_->Tree()->FindItem(game_ / "Good.bin"));
-        QVERIFY(app_->GetSession().display.picture_shown);
-    }
+    void init() { QVERIFY(StartOnGoodArchive()); }
     void cleanup() { StopApp(); }
 
     void packRevertAndApply() {
         Session& s = app_->GetSession();
-        const Bytes original = FramePixels(s);
+        const Bytes original = ShownFramePixels();
         const auto picture = dir_->path() / "new.bmp";
         const Picture modded = test::PatternPicture(4, 4, 5);
         test::WriteFile(picture, test::MakeBmp(modded));
         dialogs_.open_files = {test::Q(picture)};
         frame_->Action(kCmdImport)->trigger();
         frame_->Action(kCmdSave)->trigger();
-        QCOMPARE(FramePixels(s), modded.pixels);
+        QCOMPARE(ShownFramePixels(), modded.pixels);
         QVERIFY(!s.state.save_enabled);
 
         const auto pack = dir_->path() / "mod.zip";
@@ -57,9 +41,9 @@ private slots:
 
         frame_->DesktopAction("revertOriginal")->trigger();
         QVERIFY(s.state.save_enabled);  // pending, as an import is
-        QCOMPARE(FramePixels(s), original);
+        QCOMPARE(ShownFramePixels(), original);
         frame_->Action(kCmdSave)->trigger();
-        QCOMPARE(FramePixels(s), original);
+        QCOMPARE(ShownFramePixels(), original);
 
         bool forced = true;
         dialogs_.open_files = {test::Q(pack)};
@@ -69,7 +53,7 @@ private slots:
         });
         frame_->DesktopAction("applyPack")->trigger();
         QVERIFY(!forced);
-        QCOMPARE(FramePixels(s), modded.pixels);
+        QCOMPARE(ShownFramePixels(), modded.pixels);
         QVERIFY(!s.state.save_enabled);  // applied and saved
         QCOMPARE(dialogs_.infos.size(), std::size_t{2});
         QVERIFY(dialogs_.infos.back().text.contains("1"));

@@ -15,10 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "ArchiveTreePane.h"
+#include "CommandIds.h"
 #include "DialogProvider.h"
 #include "MainWindow.h"
 #include "TavrelApplication.h"
 #include "archive/ContainerBuilder.h"
+#include "browse/FrameAccess.h"
 #include "support/TestDir.h"
 
 namespace tavrel::test {
@@ -167,6 +170,21 @@ protected:
         if (!app_->Start()) return false;
         frame_ = app_->MainFrame();
         return true;
+    }
+    // Writes the Good.bin and Spare.bin game (WriteGoodAndSpareGame), starts the application
+    // over it, opens the game folder and selects Good.bin; true when its picture is shown.
+    bool StartOnGoodArchive() {
+        MakeFolders();
+        WriteGoodAndSpareGame(program_, game_);
+        if (!StartApp(program_)) return false;
+        frame_->Action(shell::kCmdOpen)->trigger();
+        frame_->Tree()->setCurrentItem(frame_->Tree()->FindItem(game_ / "Good.bin"));
+        return app_->GetSession().display.picture_shown;
+    }
+    // The pixel bytes of the frame shown (after its entry's 8-byte header).
+    Bytes ShownFramePixels() {
+        ResourceNode* leaf = CurrentFrameLeaf(app_->GetSession().state);
+        return leaf ? Bytes(leaf->data.begin() + 8, leaf->data.begin() + leaf->size) : Bytes{};
     }
     // Activates the main window and waits until it is active.
     bool ActivateFrame() {
