@@ -9,7 +9,9 @@ namespace tavrel::batch_detail {
 RebuildAhead::RebuildAhead(const Session& s) {
     const ArchiveIndex& archive = s.state.archive;
     if (!kHeldFileCanBeReplaced || s.read_only) return;
-    if (!EnsureBlockTempDir(archive, s.program_dir)) return;
+    // The folder is only looked up: it is made when the first copy is written, so a batch
+    // that changes nothing leaves the program folder as it was. Should the copies go to
+    // another folder after all, the save drops this rebuild (its folder differs).
     auto begun = StagedRebuild::Begin(archive.archive_path);
     if (!begun) return;
     temp_dir_ = BlockTempDir(archive, s.program_dir);
