@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
+#include <system_error>
+
+#include "archive/DurableFile.h"
 
 namespace tavrel {
 
@@ -11,11 +14,9 @@ namespace {
 constexpr std::string_view kIdentityWord = "identity ";
 constexpr std::string_view kSavingWord = "saving ";
 
-void Mix(std::uint64_t& hash, std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        hash ^= (value >> shift) & 0xFFu;
-        hash *= 0x100000001b3ull;
-    }
+// The four bytes of `value`, little-endian, after `text`.
+void AppendU32(std::string& text, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) text.push_back(static_cast<char>(value >> shift));
 }
 
 std::string_view NextLine(std::string_view& text) {
@@ -72,15 +73,31 @@ bool SameArchive(const std::optional<ArchiveIdentity>& recorded, const ArchiveId
 
 }  // namespace
 
-std::uint64_t EntryTableDigest(const std::vector<std::uint32_t>& offsets,
-                               const std::vector<std::uint32_t>& sizes) {
+std::string ArchivePathKey(const std::filesystem::path& archive_path) {
+    std::error_code ec;
+    auto key = std::filesystem::weakly_canonical(std::filesystem::absolute(archive_path, ec), ec);
+    if (ec) key = std::filesystem::absolute(archive_path, ec).lexically_normal();
+    return PathIdentity(key);
+}
+
+std::uint64_t Fnv1a64(std::string_view bytes) {
     std::uint64_t hash = 0xcbf29ce484222325ull;
-    Mix(hash, static_cast<std::uint32_t>(offsets.size()));
-    for (std::size_t i = 0; i < offsets.size() && i < sizes.size(); ++i) {
-        Mix(hash, offsets[i]);
-        Mix(hash, sizes[i]);
+    for (const unsigned char c : bytes) {
+        hash ^= c;
+        hash *= 0x100000001b3ull;
     }
     return hash;
+}
+
+std::uint64_t EntryTableDigest(const std::vector<std::uint32_t>& offsets,
+                               const std::vector<std::uint32_t>& sizes) {
+    std::string table;
+    AppendU32(table, static_cast<std::uint32_t>(offsets.size()));
+    for (std::size_t i = 0; i < offsets.size() && i < sizes.size(); ++i) {
+        AppendU32(table, offsets[i]);
+        AppendU32(table, sizes[i]);
+    }
+    return Fnv1a64(table);
 }
 
 std::string FormatOwnerRecord(const OwnerRecord& record) {

@@ -41,13 +41,6 @@ constexpr const char* kLockFileName = ".lock";
 constexpr int kMaxSameNameFolders = 64;
 constexpr std::size_t kMaxOwnerRecord = 64 * 1024;
 
-std::string OwnerKey(const fs::path& archive_path) {
-    std::error_code ec;
-    auto key = fs::weakly_canonical(fs::absolute(archive_path, ec), ec);
-    if (ec) key = fs::absolute(archive_path, ec).lexically_normal();
-    return PathIdentity(key);
-}
-
 std::string FolderName(const ArchiveIndex& index) {
     return index.archive_name.empty() ? PathToUtf8(index.archive_path.filename())
                                       : index.archive_name;
@@ -178,7 +171,9 @@ Choice Choose(const fs::path& root, const std::string& name, const Asker& asker)
     return choice;
 }
 
-Asker AskerOf(const ArchiveIndex& index) { return {OwnerKey(index.archive_path), index.identity}; }
+Asker AskerOf(const ArchiveIndex& index) {
+    return {ArchivePathKey(index.archive_path), index.identity};
+}
 
 TempFolder& Resolved(const ArchiveIndex& index, const fs::path& program_dir) {
     TempFolder& folder = index.temp_folder;

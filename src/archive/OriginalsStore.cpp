@@ -27,21 +27,9 @@ constexpr std::size_t kMaxOwnerRecord = 64u << 20;
 // nowhere.
 constexpr std::uint64_t kMaxLayoutBytes = 64u << 20;
 
-// The absolute path that names the archive: equal for two paths of the same file by name.
-std::string ArchiveKey(const fs::path& archive_path) {
-    std::error_code ec;
-    auto key = fs::weakly_canonical(fs::absolute(archive_path, ec), ec);
-    if (ec) key = fs::absolute(archive_path, ec).lexically_normal();
-    return PathIdentity(key);
-}
-
 // FNV-1a of the key: folder names stay short whatever the path's length.
 std::string KeyDigits(const std::string& key) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (const unsigned char c : key) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
+    const std::uint64_t h = Fnv1a64(key);
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
     return text;
@@ -49,7 +37,7 @@ std::string KeyDigits(const std::string& key) {
 
 fs::path Candidate(const fs::path& root, const fs::path& archive_path, int k) {
     std::string name =
-        PathToUtf8(archive_path.filename()) + "." + KeyDigits(ArchiveKey(archive_path));
+        PathToUtf8(archive_path.filename()) + "." + KeyDigits(ArchivePathKey(archive_path));
     if (k > 1) name += "~" + std::to_string(k);
     return root / PathFromUtf8(name);
 }
@@ -140,7 +128,7 @@ struct Lookup {
 
 Lookup LookUp(const fs::path& root, const fs::path& archive_path, const ArchiveVersion& now) {
     Lookup found;
-    const std::string key = ArchiveKey(archive_path);
+    const std::string key = ArchivePathKey(archive_path);
     for (int k = 1; k <= kMaxVersions; ++k) {
         const fs::path dir = Candidate(root, archive_path, k);
         const PathKind kind = KindOf(dir);
@@ -214,7 +202,7 @@ Result<OriginalsFolder> ClaimFolder(const ArchiveIndex& index, const fs::path& r
         auto kept = CreateFileExclusively(folder.dir / kLayoutFileName, *layout);
         if (!kept) return Fail(kept.error());
     }
-    auto written = WriteRecord(folder.dir, ArchiveKey(index.archive_path), folder, false);
+    auto written = WriteRecord(folder.dir, ArchivePathKey(index.archive_path), folder, false);
     if (!written) return Fail(written.error());
     return folder;
 }
@@ -325,7 +313,7 @@ Result<void> RecordSavedIdentity(const ArchiveIndex& index,
     auto table = ReadLinkTable(new_file, status.size);
     if (!table) return Fail(table.error());
     found.match->saved = ArchiveVersion{status.size, table->offsets, table->sizes};
-    return WriteRecord(found.match->dir, ArchiveKey(index.archive_path), *found.match, true);
+    return WriteRecord(found.match->dir, ArchivePathKey(index.archive_path), *found.match, true);
 }
 
 }  // namespace tavrel

@@ -1,5 +1,7 @@
 #include "browse/CopyCheck.h"
 
+#include <algorithm>
+
 #include "format/Utf8Path.h"
 
 namespace tavrel {
@@ -123,9 +125,12 @@ CheckedBlock ParseCheckedBlock(const ArchiveIndex& index, const std::filesystem:
 }
 
 std::vector<CopyProblem> CheckTempCopies(const ArchiveIndex& index,
-                                         const std::filesystem::path& program_dir, LwCodec* codec) {
+                                         const std::filesystem::path& program_dir,
+                                         std::uint32_t block_count, LwCodec* codec,
+                                         const std::vector<std::uint32_t>& skip) {
     std::vector<CopyProblem> problems;
-    for (std::uint32_t block : ListTempCopies(index, program_dir, index.entry_count)) {
+    for (std::uint32_t block : ListTempCopies(index, program_dir, block_count)) {
+        if (std::find(skip.begin(), skip.end(), block) != skip.end()) continue;
         auto checked = CheckTempCopy(index, program_dir, block, codec);
         if (!checked) problems.push_back(checked.error());
     }

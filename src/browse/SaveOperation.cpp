@@ -14,22 +14,6 @@ namespace tavrel {
 
 namespace {
 
-// The copies that do not stand for their blocks, leaving out those written here.
-std::vector<CopyProblem> BadCopies(const ArchiveIndex& archive,
-                                   const std::filesystem::path& program_dir,
-                                   std::uint32_t block_count, const CopyCheckRule& check) {
-    std::vector<CopyProblem> problems;
-    for (std::uint32_t block : ListTempCopies(archive, program_dir, block_count)) {
-        if (std::find(check.written_here.begin(), check.written_here.end(), block) !=
-            check.written_here.end()) {
-            continue;
-        }
-        auto checked = CheckTempCopy(archive, program_dir, block, check.codec);
-        if (!checked) problems.push_back(checked.error());
-    }
-    return problems;
-}
-
 std::string Lines(const std::vector<CopyProblem>& problems) {
     std::string text;
     for (const CopyProblem& p : problems) text += (text.empty() ? "" : "\n") + CopyProblemText(p);
@@ -66,7 +50,9 @@ Result<std::uint32_t, SaveError> SaveArchiveFiles(
         return Fail(
             SaveError{SaveFailure::TempDirMissing, {}, TempDirError(archive, program_dir), {}});
     }
-    if (auto bad = BadCopies(archive, program_dir, block_count, check); !bad.empty()) {
+    if (auto bad =
+            CheckTempCopies(archive, program_dir, block_count, check.codec, check.written_here);
+        !bad.empty()) {
         std::string detail = Lines(bad);
         return Fail(SaveError{SaveFailure::BadCopy, {}, std::move(detail), std::move(bad)});
     }

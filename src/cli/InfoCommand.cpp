@@ -28,7 +28,8 @@ public:
         for (std::uint32_t block : ListTempCopies(index, program_dir, index.entry_count))
             has_[block] = true;
         const auto codec = LoadLwCodec(program_dir);
-        for (const CopyProblem& p : CheckTempCopies(index, program_dir, codec.get())) {
+        for (const CopyProblem& p :
+             CheckTempCopies(index, program_dir, index.entry_count, codec.get())) {
             problems_[p.block] = p.reason;
             std::fprintf(stderr, "%s\n", CopyProblemText(p).c_str());
         }

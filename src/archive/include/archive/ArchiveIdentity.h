@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,13 @@ struct ArchiveIdentity {
     }
     bool operator==(const ArchiveIdentity&) const = default;
 };
+
+// The text that names an archive by its path in the owner records of the program's folders:
+// the absolute path with links resolved (PathIdentity), equal for two spellings of one path.
+std::string ArchivePathKey(const std::filesystem::path& archive_path);
+
+// 64-bit FNV-1a of `bytes`: short names and digests of longer texts (not a security hash).
+std::uint64_t Fnv1a64(std::string_view bytes);
 
 // A 64-bit FNV-1a digest of the entry count and every (offset, size) pair of the table.
 std::uint64_t EntryTableDigest(const std::vector<std::uint32_t>& offsets,

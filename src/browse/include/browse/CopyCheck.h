@@ -48,8 +48,11 @@ struct CheckedBlock {
 CheckedBlock ParseCheckedBlock(const ArchiveIndex& index, const std::filesystem::path& program_dir,
                                std::uint32_t block, BlockBytes read, LwCodec* codec);
 
-// Every copy of blocks 1..entry_count that fails, in block order.
+// Every copy of blocks 1..block_count that fails, in block order; the copies of `skip` are
+// not read (a caller that has just written them from trees it loaded itself).
 std::vector<CopyProblem> CheckTempCopies(const ArchiveIndex& index,
-                                         const std::filesystem::path& program_dir, LwCodec* codec);
+                                         const std::filesystem::path& program_dir,
+                                         std::uint32_t block_count, LwCodec* codec,
+                                         const std::vector<std::uint32_t>& skip = {});
 
 }  // namespace tavrel
