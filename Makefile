@@ -20,14 +20,12 @@ build: configure
 
 # The formatting check, every test on the normal build, again on the core and command line
 # built with AddressSanitizer and UndefinedBehaviorSanitizer, a short pass of every fuzz
-# target, then the Windows pass (`make test-windows`; the first run on a machine builds Qt
-# for MinGW, about 18 minutes on two cores).
-test: build
-	scripts/format-check.sh
-	ctest --preset default
-	$(MAKE) test-asan
-	$(MAKE) fuzz-smoke
-	$(MAKE) test-windows
+# target, then the Windows pass (`make test-windows`). scripts/test-all.sh runs these phases,
+# builds the MinGW libraries and Qt for the Windows pass in the background on the cores the
+# Linux phases leave idle (the first run on a machine; later runs reuse them), and prints the
+# time of each phase.
+test:
+	scripts/test-all.sh
 
 test-asan: deps
 	cmake --preset asan
@@ -40,17 +38,19 @@ run: build
 bench: build
 	scripts/bench.sh
 
+# The fuzz targets are built with the sanitizer build (its code carries libFuzzer's coverage
+# instrumentation), so the core is compiled once for both.
 fuzz-build: deps
-	cmake --preset fuzz
-	cmake --build --preset fuzz
+	cmake --preset asan
+	cmake --build --preset asan
 
-# A session of FUZZ_SECONDS per target, growing the corpus kept in build-fuzz/fuzz-work/.
+# A session of FUZZ_SECONDS per target, growing the corpus kept in build-asan/fuzz-work/.
 fuzz: fuzz-build
 	FUZZ_PARALLEL=$(FUZZ_PARALLEL) scripts/fuzz.sh $(FUZZ_SECONDS)
 
 # The short pass of `make test`: from the seeds alone, so every run does the same work.
 fuzz-smoke: fuzz-build
-	FUZZ_PARALLEL=$(FUZZ_PARALLEL) FUZZ_KEEP_CORPUS=0 FUZZ_WORK_DIR=build-fuzz/fuzz-smoke \
+	FUZZ_PARALLEL=$(FUZZ_PARALLEL) FUZZ_KEEP_CORPUS=0 FUZZ_WORK_DIR=build-asan/fuzz-smoke \
 	  scripts/fuzz.sh $(FUZZ_SMOKE_SECONDS)
 
 # Installs the programs, a desktop entry and an icon below PREFIX (default ~/.local).
@@ -64,8 +64,7 @@ format-check:
 
 # Windows: cross-built with MinGW-w64 and tested under Wine (docs/windows.md). The first
 # run on a machine also builds zstd, zlib, libspng and Qt for MinGW from Debian's sources
-# (about 18 minutes on two cores) into /var/cache/tavrel-mingw (TAVREL_MINGW_CACHE moves
-# it); later runs reuse them.
+# into /var/cache/tavrel-mingw (TAVREL_MINGW_CACHE moves it); later runs reuse them.
 deps-windows:
 	@scripts/install-deps.sh windows
 
@@ -83,4 +82,4 @@ dist-windows: build build-windows
 	scripts/windows-build.sh dist
 
 clean:
-	rm -rf build build-asan build-fuzz build-windows
+	rm -rf build build-asan build-windows

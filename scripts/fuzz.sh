@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # scripts/fuzz.sh [SECONDS] [TARGET...]
-# Runs every libFuzzer target of build-fuzz/ (or only the TARGETs named, e.g. BlockParse) for
+# Runs every libFuzzer target of build-asan/ (or only the TARGETs named, e.g. BlockParse) for
 # SECONDS each (default 600), starting from seed corpora that make_fuzz_seeds writes with the
 # tests' format writers, and prints the executions and findings per target. Exits 1 when any
 # target found something; the inputs are kept under <work dir>/findings/<target>/.
 #
-# Environment: FUZZ_BUILD_DIR (default build-fuzz), FUZZ_WORK_DIR (corpora, logs and
-# findings, default build-fuzz/fuzz-work), FUZZ_PARALLEL (targets run at the same time,
+# Environment: FUZZ_BUILD_DIR (default build-asan), FUZZ_WORK_DIR (corpora, logs and
+# findings, default build-asan/fuzz-work), FUZZ_PARALLEL (targets run at the same time,
 # default 1; each is one process on one core), FUZZ_KEEP_CORPUS=0 to start from the seeds
 # alone (the short pass of `make test` does, so it does the same work on every machine).
 set -uo pipefail
@@ -14,13 +14,13 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-600}
 [ $# -gt 0 ] && shift
-build=${FUZZ_BUILD_DIR:-build-fuzz}
+build=${FUZZ_BUILD_DIR:-build-asan}
 parallel=${FUZZ_PARALLEL:-1}
 bin=$build/fuzz
 work=${FUZZ_WORK_DIR:-$build/fuzz-work}
 
 if [ ! -x "$bin/make_fuzz_seeds" ]; then
-  echo "fuzz.sh: $bin/make_fuzz_seeds is missing; build the fuzz preset first" >&2
+  echo "fuzz.sh: $bin/make_fuzz_seeds is missing; build the asan preset first" >&2
   exit 2
 fi
 

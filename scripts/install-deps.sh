@@ -1,20 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Tavrel needs to build, test and run, when any is missing.
-# `install-deps.sh windows`: the packages of the Windows pass (cross compilers, Wine, what
-# builds zstd and Qt from Debian's source packages) instead.
+# install-deps.sh [linux] [windows]
+# Installs the Debian packages Tavrel needs to build, test and run (linux, the default) and
+# those of the Windows pass (windows: cross compilers, Wine, what builds zstd and Qt from
+# Debian's source packages), when any is missing; both sets at once take one apt-get run.
 set -euo pipefail
 
-if [ "${1:-}" = windows ]; then
-  packages=(
-    cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
-    dpkg-dev qt6-base-dev qt6-base-dev-tools libgtest-dev
-    # headers copied into the Windows build, and the versions of the libraries built from
-    # Debian's sources for it; their copyright files go into the zip
-    libsimpleini-dev libcli11-dev nlohmann-json3-dev libzstd-dev libspng-dev zlib1g-dev
-    xvfb xauth zip unzip python3
-  )
-else
-packages=(
+linux_packages=(
   cmake ninja-build g++ clang clang-format pkg-config make
   libgtest-dev libgmock-dev libbenchmark-dev
   libzstd-dev libsimpleini-dev libicu-dev
@@ -27,7 +18,23 @@ packages=(
   libclang-rt-14-dev llvm
   xvfb xauth
 )
-fi
+windows_packages=(
+  cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
+  dpkg-dev qt6-base-dev qt6-base-dev-tools libgtest-dev
+  # headers copied into the Windows build, and the versions of the libraries built from
+  # Debian's sources for it; their copyright files go into the zip
+  libsimpleini-dev libcli11-dev nlohmann-json3-dev libzstd-dev libspng-dev zlib1g-dev
+  xvfb xauth zip unzip python3
+)
+
+packages=()
+for set in "${@:-linux}"; do
+  case $set in
+    linux) packages+=("${linux_packages[@]}") ;;
+    windows) packages+=("${windows_packages[@]}") ;;
+    *) echo "usage: $0 [linux] [windows]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
