@@ -85,6 +85,8 @@ void OpenBatch(Session& s, BatchState& batch, BatchMode mode) {
     batch.archive_untouched = false;
     batch.reencoded_blocks = 0;
     batch.refused_files.clear();
+    batch.limit_reached = false;
+    batch.stopped = false;
     if (mode == BatchMode::Import) {
         batch.first_block = 1;
         batch.last_block = s.state.block_count;

@@ -227,6 +227,23 @@ TEST(BatchExport, AbortBeforeStartExportsNothing) {
     EXPECT_EQ(h.s.state.current_block, 24u);
 }
 
+// One window keeps one batch state from run to run: a run that stopped at the decode limit
+// must not make the next, complete one look stopped too ("导出已被中止。").
+TEST(BatchExport, ANewRunForgetsWhereTheLastOneStopped) {
+    BatchHarness h;
+    h.SelectOnUi(h.AddArchive("bgra.bin", Bgra32Blocks()));
+    const auto out = h.dir / "out";
+    std::filesystem::create_directories(out);
+    h.batch.decode_limit = 1;
+    h.Export("1", "3", out);
+    ASSERT_TRUE(h.batch.limit_reached);
+    h.batch.decode_limit = kDefaultDecodeLimit;
+    h.Export("1", "3", out);
+    EXPECT_FALSE(h.batch.limit_reached);
+    EXPECT_FALSE(h.batch.stopped);
+    EXPECT_TRUE(std::filesystem::exists(out / Name(3, 1)));
+}
+
 TEST(BatchExport, UncreatableFilesAreReportedAndTheBatchGoesOn) {
     BatchHarness h;
     h.SelectOnUi(h.AddArchive("bgra.bin", Bgra32Blocks()));
