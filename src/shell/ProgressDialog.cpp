@@ -76,7 +76,11 @@ void ProgressDialog::Start() {
     });
 }
 
-void ProgressDialog::reject() { ctx_.batch_abort = true; }
+// Escape, or 中止. A batch import cannot be stopped once its frames go in (its rebuild is
+// the one step that makes them the archive), so there Escape asks nothing.
+void ProgressDialog::reject() {
+    if (ctx_.batch.mode == BatchMode::Export) ctx_.batch_abort = true;
+}
 
 void ProgressDialog::SetProgressText(const std::string& text) {
     RunOnUiThreadBlocking(this, [&] {

@@ -145,6 +145,7 @@ private slots:
         QVERIFY(app_->GetSession().state.busy);
         QTest::mouseClick(progress->StartButton(), Qt::LeftButton);
         QVERIFY(!progress->AbortButton()->isEnabled());  // an import cannot be aborted
+        QTest::keyClick(progress, Qt::Key_Escape);       // nor by Escape
 
         QTRY_VERIFY_WITH_TIMEOUT(!app_->Context().batch_active, 20000);
         const BrowseState& state = app_->GetSession().state;
