@@ -39,9 +39,13 @@ phase "packages" scripts/install-deps.sh linux windows
 mkdir -p build
 mingw_log=$root/build/mingw-deps.log
 bg_start=$SECONDS
-# In a session of its own, so a failed or stopped test run stops the whole background build.
-setsid nice -n 19 scripts/build-mingw-deps.sh all >"$mingw_log.prefixes" 2>"$mingw_log" &
+# In a process group of its own (job control on for this one job), so a failed or stopped
+# test run stops the whole background build; in the same session, so that its low priority
+# counts against the Linux phases (the scheduler shares the processor between sessions first).
+set -m
+nice -n 19 scripts/build-mingw-deps.sh all >"$mingw_log.prefixes" 2>"$mingw_log" &
 mingw_pid=$!
+set +m
 trap 'kill -- -"$mingw_pid" 2>/dev/null || true; report' EXIT
 
 phase "Linux build" $make --no-print-directory build
