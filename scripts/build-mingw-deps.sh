@@ -102,17 +102,17 @@ build_qt6_base() {
   local source=$1 build=$2 prefix=$3
   local host_cmake=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-gnu)/cmake
   # Qt features tavrel.exe does not use, each one set =OFF: widgets and dialogs the window
-  # never shows, document formats, image formats other than PNG and ICO, the Direct2D platform
-  # plug-in, FreeType and HarfBuzz (Windows draws text with DirectWrite and GDI; the window's
-  # Chinese and English texts need no shaping beyond that), time zones and calendars, shared
-  # memory. A third fewer build steps than Qt's defaults (767 against 1,081).
+  # never shows, document formats, image formats other than PNG and ICO, FreeType and HarfBuzz
+  # (Windows draws text with DirectWrite and GDI; the window's Chinese and English texts need
+  # no shaping beyond that), time zones and calendars, shared memory. Direct2D stays: in 6.4
+  # the DirectWrite font database is built only with it, and the platform plug-in needs that.
   local qt_unused=(
     graphicsview=OFF graphicseffect=OFF calendarwidget=OFF datetimeedit=OFF mdiarea=OFF
     fontcombobox=OFF fontdialog=OFF colordialog=OFF undoview=OFF undocommand=OFF undostack=OFF
     undogroup=OFF lcdnumber=OFF dial=OFF keysequenceedit=OFF wizard=OFF splashscreen=OFF
     toolbox=OFF scroller=OFF syntaxhighlighter=OFF
     textodfwriter=OFF textmarkdownreader=OFF textmarkdownwriter=OFF pdf=OFF movie=OFF
-    imageformat_ppm=OFF imageformat_xbm=OFF jpeg=OFF gif=OFF direct2d=OFF freetype=OFF
+    imageformat_ppm=OFF imageformat_xbm=OFF jpeg=OFF gif=OFF freetype=OFF
     harfbuzz=OFF timezone=OFF islamiccivilcalendar=OFF jalalicalendar=OFF hijricalendar=OFF
     sharedmemory=OFF systemsemaphore=OFF sessionmanager=OFF
   )
