@@ -26,15 +26,21 @@ std::string SizeText(std::int32_t w, std::int32_t h, PixelClass c) {
 }
 
 // Why a frame that holds neither the pack's picture nor its original does so.
-std::string ConflictReason(const PackFrame& f, ByteView current, bool archive_replaced) {
+void ExplainConflict(const PackFrame& f, ByteView current, bool archive_replaced,
+                     FrameOutcome& outcome) {
     const TextureInfo info = ReadTextureInfo(current);
-    if (info.width != f.width || info.height != f.height || info.pixel_class != f.pixel_class)
-        return "a different size: the frame is " +
-               SizeText(info.width, info.height, info.pixel_class) + ", the pack's picture " +
-               SizeText(f.width, f.height, f.pixel_class);
-    if (archive_replaced)
-        return "a game update: the archive was replaced since its originals were kept";
-    return "another picture: the frame was changed by another mod or a game update";
+    if (info.width != f.width || info.height != f.height || info.pixel_class != f.pixel_class) {
+        outcome.problem = FrameProblem::DifferentSize;
+        outcome.reason = "a different size: the frame is " +
+                         SizeText(info.width, info.height, info.pixel_class) +
+                         ", the pack's picture " + SizeText(f.width, f.height, f.pixel_class);
+    } else if (archive_replaced) {
+        outcome.problem = FrameProblem::GameUpdate;
+        outcome.reason = "a game update: the archive was replaced since its originals were kept";
+    } else {
+        outcome.problem = FrameProblem::AnotherPicture;
+        outcome.reason = "another picture: the frame was changed by another mod or a game update";
+    }
 }
 
 class PackRun {
@@ -108,11 +114,18 @@ private:
         if (commit) RemoveStaleTempFiles(a.index, request_.program_dir);
         if (HasTempCopies(a.index, request_.program_dir, a.index.entry_count)) {
             for (const std::size_t i : frames) {
-                report.frames.push_back(
-                    {reader_.manifest().frames[i],
-                     direction_ == Direction::Apply ? FrameAction::Conflict : FrameAction::Left,
-                     "the archive has unsaved temporary copies of its own; "
-                     "save or restore them first"});
+                const PackFrame& f = reader_.manifest().frames[i];
+                if (!Chosen(f)) {
+                    report.frames.push_back({f, FrameAction::NotChosen, {}, FrameProblem::None});
+                } else {
+                    report.frames.push_back(
+                        {f, direction_ == Direction::Apply ? FrameAction::Conflict
+                                                           : FrameAction::Left,
+                         "the archive has unsaved temporary copies of its own; "
+                         "save or restore them first",
+                         FrameProblem::UnsavedCopies});
+                }
+                Tell(commit);
             }
             return {};
         }
@@ -186,6 +199,7 @@ private:
                 !ReplaceFrameData(*tree, tree->frames[f.frame - 1], **replacement))
                 return MakeError(FrameName(f) + ": the new entry cannot be installed");
             report.frames.push_back(std::move(outcome));
+            Tell(commit);
         }
         if (!commit || !tree->root.modified) return {};
         if (!EnsureBlockTempDir(a.index, request_.program_dir))
@@ -203,6 +217,10 @@ private:
     // The outcome for one frame, and the entry it gets when it is to change.
     Result<std::optional<Bytes>> Decide(const ArchiveState& a, const PackFrame& f, ByteView current,
                                         BlockTree* kept, bool commit, FrameOutcome& outcome) {
+        if (!Chosen(f)) {
+            outcome.action = FrameAction::NotChosen;
+            return std::optional<Bytes>();
+        }
         const std::string sha = Sha256Hex(current);
         if (direction_ == Direction::Apply) {
             if (sha == f.new_sha256) {
@@ -210,7 +228,7 @@ private:
                 return std::optional<Bytes>();
             }
             if (sha != f.original_sha256) {
-                outcome.reason = ConflictReason(f, current, a.archive_replaced);
+                ExplainConflict(f, current, a.archive_replaced, outcome);
                 outcome.action = request_.force ? FrameAction::Forced : FrameAction::Conflict;
                 if (!request_.force) return std::optional<Bytes>();
             } else {
@@ -227,6 +245,7 @@ private:
         }
         outcome.action = FrameAction::Left;
         if (sha != f.new_sha256) {
+            outcome.problem = FrameProblem::ChangedSince;
             outcome.reason = "changed since the pack was applied";
             return std::optional<Bytes>();
         }
@@ -244,8 +263,19 @@ private:
             if (!entry) return Fail(entry.error());
             return std::optional<Bytes>(std::move(*entry));
         }
+        outcome.problem = FrameProblem::NoOriginal;
         outcome.reason = "no original is kept for it and the pack does not carry it";
         return std::optional<Bytes>();
+    }
+
+    bool Chosen(const PackFrame& f) const {
+        return !request_.chosen || request_.chosen->count(KeyOf(f)) != 0;
+    }
+
+    // Tells the progress callback of one frame more, in the run that reports.
+    void Tell(bool commit) {
+        if (!request_.progress || commit == request_.dry_run) return;
+        request_.progress(++told_, reader_.manifest().frames.size());
     }
 
     // True when every frame of `tree` is that of the kept original block: the block is then
@@ -267,6 +297,7 @@ private:
     // The pack's frames by archive file: the name the pack first gives it, the frames.
     std::map<std::string, std::pair<std::string, std::vector<std::size_t>>> by_archive_;
     Bytes kept_bytes_;  // the kept original of the block at hand, for unapply
+    std::size_t told_ = 0;  // frames told to the progress callback
 };
 
 Result<ApplyReport> RunPack(const ApplyRequest& request, Direction direction) {
@@ -297,8 +328,14 @@ const char* FrameActionName(FrameAction action) {
             return "already original";
         case FrameAction::Left:
             return "left";
+        case FrameAction::NotChosen:
+            return "not chosen";
     }
     return "";
+}
+
+PackFrameKey KeyOf(const PackFrame& frame) {
+    return {frame.archive, frame.block, frame.frame};
 }
 
 bool ApplyReport::Refused() const {

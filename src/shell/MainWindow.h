@@ -56,7 +56,7 @@ public:
     QAction* Action(int id) const;
     // The desktop's own actions by name: "zoomFit", "zoom100", "zoomIn", "zoomOut",
     // "alphaShown", "alphaIgnored", "alphaOnly", "nextPictureBlock", "prevPictureBlock",
-    // "editExternal", "stopExternalEdit", "languageZh", "languageEn".
+    // "editExternal", "stopExternalEdit", "compareOriginal", "languageZh", "languageEn".
     QAction* DesktopAction(const QString& name) const;
     ArchiveTreePane* Tree() const { return tree_; }
     PictureView* View() const { return view_; }
