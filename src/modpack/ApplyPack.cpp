@@ -114,17 +114,12 @@ private:
         if (commit) RemoveStaleTempFiles(a.index, request_.program_dir);
         if (HasTempCopies(a.index, request_.program_dir, a.index.entry_count)) {
             for (const std::size_t i : frames) {
-                const PackFrame& f = reader_.manifest().frames[i];
-                if (!Chosen(f)) {
-                    report.frames.push_back({f, FrameAction::NotChosen, {}, FrameProblem::None});
-                } else {
-                    report.frames.push_back(
-                        {f, direction_ == Direction::Apply ? FrameAction::Conflict
-                                                           : FrameAction::Left,
-                         "the archive has unsaved temporary copies of its own; "
-                         "save or restore them first",
-                         FrameProblem::UnsavedCopies});
-                }
+                report.frames.push_back(
+                    {reader_.manifest().frames[i],
+                     direction_ == Direction::Apply ? FrameAction::Conflict : FrameAction::Left,
+                     "the archive has unsaved temporary copies of its own; "
+                     "save or restore them first",
+                     FrameProblem::UnsavedCopies});
                 Tell(commit);
             }
             return {};
@@ -217,10 +212,6 @@ private:
     // The outcome for one frame, and the entry it gets when it is to change.
     Result<std::optional<Bytes>> Decide(const ArchiveState& a, const PackFrame& f, ByteView current,
                                         BlockTree* kept, bool commit, FrameOutcome& outcome) {
-        if (!Chosen(f)) {
-            outcome.action = FrameAction::NotChosen;
-            return std::optional<Bytes>();
-        }
         const std::string sha = Sha256Hex(current);
         if (direction_ == Direction::Apply) {
             if (sha == f.new_sha256) {
@@ -229,8 +220,12 @@ private:
             }
             if (sha != f.original_sha256) {
                 ExplainConflict(f, current, a.archive_replaced, outcome);
-                outcome.action = request_.force ? FrameAction::Forced : FrameAction::Conflict;
-                if (!request_.force) return std::optional<Bytes>();
+                const bool forced = request_.force && Chosen(f);
+                outcome.action = forced ? FrameAction::Forced : FrameAction::Conflict;
+                if (!forced) return std::optional<Bytes>();
+            } else if (!Chosen(f)) {
+                outcome.action = FrameAction::NotChosen;
+                return std::optional<Bytes>();
             } else {
                 outcome.action = FrameAction::Replace;
             }
@@ -252,11 +247,13 @@ private:
         if (kept) {
             const auto original = StoredEntry(*kept, f.frame);
             if (original && Sha256Hex(*original) == f.original_sha256) {
+                if (!Chosen(f)) return NotChosen(outcome);
                 outcome.action = FrameAction::Restore;
                 return std::optional<Bytes>(Bytes(original->begin(), original->end()));
             }
         }
         if (!f.original_file.empty()) {
+            if (!Chosen(f)) return NotChosen(outcome);
             outcome.action = FrameAction::Restore;
             if (!commit) return std::optional<Bytes>();
             auto entry = reader_.OriginalEntry(f);
@@ -268,8 +265,14 @@ private:
         return std::optional<Bytes>();
     }
 
+    // A frame that would change but was not chosen is left as it is; one that would not
+    // change keeps its outcome (and a conflict its reason) either way.
     bool Chosen(const PackFrame& f) const {
         return !request_.chosen || request_.chosen->count(KeyOf(f)) != 0;
+    }
+    static Result<std::optional<Bytes>> NotChosen(FrameOutcome& outcome) {
+        outcome.action = FrameAction::NotChosen;
+        return std::optional<Bytes>();
     }
 
     // Tells the progress callback of one frame more, in the run that reports.

@@ -46,7 +46,7 @@ enum class FrameAction {
     Restore,          // unapply: the frame holds the pack's picture and gets its original back
     AlreadyOriginal,  // unapply: the frame holds its original already
     Left,             // unapply: the frame was changed since, or no original is at hand
-    NotChosen,        // a frame the request did not choose; left as it is
+    NotChosen,        // a frame that would change but the request did not choose; left
 };
 const char* FrameActionName(FrameAction action);
 
@@ -82,9 +82,9 @@ struct ApplyRequest {
     std::filesystem::path res;
     std::filesystem::path program_dir;
     bool dry_run = false;  // plan only: nothing is written
-    bool force = false;    // apply: conflicts are replaced too
-    // Only these frames are applied (or taken out); the others are NotChosen and left as they
-    // are. nullopt: every frame of the pack.
+    bool force = false;    // apply: conflicts are replaced too (of `chosen`, when given)
+    // Only these frames change; the others that would are NotChosen, and conflicts among them
+    // are not forced. nullopt: every frame of the pack.
     std::optional<std::set<PackFrameKey>> chosen;
     // Told after each frame of the run that writes (of a dry run: of the plan), with the
     // frames done and their total, on the thread running the operation. It may be empty.
