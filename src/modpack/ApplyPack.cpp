@@ -299,7 +299,7 @@ private:
     std::unique_ptr<LwCodec> codec_;
     // The pack's frames by archive file: the name the pack first gives it, the frames.
     std::map<std::string, std::pair<std::string, std::vector<std::size_t>>> by_archive_;
-    Bytes kept_bytes_;  // the kept original of the block at hand, for unapply
+    Bytes kept_bytes_;      // the kept original of the block at hand, for unapply
     std::size_t told_ = 0;  // frames told to the progress callback
 };
 
@@ -337,9 +337,7 @@ const char* FrameActionName(FrameAction action) {
     return "";
 }
 
-PackFrameKey KeyOf(const PackFrame& frame) {
-    return {frame.archive, frame.block, frame.frame};
-}
+PackFrameKey KeyOf(const PackFrame& frame) { return {frame.archive, frame.block, frame.frame}; }
 
 bool ApplyReport::Refused() const {
     return std::any_of(frames.begin(), frames.end(), [](const FrameOutcome& f) {

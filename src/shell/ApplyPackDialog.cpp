@@ -3,10 +3,14 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
+#include <QStringList>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 
 #include "CoreText.h"
@@ -93,8 +97,8 @@ ApplyPackDialog::ApplyPackDialog(const ApplyReport& plan, PackPreview* preview, 
     list_->setObjectName(QStringLiteral("plan"));
     list_->setRootIsDecorated(false);
     list_->setIconSize(QSize(kThumbnailSize, kThumbnailSize));
-    list_->setHeaderLabels({tr("资源文件"), tr("数据块"), tr("帧"), tr("当前图片"),
-                            tr("模组包图片"), tr("操作")});
+    list_->setHeaderLabels(
+        {tr("资源文件"), tr("数据块"), tr("帧"), tr("当前图片"), tr("模组包图片"), tr("操作")});
     for (const FrameOutcome& f : plan.frames) {
         auto* item = new QTreeWidgetItem(list_);
         item->setText(kArchive, ToQt(f.frame.archive));
@@ -178,13 +182,15 @@ QString ApplySummary(const ApplyReport& report) {
                        .arg(replaced)
                        .arg(already)
                        .arg(refusals.size());
-    if (not_chosen > 0) text += QLatin1Char('\n') + ApplyPackDialog::tr("未选择的帧：%1 帧。").arg(not_chosen);
+    if (not_chosen > 0)
+        text += QLatin1Char('\n') + ApplyPackDialog::tr("未选择的帧：%1 帧。").arg(not_chosen);
     if (!refusals.isEmpty()) {
         const int named = std::min<int>(refusals.size(), kMaxNamedRefusals);
         text += QLatin1String("\n\n") + ApplyPackDialog::tr("未改动的帧：") + QLatin1Char('\n') +
                 refusals.mid(0, named).join(QLatin1Char('\n'));
         if (refusals.size() > named)
-            text += QLatin1Char('\n') + ApplyPackDialog::tr("……另有 %1 帧").arg(refusals.size() - named);
+            text += QLatin1Char('\n') +
+                    ApplyPackDialog::tr("……另有 %1 帧").arg(refusals.size() - named);
     }
     return text;
 }

@@ -94,7 +94,9 @@ private slots:
         MakePackWithAConflict();
         std::pair<int, int> progress{-1, -1};
         connect(frame_->findChild<ModPackCommands*>(), &ModPackCommands::progressShown, this,
-                [&](int total, int done) { progress = {total, done}; });
+                [&](int total, int done) {
+                    progress = {total, done};
+                });
         dialogs_.open_files = {test::Q(pack_)};
         dialogs_.execs.push_back([&](QDialog& dialog) {
             auto* plan = dialog.findChild<QTreeWidget*>("plan");
@@ -153,7 +155,8 @@ private:
         QCOMPARE(conflict->checkState(ApplyPackDialog::kArchive), Qt::Unchecked);
         QCOMPARE(conflict->text(ApplyPackDialog::kAction), QString("冲突：另一个模组改动过此帧"));
         const auto centre = [](QTreeWidgetItem* item, int column) {
-            const QImage image = item->icon(column).pixmap(ApplyPackDialog::kThumbnailSize).toImage();
+            const QImage image =
+                item->icon(column).pixmap(ApplyPackDialog::kThumbnailSize).toImage();
             return QColor(image.pixel(image.width() / 2, image.height() / 2));
         };
         QCOMPARE(centre(replace, ApplyPackDialog::kBefore), QColor(40, 40, 40));
