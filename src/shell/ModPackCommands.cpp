@@ -67,19 +67,18 @@ void ModPackCommands::ApplyPack() {
     ApplyRequest request{PathFromQt(*pack), tree_.GamePath(), ctx_.session.program_dir, true,
                          false};
     Result<ApplyReport> plan = MakeError("");
-    std::unique_ptr<PackPreview> preview;
+    std::optional<ApplyPackDialog> dialog;
+    // The pictures of the frames are read while the archives are let go, as the plan is.
     WithArchiveLetGo([&] {
         plan = tavrel::ApplyPack(request);
         if (!plan) return;
-        auto opened = PackPreview::Open(request.pack, request.res, request.program_dir);
-        if (opened) preview = std::move(*opened);
+        auto preview = PackPreview::Open(request.pack, request.res, request.program_dir);
+        dialog.emplace(*plan, preview ? preview->get() : nullptr, window_);
     });
     if (!plan) {
         ctx_.dialogs.Message(window_, ToQt(ErrorText(plan)), caption);
         return;
     }
-    std::optional<ApplyPackDialog> dialog(std::in_place, *plan, preview.get(), window_);
-    preview.reset();  // the archives it read are let go before they are written
     if (ctx_.dialogs.Exec(*dialog) != QDialog::Accepted) return;
     request.dry_run = false;
     request.force = dialog->ForcesConflicts();
