@@ -64,8 +64,10 @@ void ModPackCommands::ApplyPack() {
     const auto pack = ctx_.dialogs.OpenFile(window_, PackFilter());
     if (!pack) return;
     const QString caption = ToQt(kDefaultCaption);
-    ApplyRequest request{PathFromQt(*pack), tree_.GamePath(), ctx_.session.program_dir, true,
-                         false};
+    ApplyRequest request{.pack = PathFromQt(*pack),
+                         .res = tree_.GamePath(),
+                         .program_dir = ctx_.session.program_dir,
+                         .dry_run = true};
     Result<ApplyReport> plan = MakeError("");
     std::optional<ApplyPackDialog> dialog;
     // The pictures of the frames are read while the archives are let go, as the plan is.

@@ -46,7 +46,7 @@ TEST_F(ChosenFrames, OnlyChosenFramesChangeAndProgressCountsEveryFrame) {
     std::vector<Bytes> before;
     for (const FrameRef& f : kModdedFrames) before.push_back(EntryOf(Res(b), f));
 
-    ApplyRequest request{pack, Res(b), program_b};
+    ApplyRequest request{.pack = pack, .res = Res(b), .program_dir = program_b};
     request.force = true;
     request.chosen = std::set<PackFrameKey>{Key(kModdedFrames[0]), Key(kModdedFrames[2])};
     std::vector<std::pair<std::size_t, std::size_t>> told;
@@ -93,7 +93,7 @@ TEST_F(ChosenFrames, AConflictNotChosenIsNotForced) {
     Replace(b, program_b, kModdedFrames[0], 99);
     Save(b, program_b, kModdedFrames[0].archive);
     const Bytes before = EntryOf(Res(b), kModdedFrames[0]);
-    ApplyRequest request{pack, Res(b), program_b};
+    ApplyRequest request{.pack = pack, .res = Res(b), .program_dir = program_b};
     request.force = true;
     request.chosen = std::set<PackFrameKey>{Key(kModdedFrames[1])};
     auto report = ApplyPack(request);
@@ -115,7 +115,7 @@ TEST_F(ChosenFrames, PreviewShowsTheFrameNowAndThePacksPicture) {
     auto preview = PackPreview::Open(pack, Res(b), program_b);
     ASSERT_TRUE(preview.ok()) << ErrorText(preview);
     auto planned = [&] {
-        ApplyRequest request{pack, Res(b), program_b};
+        ApplyRequest request{.pack = pack, .res = Res(b), .program_dir = program_b};
         request.dry_run = true;
         auto plan = ApplyPack(request);
         EXPECT_TRUE(plan.ok());
