@@ -20,10 +20,11 @@ int RunPackInfo(const PackInfoArgs& args) {
     const PackManifest& m = (*reader)->manifest();
     std::optional<ApplyReport> plan;
     if (!args.game.empty()) {
-        ApplyRequest request{.pack = PathFromUtf8(args.pack),
-                             .res = PathFromUtf8(args.game),
-                             .program_dir = args.program_dir,
-                             .dry_run = true};
+        ApplyRequest request;
+        request.pack = PathFromUtf8(args.pack);
+        request.res = PathFromUtf8(args.game);
+        request.program_dir = args.program_dir;
+        request.dry_run = true;
         auto planned = ApplyPack(request);
         if (!planned) {
             std::fprintf(stderr, "packinfo: %s\n", ErrorText(planned).c_str());

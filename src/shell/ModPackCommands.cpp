@@ -64,10 +64,11 @@ void ModPackCommands::ApplyPack() {
     const auto pack = ctx_.dialogs.OpenFile(window_, PackFilter());
     if (!pack) return;
     const QString caption = ToQt(kDefaultCaption);
-    ApplyRequest request{.pack = PathFromQt(*pack),
-                         .res = tree_.GamePath(),
-                         .program_dir = ctx_.session.program_dir,
-                         .dry_run = true};
+    ApplyRequest request;
+    request.pack = PathFromQt(*pack);
+    request.res = tree_.GamePath();
+    request.program_dir = ctx_.session.program_dir;
+    request.dry_run = true;
     Result<ApplyReport> plan = MakeError("");
     std::optional<ApplyPackDialog> dialog;
     // The pictures of the frames are read while the archives are let go, as the plan is.

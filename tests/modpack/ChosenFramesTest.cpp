@@ -11,7 +11,16 @@
 namespace tavrel::test {
 namespace {
 
-using ChosenFrames = ModPackGames;
+struct ChosenFrames : ModPackGames {
+    // Applying the pack to game B.
+    ApplyRequest Request() const {
+        ApplyRequest request;
+        request.pack = pack;
+        request.res = Res(b);
+        request.program_dir = program_b;
+        return request;
+    }
+};
 
 // The stored entry of one frame of an archive as saved.
 Bytes EntryOf(const fs::path& archive, std::uint32_t block, std::uint32_t frame) {
@@ -46,7 +55,7 @@ TEST_F(ChosenFrames, OnlyChosenFramesChangeAndProgressCountsEveryFrame) {
     std::vector<Bytes> before;
     for (const FrameRef& f : kModdedFrames) before.push_back(EntryOf(Res(b), f));
 
-    ApplyRequest request{.pack = pack, .res = Res(b), .program_dir = program_b};
+    ApplyRequest request = Request();
     request.force = true;
     request.chosen = std::set<PackFrameKey>{Key(kModdedFrames[0]), Key(kModdedFrames[2])};
     std::vector<std::pair<std::size_t, std::size_t>> told;
@@ -80,7 +89,9 @@ TEST_F(ChosenFrames, OnlyChosenFramesChangeAndProgressCountsEveryFrame) {
         }
         ASSERT_NE(outcome, nullptr);
         EXPECT_EQ(outcome->action, expected[i]);
-        if (i == 0) EXPECT_EQ(outcome->problem, FrameProblem::AnotherPicture);
+        if (i == 0) {
+            EXPECT_EQ(outcome->problem, FrameProblem::AnotherPicture);
+        }
         const bool chosen = i == 0 || i == 2;
         EXPECT_EQ(EntryOf(Res(b), f), chosen ? EntryOf(Res(a), f) : before[i]);
     }
@@ -93,7 +104,7 @@ TEST_F(ChosenFrames, AConflictNotChosenIsNotForced) {
     Replace(b, program_b, kModdedFrames[0], 99);
     Save(b, program_b, kModdedFrames[0].archive);
     const Bytes before = EntryOf(Res(b), kModdedFrames[0]);
-    ApplyRequest request{.pack = pack, .res = Res(b), .program_dir = program_b};
+    ApplyRequest request = Request();
     request.force = true;
     request.chosen = std::set<PackFrameKey>{Key(kModdedFrames[1])};
     auto report = ApplyPack(request);
@@ -115,7 +126,7 @@ TEST_F(ChosenFrames, PreviewShowsTheFrameNowAndThePacksPicture) {
     auto preview = PackPreview::Open(pack, Res(b), program_b);
     ASSERT_TRUE(preview.ok()) << ErrorText(preview);
     auto planned = [&] {
-        ApplyRequest request{.pack = pack, .res = Res(b), .program_dir = program_b};
+        ApplyRequest request = Request();
         request.dry_run = true;
         auto plan = ApplyPack(request);
         EXPECT_TRUE(plan.ok());
