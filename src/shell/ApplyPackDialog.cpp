@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStringList>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -22,6 +23,9 @@ namespace {
 
 // Refused frames named one by one in the summary; the rest are counted.
 constexpr int kMaxNamedRefusals = 20;
+// Rows pictured when the dialog is made, and then at each turn of the event loop.
+constexpr int kFirstPictures = 32;
+constexpr int kPicturesPerTurn = 8;
 
 QString ProblemText(const FrameOutcome& outcome) {
     switch (outcome.problem) {
@@ -89,7 +93,7 @@ QString FrameActionText(const FrameOutcome& outcome) {
 }
 
 ApplyPackDialog::ApplyPackDialog(const ApplyReport& plan, PackPreview* preview, QWidget* parent)
-    : QDialog(parent) {
+    : QDialog(parent), preview_(preview) {
     setWindowTitle(tr("应用模组包"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(tr("模组包将对以下帧进行操作："), this));
@@ -105,10 +109,7 @@ ApplyPackDialog::ApplyPackDialog(const ApplyReport& plan, PackPreview* preview, 
         item->setText(kBlock, QString::number(f.frame.block));
         item->setText(kFrame, QString::number(f.frame.frame));
         item->setText(kAction, FrameActionText(f));
-        if (preview != nullptr) {
-            item->setIcon(kBefore, Thumbnail(preview->Before(f.frame)));
-            item->setIcon(kAfter, Thumbnail(preview->After(f.frame)));
-        }
+        pictured_.emplace_back(item, f.frame);
         const bool conflict = f.action == FrameAction::Conflict;
         if (f.action == FrameAction::Replace ||
             (conflict && f.problem != FrameProblem::UnsavedCopies)) {
@@ -128,6 +129,18 @@ ApplyPackDialog::ApplyPackDialog(const ApplyReport& plan, PackPreview* preview, 
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     resize(720, 480);
+    FillThumbnails(kFirstPictures);
+}
+
+void ApplyPackDialog::FillThumbnails(int count) {
+    if (preview_ == nullptr) return;
+    for (; count > 0 && next_picture_ < pictured_.size(); --count, ++next_picture_) {
+        auto& [item, frame] = pictured_[next_picture_];
+        item->setIcon(kBefore, Thumbnail(preview_->Before(frame)));
+        item->setIcon(kAfter, Thumbnail(preview_->After(frame)));
+    }
+    if (next_picture_ < pictured_.size())
+        QTimer::singleShot(0, this, [this] { FillThumbnails(kPicturesPerTurn); });
 }
 
 void ApplyPackDialog::CheckConflicts(bool on) {

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "modpack/ModPack.h"
@@ -19,7 +20,8 @@ class PackPreview;
 // as the game folder holds it and the pack's picture side by side, what applying would do
 // (or why it would not), and a check box. Frames that would take the pack's picture are
 // checked; conflicts are not, and checking one replaces it all the same. Frames with nothing
-// to do (already applied, an archive with unsaved changes of its own) have no box.
+// to do (already applied, an archive with unsaved changes of its own) have no box. The first
+// rows get their pictures at once, the others a few at a time while the dialog is open.
 namespace tavrel::shell {
 
 class ApplyPackDialog : public QDialog {
@@ -30,7 +32,7 @@ public:
     // Columns of the list "plan".
     enum Column { kArchive, kBlock, kFrame, kBefore, kAfter, kAction };
 
-    // `preview` gives the pictures; without it the rows have none.
+    // `preview` gives the pictures (it must outlive the dialog); without it the rows have none.
     ApplyPackDialog(const ApplyReport& plan, PackPreview* preview, QWidget* parent);
 
     // The frames checked.
@@ -45,7 +47,12 @@ private:
         bool conflict;
     };
     void CheckConflicts(bool on);
+    // The pictures of the next `count` rows; more are asked for later while rows are left.
+    void FillThumbnails(int count);
 
+    PackPreview* preview_;
+    std::vector<std::pair<QTreeWidgetItem*, PackFrame>> pictured_;  // every row, in order
+    std::size_t next_picture_ = 0;
     QTreeWidget* list_ = nullptr;
     QCheckBox* force_ = nullptr;
     std::vector<Row> rows_;

@@ -70,29 +70,29 @@ void ModPackCommands::ApplyPack() {
     request.program_dir = ctx_.session.program_dir;
     request.dry_run = true;
     Result<ApplyReport> plan = MakeError("");
-    std::optional<ApplyPackDialog> dialog;
-    // The pictures of the frames are read while the archives are let go, as the plan is.
+    Result<ApplyReport> applied = MakeError("");
+    bool accepted = false;
+    // The archives stay let go from the plan to the end of the apply: the dialog reads the
+    // frames' pictures while it is open.
     WithArchiveLetGo([&] {
         plan = tavrel::ApplyPack(request);
         if (!plan) return;
-        auto preview = PackPreview::Open(request.pack, request.res, request.program_dir);
-        dialog.emplace(*plan, preview ? preview->get() : nullptr, window_);
+        {
+            auto preview = PackPreview::Open(request.pack, request.res, request.program_dir);
+            ApplyPackDialog dialog(*plan, preview ? preview->get() : nullptr, window_);
+            if (ctx_.dialogs.Exec(dialog) != QDialog::Accepted) return;
+            request.force = dialog.ForcesConflicts();
+            request.chosen = dialog.Chosen();
+        }  // the preview lets its archives go before they are written
+        accepted = true;
+        request.dry_run = false;
+        applied = ApplyWithProgress(request);
     });
-    if (!plan) {
-        ctx_.dialogs.Message(window_, ToQt(ErrorText(plan)), caption);
+    if (!plan || (accepted && !applied)) {
+        ctx_.dialogs.Message(window_, ToQt(ErrorText(plan ? applied : plan)), caption);
         return;
     }
-    if (ctx_.dialogs.Exec(*dialog) != QDialog::Accepted) return;
-    request.dry_run = false;
-    request.force = dialog->ForcesConflicts();
-    request.chosen = dialog->Chosen();
-    dialog.reset();
-    Result<ApplyReport> applied = MakeError("");
-    WithArchiveLetGo([&] { applied = ApplyWithProgress(request); });
-    if (!applied) {
-        ctx_.dialogs.Message(window_, ToQt(ErrorText(applied)), caption);
-        return;
-    }
+    if (!accepted) return;
     tree_.RefreshPendingMarks();
     ctx_.dialogs.Information(window_, ApplySummary(*applied), caption);
 }
