@@ -13,6 +13,7 @@
 #include "ShellFixtures.h"
 #include "TavrelApplication.h"
 #include "browse/FrameAccess.h"
+#include "modpack/ModPack.h"
 #include "support/BmpWriter.h"
 
 using namespace tavrel;
@@ -115,7 +116,63 @@ private slots:
                  QString("已替换 1 帧，0 帧无需改动，0 帧未改动（冲突）。\n未选择的帧：1 帧。"));
     }
 
+    // A long plan is pictured a few rows at a time while the dialog is open: its first rows at
+    // once, the others while the event loop turns.
+    void aLongPlanIsPicturedWhileTheDialogIsOpen() {
+        const auto modded = dir_->path() / "modded";
+        const auto pristine = dir_->path() / "pristine";  // the window holds the game's own
+        test::WriteFile(modded / "Good.bin", RepaintedArchive());
+        test::WriteFile(pristine / "Good.bin", test::RecognisedArchive());
+        pack_ = dir_->path() / "many.zip";
+        PackRequest request;
+        request.res = modded;
+        request.out = pack_;
+        request.against = pristine;
+        request.program_dir = dir_->path() / "elsewhere";
+        auto made = MakePack(request);
+        QVERIFY2(made.ok(), made ? "" : ErrorText(made).c_str());
+        QCOMPARE(made->frames, std::size_t{46});
+
+        int rows = -1, at_once = -1;
+        bool all = false;
+        dialogs_.open_files = {test::Q(pack_)};
+        dialogs_.execs.push_back([&](QDialog& dialog) {
+            auto* plan = dialog.findChild<QTreeWidget*>("plan");
+            const auto pictured = [plan] {
+                int n = 0;
+                for (int row = 0; row < plan->topLevelItemCount(); ++row)
+                    n += plan->topLevelItem(row)->icon(ApplyPackDialog::kAfter).isNull() ? 0 : 1;
+                return n;
+            };
+            rows = plan->topLevelItemCount();
+            at_once = pictured();
+            all = QTest::qWaitFor([&] { return pictured() == rows; }, 10000);
+            return int(QDialog::Rejected);
+        });
+        frame_->DesktopAction("applyPack")->trigger();
+        QCOMPARE(rows, 46);
+        QVERIFY2(at_once > 0 && at_once < rows, qPrintable(QString::number(at_once)));
+        QVERIFY(all);
+        QVERIFY(dialogs_.messages.empty());
+    }
+
 private:
+    // Good.bin with every frame repainted in another flat colour.
+    static Bytes RepaintedArchive() {
+        std::vector<Bytes> blocks;
+        for (int b = 1; b <= 24; ++b) {
+            if (b == 2) {
+                blocks.push_back(test::BlockWithoutFrames());
+                continue;
+            }
+            std::vector<Bytes> entries;
+            for (int f = 0; f < 2; ++f)
+                entries.push_back(BuildTextureEntry(1, 1, 2, 2, Bytes(64, std::uint8_t(200 + f))));
+            blocks.push_back(BuildLink({BuildGt1g(entries)}));
+        }
+        return BuildLink(blocks);
+    }
+
     // Frames 1 and 2 of Good.bin's block 1 modded, packed, taken back to the original; then
     // frame 2 changed by "another mod" and saved. Frame 2 is shown.
     void MakePackWithAConflict() {
