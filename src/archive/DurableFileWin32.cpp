@@ -271,6 +271,8 @@ struct RenameInfoEx {
 constexpr DWORD kRenameReplaceIfExists = 0x1;
 constexpr DWORD kRenamePosixSemantics = 0x2;
 constexpr DWORD kRenameIgnoreReadOnly = 0x40;
+// FileRenameInfoEx, which the headers declare only for programs that need Windows 10.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 
 // Renames `from` over `to` with POSIX semantics (Windows 10 1709 and later, on NTFS): `to`
 // may be open with sharing delete, and its holders keep the old file.
@@ -286,7 +288,7 @@ bool RenameWithPosixSemantics(const std::filesystem::path& from, const std::file
     info->flags = kRenameReplaceIfExists | kRenamePosixSemantics | kRenameIgnoreReadOnly;
     info->name_length = static_cast<DWORD>(target.size() * sizeof(WCHAR));
     std::copy(target.begin(), target.end(), info->name);
-    const bool renamed = ::SetFileInformationByHandle(handle, FileRenameInfoEx, info,
+    const bool renamed = ::SetFileInformationByHandle(handle, kFileRenameInfoEx, info,
                                                       static_cast<DWORD>(bytes)) != 0;
     const DWORD error = ::GetLastError();
     ::CloseHandle(handle);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "archive/ArchiveRebuild.h"
 #include "archive/DurableFile.h"
 #include "archive/OriginalsStore.h"
 #include "format/LinkHeader.h"
