@@ -200,8 +200,8 @@ struct StagedRebuild::State {
         }
         Pause("rebuild-written", new_path);
         const Replacement replaced = held ? ReplaceHeldFile(new_path, archive, held->file)
-                                 : RenameOver(new_path, archive) ? Replacement::Done
-                                                                 : Replacement::Failed;
+                                     : RenameOver(new_path, archive) ? Replacement::Done
+                                                                     : Replacement::Failed;
         if (held) held->replaced = replaced;
         if (replaced == Replacement::Failed) {
             return Stop(ErrnoMessage("cannot replace the archive by", new_path));

@@ -172,7 +172,21 @@ bool StatPath(const std::filesystem::path& path, FileStatus& status) {
     return true;
 }
 
-bool IsFileAt(int, const std::filesystem::path&) { return true; }
+bool IsFileAt(int fd, const std::filesystem::path& path) {
+    // The same volume and file index: a file renamed over the held one (with POSIX
+    // semantics) has an index of its own.
+    BY_HANDLE_FILE_INFORMATION held{};
+    BY_HANDLE_FILE_INFORMATION named{};
+    if (!::GetFileInformationByHandle(HandleOf(fd), &held)) return false;
+    const HANDLE handle = ::CreateFileW(
+        path.wstring().c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool known = ::GetFileInformationByHandle(handle, &named);
+    ::CloseHandle(handle);
+    return known && held.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+           held.nFileIndexHigh == named.nFileIndexHigh && held.nFileIndexLow == named.nFileIndexLow;
+}
 
 bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t length) {
     const HANDLE handle = HandleOf(fd);
@@ -302,10 +316,10 @@ bool ReplaceHeldForReading(const std::filesystem::path& from, const std::filesys
                            FileDescriptor& hold) {
     const std::wstring target = to.wstring();
     hold.Close();
-    hold = FileDescriptor(Descriptor(
-        ::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
-        _O_RDONLY));
+    hold = FileDescriptor(
+        Descriptor(::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+                   _O_RDONLY));
     if (::ReplaceFileW(target.c_str(), from.wstring().c_str(), nullptr,
                        REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
                        nullptr))

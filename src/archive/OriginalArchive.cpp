@@ -121,8 +121,8 @@ public:
         if (!HoldOpenFile(out_.get())) return MakeError(ErrnoMessage("cannot lock", new_path_));
         Pause("rebuild-written", new_path_);
         const Replacement replaced = held ? ReplaceHeldFile(new_path_, archive_, held->file)
-                                 : RenameOver(new_path_, archive_) ? Replacement::Done
-                                                                   : Replacement::Failed;
+                                     : RenameOver(new_path_, archive_) ? Replacement::Done
+                                                                       : Replacement::Failed;
         if (held) held->replaced = replaced;
         if (replaced == Replacement::Failed)
             return MakeError(ErrnoMessage("cannot replace the archive by", new_path_));

@@ -79,9 +79,9 @@ Result<std::uint32_t, SaveError> SaveArchiveFiles(
     const bool as_original = original && *original;
     if (as_original) staged.reset();
     auto rebuilt = as_original ? Result<FileDescriptor, RebuildError>(std::move(**original))
-                   : staged    ? staged->Finish(progress, record, &held)
-                               : RebuildArchive(archive.archive_path, temp_dir, progress, record,
-                                                &held);
+                   : staged
+                       ? staged->Finish(progress, record, &held)
+                       : RebuildArchive(archive.archive_path, temp_dir, progress, record, &held);
     if (!rebuilt) {
         return Fail(SaveError{SaveFailure::Rebuild, rebuilt.error(), rebuilt.error().detail, {}});
     }
@@ -101,8 +101,10 @@ Result<std::uint32_t, SaveError> SaveArchiveFiles(
     auto deleted = DeleteTempCopies(archive, program_dir, block_count);
     if (!deleted) return Fail(SaveError{SaveFailure::CopiesLeft, {}, ErrorText(deleted), {}});
     if (held.replaced == Replacement::NotReadOnly) {
-        return Fail(SaveError{SaveFailure::ReadOnlyLost, {},
-                              ErrnoMessage("cannot make read-only", archive.archive_path), {}});
+        return Fail(SaveError{SaveFailure::ReadOnlyLost,
+                              {},
+                              ErrnoMessage("cannot make read-only", archive.archive_path),
+                              {}});
     }
     return *deleted;
 }

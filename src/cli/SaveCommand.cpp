@@ -49,7 +49,8 @@ int RunSave(const SaveArgs& args) {
         std::fprintf(stderr, "%s\nthe archive and its temporary copies are unchanged\n",
                      error.detail.c_str());
     } else if (error.kind == SaveFailure::ReadOnlyLost) {
-        std::fprintf(stderr, "the archive was saved, but it could not be made read-only again: %s\n",
+        std::fprintf(stderr,
+                     "the archive was saved, but it could not be made read-only again: %s\n",
                      error.detail.c_str());
     } else if (error.kind == SaveFailure::CopiesLeft) {
         std::fprintf(stderr,

@@ -64,7 +64,7 @@ struct FileStatus {
 bool StatFile(int fd, FileStatus& status);
 bool StatPath(const std::filesystem::path& path, FileStatus& status);
 // True when the open file is the one now named `path` (not one renamed over since it was
-// opened). Always true on Windows, where a held file cannot be renamed over.
+// opened): the same device and inode, or volume and file index.
 bool IsFileAt(int fd, const std::filesystem::path& path);
 
 // "<what> <path>: <strerror(errno)>", the path as UTF-8.
@@ -119,8 +119,8 @@ bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& 
 
 // How ReplaceHeldFile went.
 enum class Replacement {
-    Failed,     // `to` is the old file; errno says why
-    Done,       // `to` is the new file, with the old file's read-only attribute when it had one
+    Failed,       // `to` is the old file; errno says why
+    Done,         // `to` is the new file, with the old file's read-only attribute when it had one
     NotReadOnly,  // done, but the old file was read-only and the new one could not be made so
 };
 // RenameOver for a file that this process holds open as `hold` (ReadWriteHeld): the hold
