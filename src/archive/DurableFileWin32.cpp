@@ -310,17 +310,10 @@ bool RenameWithPosixSemantics(const std::filesystem::path& from, const std::file
     return renamed;
 }
 
-// ReplaceFileW with the old file held for reading and sharing delete: nobody may open it for
-// writing meanwhile.
-bool ReplaceHeldForReading(const std::filesystem::path& from, const std::filesystem::path& to,
-                           FileDescriptor& hold) {
-    const std::wstring target = to.wstring();
-    hold.Close();
-    hold = FileDescriptor(
-        Descriptor(::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
-                   _O_RDONLY));
-    if (::ReplaceFileW(target.c_str(), from.wstring().c_str(), nullptr,
+// ReplaceFileW, which leaves the old file to its holders: the hold (ReadWriteHeld) is for
+// reading and shares delete, and still keeps writers out.
+bool ReplaceKeepingHolders(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::ReplaceFileW(to.wstring().c_str(), from.wstring().c_str(), nullptr,
                        REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
                        nullptr))
         return true;
@@ -352,7 +345,7 @@ Replacement ReplaceHeldFile(const std::filesystem::path& from, const std::filesy
     // The other ways replace only a file without the read-only attribute; the old file gets
     // it back when they fail.
     if (read_only && !SetReadOnly(target, false)) return Replacement::Failed;
-    if (!LetGoBeforeReplace() && ReplaceHeldForReading(from, to, hold)) return kept();
+    if (!LetGoBeforeReplace() && ReplaceKeepingHolders(from, to)) return kept();
     hold.Close();
     Pause("archive-let-go", to);
     if (RenameOver(from, to)) return kept();
