@@ -199,7 +199,7 @@ struct StagedRebuild::State {
                 return Stop("the rebuilt archive could not be recorded for its copies");
         }
         Pause("rebuild-written", new_path);
-        const Replacement replaced = held ? ReplaceHeldFile(new_path, archive, held->file)
+        const Replacement replaced = held ? ReplaceHeldFile(new_path, archive, held->file, out)
                                      : RenameOver(new_path, archive) ? Replacement::Done
                                                                      : Replacement::Failed;
         if (held) held->replaced = replaced;

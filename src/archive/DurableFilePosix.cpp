@@ -204,7 +204,7 @@ bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& 
 }
 
 Replacement ReplaceHeldFile(const std::filesystem::path& from, const std::filesystem::path& to,
-                            FileDescriptor& hold) {
+                            FileDescriptor& hold, FileDescriptor&) {
     if (LetGoBeforeReplace()) {
         hold.Close();
         Pause("archive-let-go", to);

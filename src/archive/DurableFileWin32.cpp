@@ -332,7 +332,7 @@ bool SetReadOnly(const std::wstring& name, bool read_only) {
 }  // namespace
 
 Replacement ReplaceHeldFile(const std::filesystem::path& from, const std::filesystem::path& to,
-                            FileDescriptor& hold) {
+                            FileDescriptor& hold, FileDescriptor& replacement) {
     const std::wstring target = to.wstring();
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     const bool read_only =
@@ -345,10 +345,26 @@ Replacement ReplaceHeldFile(const std::filesystem::path& from, const std::filesy
     // The other ways replace only a file without the read-only attribute; the old file gets
     // it back when they fail.
     if (read_only && !SetReadOnly(target, false)) return Replacement::Failed;
-    if (!LetGoBeforeReplace() && ReplaceKeepingHolders(from, to)) return kept();
+    if (!LetGoBeforeReplace()) {
+        // ReplaceFileW shares the new file with nobody, not even this process: it is let go
+        // for that call and held again (as ReadWriteHeld holds) once it has the name.
+        replacement.Close();
+        if (ReplaceKeepingHolders(from, to)) {
+            replacement = FileDescriptor(HeldDescriptor(target, true));
+            return kept();
+        }
+        replacement =
+            FileDescriptor(Descriptor(::CreateFileW(from.wstring().c_str(), GENERIC_WRITE,
+                                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+                                      _O_WRONLY));
+    }
     hold.Close();
     Pause("archive-let-go", to);
-    if (RenameOver(from, to)) return kept();
+    if (RenameOver(from, to)) {
+        if (!replacement.valid()) replacement = FileDescriptor(HeldDescriptor(target, true));
+        return kept();
+    }
     const int error = errno;
     if (read_only) SetReadOnly(target, true);
     errno = error;

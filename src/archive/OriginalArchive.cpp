@@ -120,7 +120,7 @@ public:
         if (!SyncFile(out_.get())) return MakeError(ErrnoMessage("cannot write", new_path_));
         if (!HoldOpenFile(out_.get())) return MakeError(ErrnoMessage("cannot lock", new_path_));
         Pause("rebuild-written", new_path_);
-        const Replacement replaced = held ? ReplaceHeldFile(new_path_, archive_, held->file)
+        const Replacement replaced = held ? ReplaceHeldFile(new_path_, archive_, held->file, out_)
                                      : RenameOver(new_path_, archive_) ? Replacement::Done
                                                                        : Replacement::Failed;
         if (held) held->replaced = replaced;

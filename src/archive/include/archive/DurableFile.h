@@ -123,14 +123,16 @@ enum class Replacement {
     Done,         // `to` is the new file, with the old file's read-only attribute when it had one
     NotReadOnly,  // done, but the old file was read-only and the new one could not be made so
 };
-// RenameOver for a file that this process holds open as `hold` (ReadWriteHeld): the hold
-// stays on the old file until the new one has its name, where the system allows it (always
-// on POSIX; on Windows a rename with POSIX semantics, else ReplaceFileW with the old file
-// held for reading). Only where both fail is `hold` closed just before the rename. On
-// Windows the new file takes over the old one's read-only attribute (Replacement::NotReadOnly
-// when it cannot); on POSIX the mode is the caller's (CopyOwnerAndMode).
+// RenameOver for a file that this process holds open as `hold` (ReadWriteHeld), by the new
+// file `from`, open and held as `replacement`: the hold stays on the old file until the new
+// one has its name, where the system allows it (always on POSIX; on Windows a rename with
+// POSIX semantics, else ReplaceFileW, which needs `replacement` closed for the call: it is
+// then held again as ReadWriteHeld holds, at its new name). Only where both fail is `hold`
+// closed just before the rename. On Windows the new file takes over the old one's read-only
+// attribute (Replacement::NotReadOnly when it cannot); on POSIX the mode is the caller's
+// (CopyOwnerAndMode).
 Replacement ReplaceHeldFile(const std::filesystem::path& from, const std::filesystem::path& to,
-                            FileDescriptor& hold);
+                            FileDescriptor& hold, FileDescriptor& replacement);
 // Test hook: makes ReplaceHeldFile take its last way (close the hold, then rename) on every
 // system, as where nothing else works. Never set in the program.
 void SetLetGoBeforeReplace(bool let_go);
