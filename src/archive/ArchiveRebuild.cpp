@@ -118,8 +118,9 @@ struct StagedRebuild::State {
     }
 
     // A name of its own (two rebuilds never share one), created afresh, with the old file's
-    // owner and mode where this process may set them, and writable for its owner: the
-    // archive is rewritten, as a read-only archive always was on Save.
+    // owner and mode where this process may set them, and writable for its owner (on POSIX
+    // a read-only archive is rewritten as a writable one; on Windows ReplaceHeldFile gives
+    // the new file the old one's read-only attribute once it has the name).
     bool CreateNewFile() {
         const fs::path base = PathFromUtf8(PathToUtf8(archive) + ".new");
         out = FileDescriptor(CreateUniqueFile(base, new_path));
