@@ -26,3 +26,26 @@ function(tavrel_library name)
   target_link_libraries(tavrel_${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   add_library(tavrel::${name} ALIAS tavrel_${name})
 endfunction()
+
+# tavrel_windows_resources(TARGET DESCRIPTION)
+# On Windows, gives the program TARGET its resources, compiled by the cross toolchain's
+# windres: the icon (data/windows/tavrel.ico, drawn by scripts/make-icon.py), a manifest
+# (long paths, per-monitor DPI awareness) and version information from the project's version.
+function(tavrel_windows_resources target description)
+  if(NOT WIN32)
+    return()
+  endif()
+  set(TAVREL_RC_NAME ${target})
+  set(TAVREL_RC_FILE ${target}.exe)
+  set(TAVREL_RC_DESCRIPTION "${description}")
+  set(TAVREL_RC_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0)
+  set(TAVREL_RC_COMMAS ${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},0,0)
+  set(TAVREL_RC_ICON ${PROJECT_SOURCE_DIR}/data/windows/tavrel.ico)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}-resources)
+  set(TAVREL_RC_MANIFEST ${dir}/${target}.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/data/windows/tavrel.manifest.in ${TAVREL_RC_MANIFEST} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/data/windows/program.rc.in ${dir}/${target}.rc @ONLY)
+  set_property(SOURCE ${dir}/${target}.rc APPEND PROPERTY OBJECT_DEPENDS
+               ${TAVREL_RC_ICON} ${TAVREL_RC_MANIFEST})
+  target_sources(${target} PRIVATE ${dir}/${target}.rc)
+endfunction()

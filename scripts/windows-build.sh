@@ -6,8 +6,9 @@
 #          source packages, built once into a cache outside the clone
 #          (scripts/build-mingw-deps.sh);
 #   test   runs the core tests under Wine, the README's command-line workflow against the
-#          Linux build (build/bin/tavrel-cli) and starts tavrel.exe on the demo game under
-#          Wine and Xvfb, checking the picture it saves;
+#          Linux build (build/bin/tavrel-cli), starts tavrel.exe on the demo game under
+#          Wine and Xvfb, checking the picture it saves, and checks the programs' resources,
+#          paths and read-only archives (scripts/windows-program-checks.sh);
 #   dist   writes build/dist/Tavrel-win64.zip and runs its programs as test does.
 # TAVREL_WINDOWS_SHELL=0 leaves the window program (and the Qt build it needs) out.
 set -euo pipefail
@@ -87,6 +88,11 @@ test_windows() {
     with_wine scripts/windows-window-check.sh "$out/bin/tavrel-cli.exe" "$out/bin/tavrel.exe"
     elapsed "the window under Wine" "$start"
   fi
+  start=$SECONDS
+  local programs=("$out/bin/tavrel-cli.exe")
+  [ "$shell" = 1 ] && programs+=("$out/bin/tavrel.exe")
+  with_wine scripts/windows-program-checks.sh "$root/build/bin/tavrel-cli" "${programs[@]}"
+  elapsed "the programs' resources, paths and read-only archives under Wine" "$start"
 }
 
 dist() {

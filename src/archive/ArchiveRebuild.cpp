@@ -118,8 +118,9 @@ struct StagedRebuild::State {
     }
 
     // A name of its own (two rebuilds never share one), created afresh, with the old file's
-    // owner and mode where this process may set them, and writable for its owner: the
-    // archive is rewritten, as a read-only archive always was on Save.
+    // owner and mode where this process may set them, and writable for its owner (on POSIX
+    // a read-only archive is rewritten as a writable one; on Windows ReplaceHeldFile gives
+    // the new file the old one's read-only attribute once it has the name).
     bool CreateNewFile() {
         const fs::path base = PathFromUtf8(PathToUtf8(archive) + ".new");
         out = FileDescriptor(CreateUniqueFile(base, new_path));
@@ -187,7 +188,7 @@ struct StagedRebuild::State {
         return true;
     }
 
-    bool Commit(const BeforeRename& before_rename) {
+    bool Commit(const BeforeRename& before_rename, HeldArchive* held) {
         if (!SyncFile(out.get())) return Stop(ErrnoMessage("cannot write", new_path));
         // Held before it takes the archive's name: from the rename on, another process
         // opening the archive meets this hold until the caller is done.
@@ -199,7 +200,11 @@ struct StagedRebuild::State {
                 return Stop("the rebuilt archive could not be recorded for its copies");
         }
         Pause("rebuild-written", new_path);
-        if (!RenameOver(new_path, archive)) {
+        const Replacement replaced = held ? ReplaceHeldFile(new_path, archive, held->file, out)
+                                     : RenameOver(new_path, archive) ? Replacement::Done
+                                                                     : Replacement::Failed;
+        if (held) held->replaced = replaced;
+        if (replaced == Replacement::Failed) {
             return Stop(ErrnoMessage("cannot replace the archive by", new_path));
         }
         created = false;
@@ -245,7 +250,8 @@ bool StagedRebuild::AddStored(const std::filesystem::path& temp_dir) {
 }
 
 Result<FileDescriptor, RebuildError> StagedRebuild::Finish(const ProgressCallback& progress,
-                                                           const BeforeRename& before_rename) {
+                                                           const BeforeRename& before_rename,
+                                                           HeldArchive* held) {
     State& r = *state_;
     if (r.failed) return Fail(r.error);
     const std::uint32_t count = r.table.count();
@@ -267,14 +273,15 @@ Result<FileDescriptor, RebuildError> StagedRebuild::Finish(const ProgressCallbac
     // Windows refuses to rename over a file that is still open: the old archive is read to
     // the end and closed before the new one takes its name.
     r.in.Close();
-    if (!r.Commit(before_rename)) return Fail(r.error);
+    if (!r.Commit(before_rename, held)) return Fail(r.error);
     return std::move(r.out);
 }
 
 Result<FileDescriptor, RebuildError> RebuildArchive(const std::filesystem::path& archive_path,
                                                     const std::filesystem::path& temp_dir,
                                                     const ProgressCallback& progress,
-                                                    const BeforeRename& before_rename) {
+                                                    const BeforeRename& before_rename,
+                                                    HeldArchive* held) {
     auto staged = StagedRebuild::Begin(archive_path);
     if (!staged) return Fail(staged.error());
     StagedRebuild& rebuild = **staged;
@@ -285,7 +292,7 @@ Result<FileDescriptor, RebuildError> RebuildArchive(const std::filesystem::path&
             return Fail(RebuildError{RebuildFailure::Cancelled, "the rebuild was stopped"});
         }
     }
-    return rebuild.Finish({}, before_rename);
+    return rebuild.Finish({}, before_rename, held);
 }
 
 }  // namespace tavrel

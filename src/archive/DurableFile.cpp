@@ -229,4 +229,12 @@ void Pause(const char* event, const std::filesystem::path& path) {
     if (const PauseHook hook = pause_hook.load()) hook(event, path);
 }
 
+namespace {
+std::atomic<bool> let_go_before_replace{false};
+}  // namespace
+
+void SetLetGoBeforeReplace(bool let_go) { let_go_before_replace = let_go; }
+
+bool LetGoBeforeReplace() { return let_go_before_replace; }
+
 }  // namespace tavrel

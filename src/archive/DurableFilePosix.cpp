@@ -203,6 +203,15 @@ bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& 
     return true;
 }
 
+Replacement ReplaceHeldFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                            FileDescriptor& hold, FileDescriptor&) {
+    if (LetGoBeforeReplace()) {
+        hold.Close();
+        Pause("archive-let-go", to);
+    }
+    return RenameOver(from, to) ? Replacement::Done : Replacement::Failed;
+}
+
 bool RenameNew(const std::filesystem::path& from, const std::filesystem::path& to) {
     // link() fails with EEXIST when something is at `to`; rename() would replace it.
     if (::link(from.c_str(), to.c_str()) != 0) return false;

@@ -1,11 +1,14 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <restartmanager.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "archive/DurableFile.h"
 #include "format/SideFiles.h"
@@ -81,6 +84,30 @@ OVERLAPPED At(std::uint64_t offset) {
 
 constexpr DWORD kMaxChunk = 1u << 30;
 
+// The byte that ReadWriteHeld locks alone and ReadShared locks together: far beyond the end
+// of any file, so the lock stops no read.
+constexpr DWORD kHoldByteHigh = 0x40000000;
+
+// Others may read, and a save may rename a new file over it (FILE_SHARE_DELETE), but nobody
+// may open it for writing. The open asks for reading only, so a read-only file can be held;
+// the holders among each other meet at the hold byte's lock.
+int HeldDescriptor(const std::wstring& name, bool exclusive) {
+    const HANDLE handle =
+        ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return Descriptor(handle, _O_RDONLY);
+    OVERLAPPED at{};
+    at.OffsetHigh = kHoldByteHigh;
+    const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    if (::GetFileType(handle) == FILE_TYPE_DISK && !::LockFileEx(handle, flags, 0, 1, 0, &at)) {
+        const DWORD error = ::GetLastError();
+        ::CloseHandle(handle);
+        errno = error == ERROR_LOCK_VIOLATION ? EWOULDBLOCK : ErrnoFor(error);
+        return -1;
+    }
+    return Descriptor(handle, _O_RDONLY);
+}
+
 }  // namespace
 
 int OpenFile(const std::filesystem::path& path, FileAccess access, unsigned) {
@@ -102,21 +129,8 @@ int OpenFile(const std::filesystem::path& path, FileAccess access, unsigned) {
                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
                               _O_RDONLY);
         case FileAccess::ReadWriteHeld:
-            // Others may read, but nobody else may open it for writing while it is held. A
-            // save may still rename a new file over it (FILE_SHARE_DELETE), as on POSIX.
-            // The hold is the write access, which a read-only file refuses: the attribute is
-            // cleared first, as the tool always did on opening an archive.
-            if (!MakeOwnerWritable(path)) return -1;
-            return Descriptor(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
-                              _O_RDWR);
         case FileAccess::ReadShared:
-            // Other readers may stand beside it; nobody may open it for writing.
-            return Descriptor(
-                ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
-                _O_RDONLY);
+            return HeldDescriptor(name, access == FileAccess::ReadWriteHeld);
         case FileAccess::CreateNew:
             return Descriptor(
                 ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
@@ -158,7 +172,21 @@ bool StatPath(const std::filesystem::path& path, FileStatus& status) {
     return true;
 }
 
-bool IsFileAt(int, const std::filesystem::path&) { return true; }
+bool IsFileAt(int fd, const std::filesystem::path& path) {
+    // The same volume and file index: a file renamed over the held one (with POSIX
+    // semantics) has an index of its own.
+    BY_HANDLE_FILE_INFORMATION held{};
+    BY_HANDLE_FILE_INFORMATION named{};
+    if (!::GetFileInformationByHandle(HandleOf(fd), &held)) return false;
+    const HANDLE handle = ::CreateFileW(
+        path.wstring().c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool known = ::GetFileInformationByHandle(handle, &named);
+    ::CloseHandle(handle);
+    return known && held.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+           held.nFileIndexHigh == named.nFileIndexHigh && held.nFileIndexLow == named.nFileIndexLow;
+}
 
 bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t length) {
     const HANDLE handle = HandleOf(fd);
@@ -242,6 +270,105 @@ bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& 
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                ? true
                : Failed();
+}
+
+namespace {
+
+// FILE_RENAME_INFO as FileRenameInfoEx reads it (Flags in place of ReplaceIfExists).
+struct RenameInfoEx {
+    DWORD flags;
+    HANDLE root;
+    DWORD name_length;
+    WCHAR name[1];
+};
+
+constexpr DWORD kRenameReplaceIfExists = 0x1;
+constexpr DWORD kRenamePosixSemantics = 0x2;
+constexpr DWORD kRenameIgnoreReadOnly = 0x40;
+// FileRenameInfoEx, which the headers declare only for programs that need Windows 10.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
+// Renames `from` over `to` with POSIX semantics (Windows 10 1709 and later, on NTFS): `to`
+// may be open with sharing delete, and its holders keep the old file.
+bool RenameWithPosixSemantics(const std::filesystem::path& from, const std::filesystem::path& to) {
+    const std::wstring target = to.wstring();
+    const HANDLE handle = ::CreateFileW(from.wstring().c_str(), DELETE | SYNCHRONIZE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return Failed();
+    const std::size_t bytes = sizeof(RenameInfoEx) + target.size() * sizeof(WCHAR);
+    std::vector<std::uint8_t> buffer(bytes, 0);
+    auto* info = reinterpret_cast<RenameInfoEx*>(buffer.data());
+    info->flags = kRenameReplaceIfExists | kRenamePosixSemantics | kRenameIgnoreReadOnly;
+    info->name_length = static_cast<DWORD>(target.size() * sizeof(WCHAR));
+    std::copy(target.begin(), target.end(), info->name);
+    const bool renamed = ::SetFileInformationByHandle(handle, kFileRenameInfoEx, info,
+                                                      static_cast<DWORD>(bytes)) != 0;
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(handle);
+    if (!renamed) errno = ErrnoFor(error);
+    return renamed;
+}
+
+// ReplaceFileW, which leaves the old file to its holders: the hold (ReadWriteHeld) is for
+// reading and shares delete, and still keeps writers out.
+bool ReplaceKeepingHolders(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::ReplaceFileW(to.wstring().c_str(), from.wstring().c_str(), nullptr,
+                       REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                       nullptr))
+        return true;
+    return Failed();
+}
+
+bool SetReadOnly(const std::wstring& name, bool read_only) {
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return Failed();
+    const DWORD wanted = read_only ? attributes | FILE_ATTRIBUTE_READONLY
+                                   : attributes & ~DWORD{FILE_ATTRIBUTE_READONLY};
+    if (wanted == attributes) return true;
+    return ::SetFileAttributesW(name.c_str(), wanted) ? true : Failed();
+}
+
+}  // namespace
+
+Replacement ReplaceHeldFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                            FileDescriptor& hold, FileDescriptor& replacement) {
+    const std::wstring target = to.wstring();
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    const bool read_only =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+    const auto kept = [&] {
+        return !read_only || SetReadOnly(target, true) ? Replacement::Done
+                                                       : Replacement::NotReadOnly;
+    };
+    if (!LetGoBeforeReplace() && RenameWithPosixSemantics(from, to)) return kept();
+    // The other ways replace only a file without the read-only attribute; the old file gets
+    // it back when they fail.
+    if (read_only && !SetReadOnly(target, false)) return Replacement::Failed;
+    if (!LetGoBeforeReplace()) {
+        // ReplaceFileW shares the new file with nobody, not even this process: it is let go
+        // for that call and held again (as ReadWriteHeld holds) once it has the name.
+        replacement.Close();
+        if (ReplaceKeepingHolders(from, to)) {
+            replacement = FileDescriptor(HeldDescriptor(target, true));
+            return kept();
+        }
+        replacement =
+            FileDescriptor(Descriptor(::CreateFileW(from.wstring().c_str(), GENERIC_WRITE,
+                                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+                                      _O_WRONLY));
+    }
+    hold.Close();
+    Pause("archive-let-go", to);
+    if (RenameOver(from, to)) {
+        if (!replacement.valid()) replacement = FileDescriptor(HeldDescriptor(target, true));
+        return kept();
+    }
+    const int error = errno;
+    if (read_only) SetReadOnly(target, true);
+    errno = error;
+    return Replacement::Failed;
 }
 
 bool RenameNew(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -385,11 +512,62 @@ FileLock::FileLock(const std::filesystem::path& path, std::chrono::milliseconds 
     }
 }
 
-// Windows tells no holder of a file that this program could show for sure.
-FileHolder FindFileHolder(const std::filesystem::path&) { return {}; }
+namespace {
 
-std::string InUseMessage(const std::filesystem::path&) {
-    return "the file is in use by another program";
+// A name as FileHolder keeps it: printable ASCII, anything else '?'.
+std::string Printable(const wchar_t* name) {
+    std::string out;
+    for (; *name; ++name) out += *name >= 0x20 && *name < 0x7f ? static_cast<char>(*name) : '?';
+    return out;
+}
+
+// The processes that the Restart Manager says have the file open.
+std::vector<RM_PROCESS_INFO> ProcessesUsing(const std::filesystem::path& path) {
+    DWORD session = 0;
+    WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
+    if (::RmStartSession(&session, 0, key) != ERROR_SUCCESS) return {};
+    std::vector<RM_PROCESS_INFO> found;
+    const std::wstring name = path.wstring();
+    LPCWSTR names[] = {name.c_str()};
+    if (::RmRegisterResources(session, 1, names, 0, nullptr, 0, nullptr) == ERROR_SUCCESS) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            UINT needed = 0;
+            UINT count = static_cast<UINT>(found.size());
+            DWORD reasons = 0;
+            const DWORD status = ::RmGetList(session, &needed, &count,
+                                             found.empty() ? nullptr : found.data(), &reasons);
+            if (status == ERROR_SUCCESS) {
+                found.resize(count);
+                break;
+            }
+            found.assign(status == ERROR_MORE_DATA ? needed : 0, RM_PROCESS_INFO{});
+            if (found.empty()) break;
+        }
+    }
+    ::RmEndSession(session);
+    return found;
+}
+
+}  // namespace
+
+// The Restart Manager names the programs that have a file open, where the system keeps
+// track (it does not in every Windows, nor under every emulation of it).
+FileHolder FindFileHolder(const std::filesystem::path& path) {
+    const DWORD self = ::GetCurrentProcessId();
+    for (const RM_PROCESS_INFO& process : ProcessesUsing(path)) {
+        if (process.Process.dwProcessId == 0 || process.Process.dwProcessId == self) continue;
+        std::string program = Printable(process.strAppName);
+        if (program.empty()) continue;
+        return {static_cast<long>(process.Process.dwProcessId), std::move(program)};
+    }
+    return {};
+}
+
+std::string InUseMessage(const std::filesystem::path& path) {
+    const FileHolder holder = FindFileHolder(path);
+    if (holder.pid == 0) return "the file is in use by another program";
+    return "the file is in use by " + holder.program + " (process " + std::to_string(holder.pid) +
+           ")";
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "archive/ArchiveRebuild.h"
 #include "archive/DurableFile.h"
 #include "archive/OriginalsStore.h"
 #include "format/LinkHeader.h"
@@ -67,7 +68,7 @@ public:
 
     Result<FileDescriptor> Write(const ArchiveIndex& index, const OriginalsFolder& folder,
                                  FileDescriptor& in, const std::vector<Source>& sources,
-                                 ByteView layout) {
+                                 ByteView layout, HeldArchive* held) {
         out_ = FileDescriptor(
             CreateUniqueFile(PathFromUtf8(PathToUtf8(archive_) + ".new"), new_path_));
         if (!out_.valid())
@@ -119,7 +120,11 @@ public:
         if (!SyncFile(out_.get())) return MakeError(ErrnoMessage("cannot write", new_path_));
         if (!HoldOpenFile(out_.get())) return MakeError(ErrnoMessage("cannot lock", new_path_));
         Pause("rebuild-written", new_path_);
-        if (!RenameOver(new_path_, archive_))
+        const Replacement replaced = held ? ReplaceHeldFile(new_path_, archive_, held->file, out_)
+                                     : RenameOver(new_path_, archive_) ? Replacement::Done
+                                                                       : Replacement::Failed;
+        if (held) held->replaced = replaced;
+        if (replaced == Replacement::Failed)
             return MakeError(ErrnoMessage("cannot replace the archive by", new_path_));
         created_ = false;
         SyncDirectory(archive_.parent_path());
@@ -137,7 +142,8 @@ private:
 
 Result<std::optional<FileDescriptor>> RebuildOriginalArchive(const ArchiveIndex& index,
                                                              const fs::path& program_dir,
-                                                             const fs::path& temp_dir) {
+                                                             const fs::path& temp_dir,
+                                                             HeldArchive* held) {
     const auto folder = FindOriginals(index, program_dir);
     if (!folder) return std::optional<FileDescriptor>();
     const fs::path layout_path = folder->dir / kLayoutFileName;
@@ -155,7 +161,7 @@ Result<std::optional<FileDescriptor>> RebuildOriginalArchive(const ArchiveIndex&
     const auto layout = ReadSmallFile(layout_path, std::size_t{64} << 20);
     if (!layout) return std::optional<FileDescriptor>();
     OriginalWriter writer(archive);
-    auto written = writer.Write(index, *folder, in, sources, *layout);
+    auto written = writer.Write(index, *folder, in, sources, *layout, held);
     if (!written) return Fail(written.error());
     return std::optional<FileDescriptor>(std::move(*written));
 }

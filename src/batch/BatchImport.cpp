@@ -163,7 +163,7 @@ void Save(Session& s, BatchState& batch, const ProgressCallback& report,
     auto saved = SaveArchiveFiles(s.state.archive, s.program_dir, s.state.block_count, check,
                                   report, std::move(staged), staged_temp_dir);
     // The archive is rebuilt even when a copy could not be deleted afterwards.
-    batch.rebuild_ok = saved || saved.error().kind == SaveFailure::CopiesLeft;
+    batch.rebuild_ok = saved || ArchiveWasSaved(saved.error());
     if (!saved) ShowMessageOnUi(s, SaveErrorText(saved.error()));
 }
 

@@ -30,6 +30,8 @@ std::string SaveErrorText(const SaveError& error) {
             return text::ForRebuildError(error.rebuild);
         case SaveFailure::CopiesLeft:
             return std::string(text::kTempDeleteFailed) + error.detail;
+        case SaveFailure::ReadOnlyLost:
+            return std::string(text::kReadOnlyLost) + error.detail;
         case SaveFailure::BadCopy:
         case SaveFailure::OriginalsNotKept:
             return std::string(text::kSaveFailed) + error.detail;
@@ -60,9 +62,9 @@ Result<std::uint32_t, SaveError> SaveArchiveFiles(
     auto kept =
         KeepOriginals(archive, program_dir, ListTempCopies(archive, program_dir, block_count));
     if (!kept) return Fail(SaveError{SaveFailure::OriginalsNotKept, {}, ErrorText(kept), {}});
-    // Where a held file cannot be renamed over (Windows), the hold ends just before the
-    // rebuild; the new archive is held from the moment it takes the name.
-    if (!kHeldFileCanBeReplaced) archive.file = FileDescriptor();
+    // The old archive stays held until the new one takes its name, where the system allows
+    // (see ReplaceHeldFile); the new archive is held from the moment it takes the name.
+    HeldArchive held{archive.file};
     const std::filesystem::path temp_dir = BlockTempDir(archive, program_dir);
     if (staged && staged_temp_dir != temp_dir) staged.reset();
     // The copies' record learns the new archive before it takes the name, so copies that a
@@ -73,12 +75,13 @@ Result<std::uint32_t, SaveError> SaveArchiveFiles(
     // An archive whose every block holds its original again is written back as it was
     // before its first save, byte for byte; any other is rebuilt, and so is this one when
     // that write fails (the rebuild then says what is wrong).
-    auto original = RebuildOriginalArchive(archive, program_dir, temp_dir);
+    auto original = RebuildOriginalArchive(archive, program_dir, temp_dir, &held);
     const bool as_original = original && *original;
     if (as_original) staged.reset();
     auto rebuilt = as_original ? Result<FileDescriptor, RebuildError>(std::move(**original))
-                   : staged    ? staged->Finish(progress, record)
-                               : RebuildArchive(archive.archive_path, temp_dir, progress, record);
+                   : staged
+                       ? staged->Finish(progress, record, &held)
+                       : RebuildArchive(archive.archive_path, temp_dir, progress, record, &held);
     if (!rebuilt) {
         return Fail(SaveError{SaveFailure::Rebuild, rebuilt.error(), rebuilt.error().detail, {}});
     }
@@ -97,6 +100,12 @@ Result<std::uint32_t, SaveError> SaveArchiveFiles(
     // The new archive stays locked (rebuilt holds it) until its copies are gone.
     auto deleted = DeleteTempCopies(archive, program_dir, block_count);
     if (!deleted) return Fail(SaveError{SaveFailure::CopiesLeft, {}, ErrorText(deleted), {}});
+    if (held.replaced == Replacement::NotReadOnly) {
+        return Fail(SaveError{SaveFailure::ReadOnlyLost,
+                              {},
+                              ErrnoMessage("cannot make read-only", archive.archive_path),
+                              {}});
+    }
     return *deleted;
 }
 

@@ -48,6 +48,10 @@ int RunSave(const SaveArgs& args) {
     if (error.kind == SaveFailure::BadCopy) {
         std::fprintf(stderr, "%s\nthe archive and its temporary copies are unchanged\n",
                      error.detail.c_str());
+    } else if (error.kind == SaveFailure::ReadOnlyLost) {
+        std::fprintf(stderr,
+                     "the archive was saved, but it could not be made read-only again: %s\n",
+                     error.detail.c_str());
     } else if (error.kind == SaveFailure::CopiesLeft) {
         std::fprintf(stderr,
                      "the archive was saved, but a temporary copy could not be deleted: %s\n",

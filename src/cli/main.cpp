@@ -144,6 +144,8 @@ int RunMain(int argc, char** argv) {
     app.require_subcommand(1);
     app.fallthrough();  // --program-dir may also follow the command
     app.failure_message(CLI::FailureMessage::simple);
+    // Options begin with "-" on every system: "/Games/RES/Faces.bin" is a path.
+    app.allow_windows_style_options(false);
     std::optional<std::string> program_dir;
     app.add_option("--program-dir", program_dir,
                    "program folder (temppacks/, Plugins/, Tavrel.ini); default: the "

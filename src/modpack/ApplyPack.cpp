@@ -145,7 +145,7 @@ private:
         CopyCheckRule check{codec_.get(), {}};
         check.written_here.assign(a.blocks_written.begin(), a.blocks_written.end());
         auto saved = SaveArchiveFiles(a.index, request_.program_dir, a.index.entry_count, check);
-        if (!saved && saved.error().kind != SaveFailure::CopiesLeft) {
+        if (!saved && !ArchiveWasSaved(saved.error())) {
             DropCopies(a);
             return MakeError(name + ": " + SaveErrorText(saved.error()));
         }

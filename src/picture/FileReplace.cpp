@@ -15,6 +15,7 @@
 
 #include "SideFile.h"
 #include "format/SideFiles.h"
+#include "format/Utf8Path.h"
 #include "picture/PictureFile.h"
 
 namespace tavrel {
@@ -124,7 +125,7 @@ void RemoveStalePictureSideFiles(const std::filesystem::path& folder) {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
          it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+        const std::string name = PathToUtf8(it->path().filename());
         const std::size_t mark = name.rfind(kPartMark);
         if (mark == std::string::npos) continue;
         const std::optional<unsigned long> writer =

@@ -10,6 +10,7 @@
 #include "ByteSource.h"
 #include "FileReplace.h"
 #include "PngStream.h"
+#include "format/Utf8Path.h"
 
 namespace tavrel {
 namespace {
@@ -145,7 +146,7 @@ std::optional<PictureFileFormat> PictureFileFormatNamed(std::string_view name) {
 }
 
 std::optional<PictureFileFormat> PictureFileFormatOf(const std::filesystem::path& path) {
-    const std::string ext = path.extension().string();
+    const std::string ext = PathToUtf8(path.extension());
     if (ext.size() < 2) return std::nullopt;
     return PictureFileFormatNamed(std::string_view(ext).substr(1));
 }

@@ -35,6 +35,7 @@ constexpr std::array kTexts = {
     QT_TRANSLATE_NOOP("CoreText", "图片编码失败！\n "),
     QT_TRANSLATE_NOOP("CoreText", "保存失败，资源文件未被修改！\n "),
     QT_TRANSLATE_NOOP("CoreText", "部分临时文件无法删除！\n "),
+    QT_TRANSLATE_NOOP("CoreText", "资源文件已保存，但无法恢复其只读属性！\n "),
     QT_TRANSLATE_NOOP("CoreText", "该路径文件夹不存在，请手动创建！\n "),
     QT_TRANSLATE_NOOP("CoreText", "序号不能为空！\n "),
     QT_TRANSLATE_NOOP("CoreText", "非法路径！\n "),

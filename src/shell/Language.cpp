@@ -54,7 +54,9 @@ bool ApplyLanguage(Language language) {
         loaded = t.program.load(QStringLiteral(":/i18n/tavrel_en.qm"));
         if (loaded) QCoreApplication::installTranslator(&t.program);
     } else {
-        loaded = t.qt.load(QStringLiteral("qtbase_zh_CN"),
+        // Built into the program; Qt's installed translations where that one is missing.
+        loaded = t.qt.load(QStringLiteral(":/i18n/qtbase_zh_CN.qm")) ||
+                 t.qt.load(QStringLiteral("qtbase_zh_CN"),
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath));
         if (loaded) QCoreApplication::installTranslator(&t.qt);
     }

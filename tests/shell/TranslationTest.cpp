@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QXmlStreamReader>
 #include <QtTest>
 
@@ -128,6 +129,17 @@ private slots:
         QCOMPARE(lupdate.exitCode(), 0);
         const QStringList missing = Untranslated(ts);
         QVERIFY2(missing.isEmpty(), qPrintable("no English for: " + missing.join(" | ")));
+    }
+
+    // Qt's own texts come from the translation built into the program, wherever it runs.
+    void qtDialogsAreChineseFromTheProgramItself() {
+        QTranslator built_in;
+        QVERIFY(built_in.load(QStringLiteral(":/i18n/qtbase_zh_CN.qm")));
+        QCOMPARE(built_in.translate("QPlatformTheme", "Cancel"), QString("取消"));
+        QVERIFY(ApplyLanguage(Language::Chinese));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("取消"));
+        QVERIFY(ApplyLanguage(Language::English));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Cancel"));
     }
 
     void englishWindowAndDialogsShowNoChinese() {

@@ -316,6 +316,12 @@ About</translation>
  </translation>
     </message>
     <message>
+        <source>资源文件已保存，但无法恢复其只读属性！
+ </source>
+        <translation>The resource file was saved, but it could not be made read-only again!
+ </translation>
+    </message>
+    <message>
         <source>该路径文件夹不存在，请手动创建！
  </source>
         <translation>That folder does not exist; please create it first!

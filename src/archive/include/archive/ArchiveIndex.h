@@ -53,8 +53,9 @@ struct ArchiveIndex {
 };
 
 enum class OpenMode {
-    // Held with an exclusive lock, for reading (a file's mode is left to the rebuild, which
-    // makes the new archive writable for its owner; see FileAccess::ReadWriteHeld)
+    // Held with an exclusive lock, for reading; the file's mode and attributes stay as they
+    // are (a Save's new archive is writable for its owner on POSIX and keeps a read-only
+    // attribute on Windows; see FileAccess::ReadWriteHeld and ReplaceHeldFile)
     ReadWrite,
     ReadOnly,  // opened for reading with a shared lock; nothing about the file is changed
 };

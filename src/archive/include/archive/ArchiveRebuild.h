@@ -7,6 +7,7 @@
 #include <string>
 
 #include "archive/ArchiveIdentity.h"
+#include "archive/DurableFile.h"
 #include "archive/FileDescriptor.h"
 #include "format/Progress.h"
 #include "format/Result.h"
@@ -24,6 +25,15 @@ enum class RebuildFailure {
 struct RebuildError {
     RebuildFailure kind = RebuildFailure::FileError;
     std::string detail;  // what failed, with the path, in plain words
+};
+
+// The old archive as the caller holds it open through a rebuild. The new file replaces it
+// with ReplaceHeldFile: the hold lasts until the new file has the archive's name wherever the
+// system allows it, and is closed just before the rename elsewhere. `replaced` says how the
+// replacement went (NotReadOnly: the old archive was read-only, the new one could not be).
+struct HeldArchive {
+    FileDescriptor& file;
+    Replacement replaced = Replacement::Failed;
 };
 
 // Called with the rebuilt file's identity (its file, length and new table) once it is on disk,
@@ -46,11 +56,13 @@ using BeforeRename = std::function<bool(const ArchiveIdentity& rebuilt)>;
 // process takes the archive before the caller has deleted the copies; closing it unlocks.
 // `progress` (optional) is called with (blocks done, block count) after every block; when it
 // returns false the rebuild stops (Cancelled) and nothing changes. `before_rename`
-// (optional) is told what the new file is before it takes the archive's name.
+// (optional) is told what the new file is before it takes the archive's name. `held`
+// (optional): the caller's hold of the old archive (see HeldArchive).
 Result<FileDescriptor, RebuildError> RebuildArchive(const std::filesystem::path& archive_path,
                                                     const std::filesystem::path& temp_dir,
                                                     const ProgressCallback& progress = {},
-                                                    const BeforeRename& before_rename = {});
+                                                    const BeforeRename& before_rename = {},
+                                                    HeldArchive* held = nullptr);
 
 // Removes "<archive>.new" and "<archive>.new.XXXXXX" beside the archive (a link resolved as
 // the rebuild resolves it): what an interrupted rebuild left. Call only with the archive's
@@ -83,7 +95,8 @@ public:
     // Why the last Add (or Begin's steps) failed; every later Add fails too.
     const RebuildError& error() const;
     Result<FileDescriptor, RebuildError> Finish(const ProgressCallback& progress = {},
-                                                const BeforeRename& before_rename = {});
+                                                const BeforeRename& before_rename = {},
+                                                HeldArchive* held = nullptr);
 
 private:
     struct State;

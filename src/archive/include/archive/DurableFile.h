@@ -25,15 +25,16 @@ enum class FileAccess {
     // Reading, like Read, but a link in the path's last place is refused (errno ELOOP).
     ReadNotLink,
     // Reading, held against every other opener asking for this access, in this process or
-    // another (an exclusive flock on POSIX; on Windows write access with a share mode that
-    // denies writers, for which a read-only attribute is cleared first; a POSIX file's mode
-    // is left as it is). The hold ends when the descriptor is closed. A file held this way cannot
-    // be replaced on
-    // Windows: close it before RenameOver. Like Read, a FIFO never blocks the open (the
-    // held accesses open without waiting; the caller checks that it got a regular file).
+    // another (an exclusive flock on POSIX; on Windows a share mode that denies writers and
+    // an exclusive lock on a byte far beyond the end of any file). The file's mode and
+    // attributes are left as they are: a read-only file can be held. The hold ends when the
+    // descriptor is closed. ReplaceHeldFile renames a new file over a file held this way.
+    // Like Read, a FIFO never blocks the open (the held accesses open without waiting; the
+    // caller checks that it got a regular file).
     ReadWriteHeld,
     // Reading, held alongside other ReadShared openers against every ReadWriteHeld opener (a
-    // shared flock on POSIX, a share mode that denies writers on Windows).
+    // shared flock on POSIX; on Windows a share mode that denies writers and a shared lock on
+    // ReadWriteHeld's byte).
     ReadShared,
     // Writing a new file; fails when anything exists at the path.
     CreateNew,
@@ -63,7 +64,7 @@ struct FileStatus {
 bool StatFile(int fd, FileStatus& status);
 bool StatPath(const std::filesystem::path& path, FileStatus& status);
 // True when the open file is the one now named `path` (not one renamed over since it was
-// opened). Always true on Windows, where a held file cannot be renamed over.
+// opened): the same device and inode, or volume and file index.
 bool IsFileAt(int fd, const std::filesystem::path& path);
 
 // "<what> <path>: <strerror(errno)>", the path as UTF-8.
@@ -109,11 +110,33 @@ extern const bool kCanSyncFileSystem;
 // Everything written to the file system holding `path` reaches the disk.
 bool SyncFileSystem(const std::filesystem::path& path);
 
-// True where a file held open (ReadWriteHeld, ReadShared) can be renamed over, as on POSIX.
-// On Windows the holder has to let go of it first.
+// True where every file held open (ReadWriteHeld, ReadShared) can be renamed over, as on
+// POSIX. On Windows that depends on the system and the drive: see ReplaceHeldFile.
 extern const bool kHeldFileCanBeReplaced;
 // Renames `from` over `to` in one step: `to` is the old file or the new one, never missing.
+// On Windows `to` must not be open in any process, except for reading with sharing delete.
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// How ReplaceHeldFile went.
+enum class Replacement {
+    Failed,       // `to` is the old file; errno says why
+    Done,         // `to` is the new file, with the old file's read-only attribute when it had one
+    NotReadOnly,  // done, but the old file was read-only and the new one could not be made so
+};
+// RenameOver for a file that this process holds open as `hold` (ReadWriteHeld), by the new
+// file `from`, open and held as `replacement`: the hold stays on the old file until the new
+// one has its name, where the system allows it (always on POSIX; on Windows a rename with
+// POSIX semantics, else ReplaceFileW, which needs `replacement` closed for the call: it is
+// then held again as ReadWriteHeld holds, at its new name). Only where both fail is `hold`
+// closed just before the rename. On Windows the new file takes over the old one's read-only
+// attribute (Replacement::NotReadOnly when it cannot); on POSIX the mode is the caller's
+// (CopyOwnerAndMode).
+Replacement ReplaceHeldFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                            FileDescriptor& hold, FileDescriptor& replacement);
+// Test hook: makes ReplaceHeldFile take its last way (close the hold, then rename) on every
+// system, as where nothing else works. Never set in the program.
+void SetLetGoBeforeReplace(bool let_go);
+bool LetGoBeforeReplace();
 // Renames `from` to `to` only when nothing is at `to` yet; false with errno EEXIST when
 // something is (a hard link on POSIX, a move without replacing on Windows).
 bool RenameNew(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -23,6 +23,8 @@
 // followed.
 namespace tavrel {
 
+struct HeldArchive;  // archive/ArchiveRebuild.h
+
 // What tells two versions of an archive apart: its size and its entry table (the table is
 // a few kilobytes and is compared whole, so no digest can collide).
 struct ArchiveVersion {
@@ -86,10 +88,11 @@ inline constexpr const char* kLayoutFileName = "layout.data";
 // layout and original blocks, byte for byte, under a side name, flushed, held and renamed
 // over the archive as RebuildArchive does. Returns the new file (open and held), or nullopt
 // when the archive would not be as it was, or no layout is kept for it (the caller then
-// rebuilds). Call with the archive's lock held, after KeepOriginals.
+// rebuilds). Call with the archive's lock held, after KeepOriginals. `held` (optional): the
+// caller's hold of the old archive, as for RebuildArchive.
 Result<std::optional<FileDescriptor>> RebuildOriginalArchive(
     const ArchiveIndex& index, const std::filesystem::path& program_dir,
-    const std::filesystem::path& temp_dir);
+    const std::filesystem::path& temp_dir, HeldArchive* held = nullptr);
 
 // After a save replaced the archive (`index` still describes the old file, `new_file` is the
 // new one, open): records the new file's identity as the last saved one in the owner record of

@@ -48,6 +48,7 @@ inline constexpr const char* kBlockReadFailed = "数据块读取失败！\n ";
 inline constexpr const char* kEncodeFailed = "图片编码失败！\n ";
 inline constexpr const char* kSaveFailed = "保存失败，资源文件未被修改！\n ";
 inline constexpr const char* kTempDeleteFailed = "部分临时文件无法删除！\n ";
+inline constexpr const char* kReadOnlyLost = "资源文件已保存，但无法恢复其只读属性！\n ";
 inline constexpr const char* kGamePathNotStored =
     "游戏路径无法写入Tavrel.ini，下次启动时需要重新设置！\n ";
 inline constexpr const char* kArchiveReadOnly =

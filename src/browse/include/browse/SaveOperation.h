@@ -21,6 +21,8 @@ enum class SaveFailure {
     TempDirMissing,    // the temporary folder could not be made: nothing was rebuilt
     Rebuild,           // the rebuild failed: archive and copies as they were (see `rebuild`)
     CopiesLeft,        // the archive was saved, but a temporary copy could not be deleted
+    ReadOnlyLost,      // the archive was saved and its copies deleted, but the read-only
+                       // archive's new file could not be made read-only
     BadCopy,           // a copy does not stand for its block: nothing was rebuilt, copies kept
     OriginalsNotKept,  // the original of a replaced block could not be kept: nothing was rebuilt
 };
@@ -39,6 +41,11 @@ struct SaveError {
     std::string detail;                 // what failed, in plain words
     std::vector<CopyProblem> problems;  // for BadCopy, in block order
 };
+
+// True for the errors that come after the new archive took the archive's name.
+inline bool ArchiveWasSaved(const SaveError& error) {
+    return error.kind == SaveFailure::CopiesLeft || error.kind == SaveFailure::ReadOnlyLost;
+}
 
 // The text the user sees for a failed save.
 std::string SaveErrorText(const SaveError& error);
