@@ -608,6 +608,7 @@ void MainWindow::RefreshCommandStates() {
     if (zoom_pane_->text() != zoom) zoom_pane_->setText(zoom);
     ShowTitle();
     if (!ctx_.batch_active) tree_->FollowOpenArchive();
+    if (overview_) overview_->Refresh(false);
     RememberOpenArchive();
     if (close_after_batch_ && !ctx_.batch_active) {
         close_after_batch_ = false;

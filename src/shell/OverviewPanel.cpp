@@ -152,6 +152,8 @@ OverviewPanel::OverviewPanel(ShellContext& ctx, QWidget* parent) : QWidget(paren
     connect(size_filter_, &QComboBox::currentIndexChanged, this, &OverviewPanel::ApplyFilter);
 }
 
+OverviewPanel::~OverviewPanel() { delete worker_; }
+
 void OverviewPanel::RetranslateUi() {
     tabs_->setTabText(0, tr("本数据块的帧"));
     tabs_->setTabText(1, tr("所有数据块"));
@@ -190,24 +192,38 @@ const ThumbnailFacts* OverviewPanel::Facts(ThumbnailKey key) const {
     return it == facts_.constEnd() ? nullptr : &*it;
 }
 
-void OverviewPanel::Refresh() {
+bool OverviewPanel::TreeReadable() const { return !ctx_.batch_active; }
+
+void OverviewPanel::Refresh(bool look_at_copies) {
     if (isHidden()) {
         stale_ = true;
         return;
     }
+    if (ctx_.batch_active) {
+        batch_was_active_ = true;
+        return;
+    }
     stale_ = false;
-    FollowArchive();
-    FollowBlock();
-    FollowCopies();
-    UpdateMarks();
-    ScheduleRequests();
+    bool changed = FollowArchive();
+    changed = FollowBlock() || changed;
+    if (look_at_copies) changed = FollowCopies() || changed;
+    const BrowseState& state = ctx_.session.state;
+    const std::array<std::uint32_t, 5> marks_of = {
+        state.current_block, state.current_frame, state.tree_block,
+        static_cast<std::uint32_t>(state.tree.root.modified),
+        static_cast<std::uint32_t>(state.has_frames.load())};
+    if (changed || marks_of != marks_of_) {
+        marks_of_ = marks_of;
+        UpdateMarks();
+        ScheduleRequests();
+    }
 }
 
 // Another archive (or the same one saved, or changed by a batch): everything starts afresh.
-void OverviewPanel::FollowArchive() {
+bool OverviewPanel::FollowArchive() {
     const BrowseState& state = ctx_.session.state;
-    const bool batch_ended = batch_was_active_ && !ctx_.batch_active;
-    batch_was_active_ = ctx_.batch_active;
+    const bool batch_ended = batch_was_active_;
+    batch_was_active_ = false;
     const bool open = state.archive_open && state.block_count > 0;
     const std::filesystem::path archive =
         open ? state.archive.archive_path : std::filesystem::path();
@@ -215,7 +231,7 @@ void OverviewPanel::FollowArchive() {
     const bool same = archive == archive_ && identity.device == identity_.device &&
                       identity.file_id == identity_.file_id && identity.size == identity_.size &&
                       identity.table_digest == identity_.table_digest;
-    if (same && !batch_ended) return;
+    if (same && !batch_ended) return false;
     archive_ = archive;
     identity_ = identity;
     ++generation_;
@@ -235,10 +251,11 @@ void OverviewPanel::FollowArchive() {
     frames_->clear();
     stamps_.clear();
     ApplyFilter();
+    return true;
 }
 
 // The frames of the block in memory; a frame whose bytes changed there is made again.
-void OverviewPanel::FollowBlock() {
+bool OverviewPanel::FollowBlock() {
     BrowseState& state = ctx_.session.state;
     const std::uint32_t block = archive_.empty() ? 0 : state.tree_block;
     std::vector<std::pair<const void*, bool>> stamps;
@@ -247,11 +264,14 @@ void OverviewPanel::FollowBlock() {
         stamps.emplace_back(leaf ? leaf->data.data() : nullptr, leaf && leaf->modified);
     }
     if (block == listed_block_ && stamps.size() == stamps_.size()) {
+        bool changed = false;
         for (std::size_t i = 0; i < stamps.size(); ++i) {
-            if (stamps[i] != stamps_[i]) Invalidate({block, static_cast<std::uint32_t>(i + 1)});
+            if (stamps[i] == stamps_[i]) continue;
+            Invalidate({block, static_cast<std::uint32_t>(i + 1)});
+            changed = true;
         }
         stamps_ = std::move(stamps);
-        return;
+        return changed;
     }
     if (listed_block_ != 0) worker_->Forget(listed_block_);  // its copy may be written now
     listed_block_ = block;
@@ -274,15 +294,16 @@ void OverviewPanel::FollowBlock() {
     }
     ApplyFilter();
     frames_->scrollToTop();
+    return true;
 }
 
 // Blocks whose copy came or went show other bytes now.
-void OverviewPanel::FollowCopies() {
-    if (archive_.empty()) return;
+bool OverviewPanel::FollowCopies() {
+    if (archive_.empty()) return false;
     const BrowseState& state = ctx_.session.state;
     std::vector<std::uint32_t> copies =
         ListTempCopies(state.archive, ctx_.session.program_dir, state.block_count);
-    if (copies == copies_) return;
+    if (copies == copies_) return false;
     std::vector<std::uint32_t> changed;
     std::ranges::set_symmetric_difference(copies, copies_, std::back_inserter(changed));
     copies_ = std::move(copies);
@@ -290,6 +311,7 @@ void OverviewPanel::FollowCopies() {
         worker_->Forget(block);
         if (block != listed_block_) InvalidateBlock(block);
     }
+    return true;
 }
 
 void OverviewPanel::Invalidate(ThumbnailKey key) {
@@ -311,7 +333,7 @@ void OverviewPanel::InvalidateBlock(std::uint32_t block) {
 // Whether the frame (tab 1) or the block (tab 2, frame 1) has changes Save has not written.
 bool OverviewPanel::Pending(ThumbnailKey key) const {
     BrowseState& state = ctx_.session.state;
-    const bool in_memory = key.block == state.tree_block;
+    const bool in_memory = TreeReadable() && key.block == state.tree_block;
     if (in_memory) {
         const ResourceNode* leaf = FrameLeaf(state.tree, key.frame);
         if (leaf != nullptr && leaf->modified) return true;
@@ -329,7 +351,7 @@ void OverviewPanel::UpdateItem(QListWidgetItem* item) {
     if (block_item) {
         const BrowseState& state = ctx_.session.state;
         pending = std::ranges::binary_search(copies_, key.block) ||
-                  (key.block == state.tree_block && state.tree.root.modified);
+                  (TreeReadable() && key.block == state.tree_block && state.tree.root.modified);
     } else {
         pending = Pending(key);
     }
@@ -416,7 +438,7 @@ void OverviewPanel::ScheduleRequests() {
 ThumbnailRequest OverviewPanel::MakeRequest(ThumbnailKey key) const {
     ThumbnailRequest request{key, generation_, {}};
     BrowseState& state = ctx_.session.state;
-    if (key.block != state.tree_block) return request;
+    if (!TreeReadable() || key.block != state.tree_block) return request;
     ResourceNode* leaf = FrameLeaf(state.tree, key.frame);
     // Changed in memory only: the block's copy does not hold these bytes yet.
     if (leaf != nullptr && leaf->modified) {

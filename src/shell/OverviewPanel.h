@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QSet>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -37,10 +38,13 @@ public:
     static constexpr int kCellHeight = ThumbnailWorker::kSide + 48;
 
     explicit OverviewPanel(ShellContext& ctx, QWidget* parent = nullptr);
+    ~OverviewPanel() override;  // the thumbnail thread ends first
 
-    // Follows the session: another archive, block or frame, a changed frame, copies written or
-    // removed. Cheap when nothing changed; while hidden it waits until shown.
-    void Refresh();
+    // Follows the session: another archive, block or frame, a changed frame, and with
+    // `look_at_copies` block copies written or removed (one listing of their folder). Cheap
+    // when nothing changed; while hidden it waits until shown, while a batch owns the block
+    // tree until the batch has ended.
+    void Refresh(bool look_at_copies = true);
     // Sends the requests of the thumbnails in sight that are not at hand (coalesced: at most
     // once per turn of the event loop).
     void ScheduleRequests();
@@ -71,9 +75,11 @@ private:
                      const ThumbnailFacts& facts);
     void OnItemChosen(QListWidgetItem* item);
     void SendRequests();
-    void FollowArchive();
-    void FollowBlock();
-    void FollowCopies();
+    bool FollowArchive();
+    bool FollowBlock();
+    bool FollowCopies();
+    // The window's block tree may be read: no batch owns it.
+    bool TreeReadable() const;
     void Invalidate(ThumbnailKey key);
     void InvalidateBlock(std::uint32_t block);
     void UpdateItem(QListWidgetItem* item);
@@ -108,7 +114,8 @@ private:
     QHash<quint64, ThumbnailFacts> facts_;
     QSet<quint64> requested_;
     bool requests_scheduled_ = false;
-    bool stale_ = true;  // a Refresh was skipped while hidden
+    bool stale_ = true;                        // a Refresh was skipped while hidden
+    std::array<std::uint32_t, 5> marks_of_{};  // the state the marks were last set for
     std::uint64_t requests_sent_ = 0;
 };
 

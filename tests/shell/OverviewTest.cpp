@@ -110,7 +110,7 @@ private slots:
             QColor(255, 0, 0), 5000);
 
         frame_->Action(kCmdNextBlock)->trigger();  // written to the block's copy
-        QVERIFY(!Marked(Frames(), 0));
+        QCOMPARE(Frames()->count(), 0);            // block 2 holds no pictures
         QVERIFY(Marked(Blocks(), 0));
         QVERIFY(!Marked(Blocks(), 1));
         frame_->Action(kCmdPrevBlock)->trigger();  // read back from the copy
