@@ -201,8 +201,7 @@ private:
     QListWidget* Blocks() const { return Panel()->BlockList(); }
     BrowseState& State() { return app_->GetSession().state; }
     bool WaitFor(ThumbnailKey key) {
-        QTest::qWaitFor([&] { return Panel()->Thumbnail(key) != nullptr; }, 5000);
-        return Panel()->Thumbnail(key) != nullptr;
+        return QTest::qWaitFor([&] { return Panel()->Thumbnail(key) != nullptr; }, 5000);
     }
     static bool Outlined(QListWidget* list, int row) {
         return list->item(row)->data(Qt::UserRole + 1).toBool();
