@@ -9,6 +9,8 @@
 // that arrived, the requests for those now in sight and the paint of the window, timed from
 // the scroll to the end of the event processing. It prints the largest and the 99th
 // percentile frame time against the 16 ms a frame may take.
+#include <time.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListWidget>
@@ -65,8 +67,16 @@ demo::GamePlan OverviewGame() {
     return plan;
 }
 
+// CPU time of the calling thread, in nanoseconds.
+std::int64_t ThreadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
 struct Run {
-    std::vector<double> frame_ms;
+    std::vector<double> frame_ms;  // wall time
+    std::vector<double> cpu_ms;    // the UI thread's CPU time
     int paints = 0;
     std::uint64_t requests = 0;
 };
@@ -96,10 +106,12 @@ Run Scroll(shell::MainWindow& frame, QListWidget& list, int step) {
     for (int position : positions) {
         QElapsedTimer clock;
         clock.start();
+        const std::int64_t cpu = ThreadCpuNs();
         bar->setValue(position);
         QCoreApplication::processEvents();
         const qint64 spent = clock.nsecsElapsed();
         run.frame_ms.push_back(static_cast<double>(spent) / 1e6);
+        run.cpu_ms.push_back(static_cast<double>(ThreadCpuNs() - cpu) / 1e6);
         if (spent < kFrameNs)
             QThread::usleep(static_cast<unsigned long>((kFrameNs - spent) / 1000));
     }
@@ -115,14 +127,18 @@ double Percentile(std::vector<double> values, double p) {
     return values[std::min(i, values.size() - 1)];
 }
 
+void Report(const char* name, const char* clock, const Run& run, const std::vector<double>& times) {
+    const double max = *std::max_element(times.begin(), times.end());
+    const double p99 = Percentile(times, 0.99);
+    const double mean = std::accumulate(times.begin(), times.end(), 0.0) / times.size();
+    std::printf("| %s | %s | %zu | %d | %llu | %.2f | %.2f | %.2f | %.2f | %.2f |\n", name, clock,
+                times.size(), run.paints, static_cast<unsigned long long>(run.requests), max, p99,
+                mean, kLimitMs / max, kLimitMs / p99);
+}
+
 void Report(const char* name, const Run& run) {
-    const double max = *std::max_element(run.frame_ms.begin(), run.frame_ms.end());
-    const double p99 = Percentile(run.frame_ms, 0.99);
-    const double mean =
-        std::accumulate(run.frame_ms.begin(), run.frame_ms.end(), 0.0) / run.frame_ms.size();
-    std::printf("| %s | %zu | %d | %llu | %.2f | %.2f | %.2f | %.2f | %.2f |\n", name,
-                run.frame_ms.size(), run.paints, static_cast<unsigned long long>(run.requests), max,
-                p99, mean, kLimitMs / max, kLimitMs / p99);
+    Report(name, "wall", run, run.frame_ms);
+    Report(name, "UI thread CPU", run, run.cpu_ms);
 }
 
 }  // namespace
@@ -162,13 +178,14 @@ int main(int argc, char** argv) {
                 "pictures per block, up to 512 x 512, Bgra32, Dxt1 and Dxt5; %.1f MB) in a "
                 "1100 x 760 window (offscreen), %d px per frame of 16.7 ms, top to bottom "
                 "and back. Frame time: the UI thread's scroll, thumbnail deliveries, "
-                "requests and paint in that frame. Ratio: the 16 ms limit over the figure "
-                "(above 1: every frame within it).\n\n",
+                "requests and paint in that frame, as wall time (which includes the time the "
+                "system gave other processes meanwhile) and as the UI thread's own CPU time. "
+                "Ratio: the 16 ms limit over the figure (above 1: within it).\n\n",
                 kBlocks, static_cast<double>(written.bytes) / 1e6, step);
             std::printf(
-                "| run | frames | paints | thumbnails asked | max (ms) | 99th pct (ms) | "
+                "| run | clock | frames | paints | thumbnails asked | max (ms) | 99th pct (ms) | "
                 "mean (ms) | 16 ms / max | 16 ms / 99th pct |\n");
-            std::printf("|---|---|---|---|---|---|---|---|---|\n");
+            std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
             Report("first scroll, thumbnails arriving", Scroll(frame, list, step));
             Report("second scroll, from the cache", Scroll(frame, list, step));
             std::printf("\nThumbnail cache after the runs: %.1f MiB of %lld MiB.\n",

@@ -309,7 +309,7 @@ bool OverviewPanel::FollowCopies() {
     copies_ = std::move(copies);
     for (std::uint32_t block : changed) {
         worker_->Forget(block);
-        if (block != listed_block_) InvalidateBlock(block);
+        InvalidateBlock(block);
     }
     return true;
 }
