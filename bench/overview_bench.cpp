@@ -9,6 +9,7 @@
 // that arrived, the requests for those now in sight and the paint of the window, timed from
 // the scroll to the end of the event processing. It prints the largest and the 99th
 // percentile frame time against the 16 ms a frame may take.
+#include <sys/resource.h>
 #include <time.h>
 
 #include <QApplication>
@@ -74,9 +75,18 @@ std::int64_t ThreadCpuNs() {
     return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
 }
 
+// The calling thread's CPU time in the system (page faults, memory reclaim), in nanoseconds.
+std::int64_t ThreadSystemNs() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return std::int64_t{usage.ru_stime.tv_sec} * 1'000'000'000 +
+           std::int64_t{usage.ru_stime.tv_usec} * 1000;
+}
+
 struct Run {
     std::vector<double> frame_ms;  // wall time
     std::vector<double> cpu_ms;    // the UI thread's CPU time
+    std::vector<double> sys_ms;    // the part of it spent in the system
     int paints = 0;
     std::uint64_t requests = 0;
 };
@@ -107,11 +117,13 @@ Run Scroll(shell::MainWindow& frame, QListWidget& list, int step) {
         QElapsedTimer clock;
         clock.start();
         const std::int64_t cpu = ThreadCpuNs();
+        const std::int64_t sys = ThreadSystemNs();
         bar->setValue(position);
         QCoreApplication::processEvents();
         const qint64 spent = clock.nsecsElapsed();
         run.frame_ms.push_back(static_cast<double>(spent) / 1e6);
         run.cpu_ms.push_back(static_cast<double>(ThreadCpuNs() - cpu) / 1e6);
+        run.sys_ms.push_back(static_cast<double>(ThreadSystemNs() - sys) / 1e6);
         if (spent < kFrameNs)
             QThread::usleep(static_cast<unsigned long>((kFrameNs - spent) / 1000));
     }
@@ -139,6 +151,9 @@ void Report(const char* name, const char* clock, const Run& run, const std::vect
 void Report(const char* name, const Run& run) {
     Report(name, "wall", run, run.frame_ms);
     Report(name, "UI thread CPU", run, run.cpu_ms);
+    const auto worst = std::max_element(run.cpu_ms.begin(), run.cpu_ms.end());
+    std::fprintf(stderr, "%s: the frame of most CPU: %.2f ms, %.2f ms of it in the system\n", name,
+                 *worst, run.sys_ms[static_cast<std::size_t>(worst - run.cpu_ms.begin())]);
 }
 
 }  // namespace
