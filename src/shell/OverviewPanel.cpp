@@ -30,8 +30,8 @@ ThumbnailKey Unpacked(quint64 packed) {
     return {static_cast<std::uint32_t>(packed >> 32), static_cast<std::uint32_t>(packed)};
 }
 
-// Paints a cell: the thumbnail centred above its label, a placeholder until it arrives, and
-// an outline around the frame shown.
+// Paints a cell: the thumbnail centred above its label (a grey box until it arrives, nothing
+// for a frame that cannot be shown), and an outline around the frame shown.
 class ThumbnailDelegate : public QStyledItemDelegate {
 public:
     ThumbnailDelegate(const OverviewPanel& panel, QObject* parent)
@@ -48,14 +48,14 @@ public:
         const int side = ThumbnailWorker::kSide;
         const QRect box(cell.left() + (cell.width() - side) / 2, cell.top() + 2, side, side);
         const QImage* image = panel_.Thumbnail(Unpacked(index.data(kKeyRole).toULongLong()));
-        if (image != nullptr && !image->isNull()) {
-            QSize size = image->size().scaled(box.size(), Qt::KeepAspectRatio);
-            if (image->width() <= side && image->height() <= side) size = image->size();
+        if (image == nullptr) {
+            painter->fillRect(box, option.palette.alternateBase());  // on its way
+        } else if (!image->isNull()) {
+            // Small pictures are drawn larger, pixel by pixel, so that they can be made out.
+            const QSize size = image->size().scaled(box.size(), Qt::KeepAspectRatio);
             const QRect target(box.left() + (side - size.width()) / 2,
                                box.top() + (side - size.height()) / 2, size.width(), size.height());
             painter->drawImage(target, *image);
-        } else {
-            painter->fillRect(box, option.palette.alternateBase());
         }
         const QRect text(cell.left(), box.bottom() + 3, cell.width(),
                          cell.bottom() - box.bottom() - 3);
