@@ -92,7 +92,7 @@ private slots:
     }
 
     // A replaced frame is marked (in memory, then from its block's copy) and shown anew; the
-    // block is marked on the second tab; the frames left alone are not.
+    // block is marked on the second tab; the frames left alone are not; Save clears the marks.
     void replacedFramesAreMarked() {
         QVERIFY(WaitFor({1, 1}));
         Picture red(4, 4);
@@ -118,6 +118,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Marked(Frames(), 0), 5000);
         QVERIFY(!Marked(Frames(), 1));
         QVERIFY(!Marked(Frames(), 2));
+
+        frame_->Action(kCmdSave)->trigger();  // nothing is pending any more; the picture stays
+        QVERIFY(!Marked(Frames(), 0));
+        QVERIFY(!Marked(Blocks(), 0));
+        QVERIFY(WaitFor({1, 1}));
+        QCOMPARE(QColor(Panel()->Thumbnail({1, 1})->pixel(0, 0)), QColor(255, 0, 0));
+        QTest::qWait(200);  // a late answer of the thread must not bring the mark back
+        QVERIFY(!Marked(Frames(), 0));
     }
 
     void filtersKeepOneClassAndOneRangeOfSizes() {
