@@ -162,7 +162,8 @@ Result<void> WriteRecord(const fs::path& dir, const std::string& key, const Orig
 Result<fs::path> EnsureRoot(const fs::path& program_dir) {
     const fs::path root = OriginalsRoot(program_dir);
     std::error_code ec;
-    fs::create_directory(root, ec);
+    // A folder made now is synced into its parent, as a file written durably is.
+    if (fs::create_directory(root, ec)) SyncDirectory(program_dir);
     if (KindOf(root) != PathKind::Directory)
         return MakeError("cannot create the folder " + PathToUtf8(root));
     return root;
@@ -193,6 +194,7 @@ Result<OriginalsFolder> ClaimFolder(const ArchiveIndex& index, const fs::path& r
     std::error_code ec;
     if (!fs::create_directory(*found.free_name, ec))
         return MakeError("cannot create the folder " + PathToUtf8(*found.free_name));
+    SyncDirectory(root);
     OriginalsFolder folder{*found.free_name, now, std::nullopt};
     std::uint64_t layout_size = 0;
     for (const auto& gap : LayoutGaps(now)) layout_size += gap.second;

@@ -20,8 +20,11 @@ int RunPackInfo(const PackInfoArgs& args) {
     const PackManifest& m = (*reader)->manifest();
     std::optional<ApplyReport> plan;
     if (!args.game.empty()) {
-        ApplyRequest request{PathFromUtf8(args.pack), PathFromUtf8(args.game), args.program_dir,
-                             true, false};
+        ApplyRequest request;
+        request.pack = PathFromUtf8(args.pack);
+        request.res = PathFromUtf8(args.game);
+        request.program_dir = args.program_dir;
+        request.dry_run = true;
         auto planned = ApplyPack(request);
         if (!planned) {
             std::fprintf(stderr, "packinfo: %s\n", ErrorText(planned).c_str());

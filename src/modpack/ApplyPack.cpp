@@ -26,15 +26,21 @@ std::string SizeText(std::int32_t w, std::int32_t h, PixelClass c) {
 }
 
 // Why a frame that holds neither the pack's picture nor its original does so.
-std::string ConflictReason(const PackFrame& f, ByteView current, bool archive_replaced) {
+void ExplainConflict(const PackFrame& f, ByteView current, bool archive_replaced,
+                     FrameOutcome& outcome) {
     const TextureInfo info = ReadTextureInfo(current);
-    if (info.width != f.width || info.height != f.height || info.pixel_class != f.pixel_class)
-        return "a different size: the frame is " +
-               SizeText(info.width, info.height, info.pixel_class) + ", the pack's picture " +
-               SizeText(f.width, f.height, f.pixel_class);
-    if (archive_replaced)
-        return "a game update: the archive was replaced since its originals were kept";
-    return "another picture: the frame was changed by another mod or a game update";
+    if (info.width != f.width || info.height != f.height || info.pixel_class != f.pixel_class) {
+        outcome.problem = FrameProblem::DifferentSize;
+        outcome.reason = "a different size: the frame is " +
+                         SizeText(info.width, info.height, info.pixel_class) +
+                         ", the pack's picture " + SizeText(f.width, f.height, f.pixel_class);
+    } else if (archive_replaced) {
+        outcome.problem = FrameProblem::GameUpdate;
+        outcome.reason = "a game update: the archive was replaced since its originals were kept";
+    } else {
+        outcome.problem = FrameProblem::AnotherPicture;
+        outcome.reason = "another picture: the frame was changed by another mod or a game update";
+    }
 }
 
 class PackRun {
@@ -112,7 +118,9 @@ private:
                     {reader_.manifest().frames[i],
                      direction_ == Direction::Apply ? FrameAction::Conflict : FrameAction::Left,
                      "the archive has unsaved temporary copies of its own; "
-                     "save or restore them first"});
+                     "save or restore them first",
+                     FrameProblem::UnsavedCopies});
+                Tell(commit);
             }
             return {};
         }
@@ -186,6 +194,7 @@ private:
                 !ReplaceFrameData(*tree, tree->frames[f.frame - 1], **replacement))
                 return MakeError(FrameName(f) + ": the new entry cannot be installed");
             report.frames.push_back(std::move(outcome));
+            Tell(commit);
         }
         if (!commit || !tree->root.modified) return {};
         if (!EnsureBlockTempDir(a.index, request_.program_dir))
@@ -210,9 +219,13 @@ private:
                 return std::optional<Bytes>();
             }
             if (sha != f.original_sha256) {
-                outcome.reason = ConflictReason(f, current, a.archive_replaced);
-                outcome.action = request_.force ? FrameAction::Forced : FrameAction::Conflict;
-                if (!request_.force) return std::optional<Bytes>();
+                ExplainConflict(f, current, a.archive_replaced, outcome);
+                const bool forced = request_.force && Chosen(f);
+                outcome.action = forced ? FrameAction::Forced : FrameAction::Conflict;
+                if (!forced) return std::optional<Bytes>();
+            } else if (!Chosen(f)) {
+                outcome.action = FrameAction::NotChosen;
+                return std::optional<Bytes>();
             } else {
                 outcome.action = FrameAction::Replace;
             }
@@ -227,25 +240,45 @@ private:
         }
         outcome.action = FrameAction::Left;
         if (sha != f.new_sha256) {
+            outcome.problem = FrameProblem::ChangedSince;
             outcome.reason = "changed since the pack was applied";
             return std::optional<Bytes>();
         }
         if (kept) {
             const auto original = StoredEntry(*kept, f.frame);
             if (original && Sha256Hex(*original) == f.original_sha256) {
+                if (!Chosen(f)) return NotChosen(outcome);
                 outcome.action = FrameAction::Restore;
                 return std::optional<Bytes>(Bytes(original->begin(), original->end()));
             }
         }
         if (!f.original_file.empty()) {
+            if (!Chosen(f)) return NotChosen(outcome);
             outcome.action = FrameAction::Restore;
             if (!commit) return std::optional<Bytes>();
             auto entry = reader_.OriginalEntry(f);
             if (!entry) return Fail(entry.error());
             return std::optional<Bytes>(std::move(*entry));
         }
+        outcome.problem = FrameProblem::NoOriginal;
         outcome.reason = "no original is kept for it and the pack does not carry it";
         return std::optional<Bytes>();
+    }
+
+    // A frame that would change but was not chosen is left as it is; one that would not
+    // change keeps its outcome (and a conflict its reason) either way.
+    bool Chosen(const PackFrame& f) const {
+        return !request_.chosen || request_.chosen->count(KeyOf(f)) != 0;
+    }
+    static Result<std::optional<Bytes>> NotChosen(FrameOutcome& outcome) {
+        outcome.action = FrameAction::NotChosen;
+        return std::optional<Bytes>();
+    }
+
+    // Tells the progress callback of one frame more, in the run that reports.
+    void Tell(bool commit) {
+        if (!request_.progress || commit == request_.dry_run) return;
+        request_.progress(++told_, reader_.manifest().frames.size());
     }
 
     // True when every frame of `tree` is that of the kept original block: the block is then
@@ -266,7 +299,8 @@ private:
     std::unique_ptr<LwCodec> codec_;
     // The pack's frames by archive file: the name the pack first gives it, the frames.
     std::map<std::string, std::pair<std::string, std::vector<std::size_t>>> by_archive_;
-    Bytes kept_bytes_;  // the kept original of the block at hand, for unapply
+    Bytes kept_bytes_;      // the kept original of the block at hand, for unapply
+    std::size_t told_ = 0;  // frames told to the progress callback
 };
 
 Result<ApplyReport> RunPack(const ApplyRequest& request, Direction direction) {
@@ -297,9 +331,13 @@ const char* FrameActionName(FrameAction action) {
             return "already original";
         case FrameAction::Left:
             return "left";
+        case FrameAction::NotChosen:
+            return "not chosen";
     }
     return "";
 }
+
+PackFrameKey KeyOf(const PackFrame& frame) { return {frame.archive, frame.block, frame.frame}; }
 
 bool ApplyReport::Refused() const {
     return std::any_of(frames.begin(), frames.end(), [](const FrameOutcome& f) {

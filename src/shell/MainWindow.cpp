@@ -23,6 +23,7 @@
 #include "CoreText.h"
 #include "DesktopSettings.h"
 #include "EditorLoop.h"
+#include "HoldKey.h"
 #ifdef TAVREL_WITH_MODPACK
 #include "ModPackCommands.h"
 #endif
@@ -188,6 +189,12 @@ void MainWindow::CreateDesktopActions() {
                 RefreshCommandStates();
             });
 
+    // Held with Space, or checked in the menu: the original picture of a changed frame.
+    QAction* compare = AddDesktopAction(QStringLiteral("compareOriginal"), QKeySequence());
+    compare->setCheckable(true);
+    connect(compare, &QAction::toggled, this, [this](bool on) { view_->SetCompareOriginal(on); });
+    new HoldKey(Qt::Key_Space, compare, this);
+
 #ifdef TAVREL_WITH_MODPACK
     const std::pair<const char*, void (ModPackCommands::*)()> pack_commands[] = {
         {"exportPack", &ModPackCommands::ExportPack},
@@ -268,15 +275,13 @@ void MainWindow::CreateMenus() {
     view_menu_ = new QMenu(this);
     menuBar()->insertMenu(help_menu->menuAction(), view_menu_);
     for (const char* name : {"zoomFit", "zoom100", "zoomIn", "zoomOut", "", "alphaShown",
-                             "alphaIgnored", "alphaOnly"}) {
+                             "alphaIgnored", "alphaOnly", "", "compareOriginal", "overview"}) {
         if (*name == '\0') {
             view_menu_->addSeparator();
         } else {
             view_menu_->addAction(DesktopAction(QString::fromLatin1(name)));
         }
     }
-    view_menu_->addSeparator();
-    view_menu_->addAction(DesktopAction(QStringLiteral("overview")));
     connect(view_menu_, &QMenu::aboutToShow, this, &MainWindow::RefreshCommandStates);
 }
 
@@ -492,6 +497,7 @@ void MainWindow::RetranslateUi() {
         {"editExternal", tr("用外部编辑器编辑(&D)")},
         {"stopExternalEdit", tr("停止外部编辑(&T)")},
         {"overview", tr("缩略图(&T)")},
+        {"compareOriginal", tr("对比原版(&C)")},
 #ifdef TAVREL_WITH_MODPACK
         {"exportPack", tr("导出模组包…")},
         {"applyPack", tr("应用模组包…")},
@@ -503,6 +509,10 @@ void MainWindow::RetranslateUi() {
         action->setText(text);
         action->setStatusTip(ButtonToolTip(text));
     }
+    // The key is held, not pressed: it is named after the tab, where a menu shows a key.
+    QAction* compare = DesktopAction(QStringLiteral("compareOriginal"));
+    compare->setText(compare->text() + QLatin1Char('\t') + tr("按住空格"));
+    compare->setStatusTip(tr("按住空格键（或勾选本项）时，显示已修改帧的原版图片"));
     DesktopAction(QStringLiteral("nextPictureBlock"))
         ->setStatusTip(tr("跳至后面第一个含有图片的数据块，跳过没有图片的数据块"));
     DesktopAction(QStringLiteral("prevPictureBlock"))
@@ -590,6 +600,11 @@ void MainWindow::RefreshCommandStates() {
     DesktopAction(QStringLiteral("editExternal"))
         ->setEnabled(CommandEnabled(kCmdImport, ctx_.session.state, flags));
     DesktopAction(QStringLiteral("stopExternalEdit"))->setEnabled(editor_ && editor_->Running());
+    QAction* compare = DesktopAction(QStringLiteral("compareOriginal"));
+    const bool comparable =
+        !ctx_.batch_active && ctx_.session.state.archive_open && ctx_.session.display.picture_shown;
+    if (!comparable) compare->setChecked(false);
+    compare->setEnabled(comparable);
 #ifdef TAVREL_WITH_MODPACK
     const bool game = !ctx_.batch_active && !tree_->GamePath().empty();
     DesktopAction(QStringLiteral("exportPack"))->setEnabled(game);

@@ -58,7 +58,8 @@ public:
     QAction* Action(int id) const;
     // The desktop's own actions by name: "zoomFit", "zoom100", "zoomIn", "zoomOut",
     // "alphaShown", "alphaIgnored", "alphaOnly", "nextPictureBlock", "prevPictureBlock",
-    // "editExternal", "stopExternalEdit", "overview", "languageZh", "languageEn".
+    // "editExternal", "stopExternalEdit", "compareOriginal", "overview", "languageZh",
+    // "languageEn".
     QAction* DesktopAction(const QString& name) const;
     ArchiveTreePane* Tree() const { return tree_; }
     PictureView* View() const { return view_; }

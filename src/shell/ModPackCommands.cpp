@@ -1,12 +1,12 @@
 #include "ModPackCommands.h"
 
-#include <QCheckBox>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QTreeWidget>
-#include <QVBoxLayout>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QThread>
+#include <exception>
+#include <memory>
 
+#include "ApplyPackDialog.h"
 #include "ArchiveTreePane.h"
 #include "CoreText.h"
 #include "DialogProvider.h"
@@ -15,83 +15,13 @@
 #include "browse/Browsing.h"
 #include "browse/SaveOperation.h"
 #include "modpack/ModPack.h"
+#include "modpack/PackPreview.h"
 #include "modpack/RevertOriginals.h"
 
 namespace tavrel::shell {
 namespace {
 
 QString PackFilter() { return ModPackCommands::tr("模组包 (*.zip);;所有文件 (*)"); }
-
-QString ActionText(const FrameOutcome& outcome) {
-    switch (outcome.action) {
-        case FrameAction::Replace:
-            return ModPackCommands::tr("替换");
-        case FrameAction::AlreadyApplied:
-            return ModPackCommands::tr("已应用");
-        case FrameAction::Conflict:
-            return ModPackCommands::tr("冲突：%1").arg(ToQt(outcome.reason));
-        case FrameAction::Forced:
-            return ModPackCommands::tr("强制替换：%1").arg(ToQt(outcome.reason));
-        case FrameAction::Restore:
-            return ModPackCommands::tr("还原");
-        case FrameAction::AlreadyOriginal:
-            return ModPackCommands::tr("已是原版");
-        case FrameAction::Left:
-            return ModPackCommands::tr("保留：%1").arg(ToQt(outcome.reason));
-    }
-    return {};
-}
-
-// The plan of an apply: one row per frame of the pack with what would happen to it, and the
-// choice to replace conflicting frames too.
-class ApplyPlanDialog : public QDialog {
-public:
-    ApplyPlanDialog(const ApplyReport& plan, QWidget* parent) : QDialog(parent) {
-        setWindowTitle(ModPackCommands::tr("应用模组包"));
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(new QLabel(ModPackCommands::tr("模组包将对以下帧进行操作："), this));
-        auto* list = new QTreeWidget(this);
-        list->setObjectName(QStringLiteral("plan"));
-        list->setHeaderLabels({ModPackCommands::tr("资源文件"), ModPackCommands::tr("数据块"),
-                               ModPackCommands::tr("帧"), ModPackCommands::tr("操作")});
-        for (const FrameOutcome& f : plan.frames) {
-            new QTreeWidgetItem(list, {ToQt(f.frame.archive), QString::number(f.frame.block),
-                                       QString::number(f.frame.frame), ActionText(f)});
-        }
-        layout->addWidget(list);
-        force_ = new QCheckBox(ModPackCommands::tr("冲突的帧也替换"), this);
-        force_->setObjectName(QStringLiteral("force"));
-        layout->addWidget(force_);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        layout->addWidget(buttons);
-        resize(560, 360);
-    }
-    bool Force() const { return force_->isChecked(); }
-
-private:
-    QCheckBox* force_ = nullptr;
-};
-
-QString Summary(const ApplyReport& report) {
-    int replaced = 0, already = 0, refused = 0;
-    for (const FrameOutcome& f : report.frames) {
-        if (f.action == FrameAction::Replace || f.action == FrameAction::Forced ||
-            f.action == FrameAction::Restore) {
-            ++replaced;
-        } else if (f.action == FrameAction::AlreadyApplied ||
-                   f.action == FrameAction::AlreadyOriginal) {
-            ++already;
-        } else {
-            ++refused;
-        }
-    }
-    return ModPackCommands::tr("已替换 %1 帧，%2 帧无需改动，%3 帧未改动（冲突）。")
-        .arg(replaced)
-        .arg(already)
-        .arg(refused);
-}
 
 }  // namespace
 
@@ -134,26 +64,76 @@ void ModPackCommands::ApplyPack() {
     const auto pack = ctx_.dialogs.OpenFile(window_, PackFilter());
     if (!pack) return;
     const QString caption = ToQt(kDefaultCaption);
-    ApplyRequest request{PathFromQt(*pack), tree_.GamePath(), ctx_.session.program_dir, true,
-                         false};
+    ApplyRequest request;
+    request.pack = PathFromQt(*pack);
+    request.res = tree_.GamePath();
+    request.program_dir = ctx_.session.program_dir;
+    request.dry_run = true;
     Result<ApplyReport> plan = MakeError("");
-    WithArchiveLetGo([&] { plan = tavrel::ApplyPack(request); });
-    if (!plan) {
-        ctx_.dialogs.Message(window_, ToQt(ErrorText(plan)), caption);
-        return;
-    }
-    ApplyPlanDialog dialog(*plan, window_);
-    if (ctx_.dialogs.Exec(dialog) != QDialog::Accepted) return;
-    request.dry_run = false;
-    request.force = dialog.Force();
     Result<ApplyReport> applied = MakeError("");
-    WithArchiveLetGo([&] { applied = tavrel::ApplyPack(request); });
-    if (!applied) {
-        ctx_.dialogs.Message(window_, ToQt(ErrorText(applied)), caption);
+    bool accepted = false;
+    // The archives stay let go from the plan to the end of the apply: the dialog reads the
+    // frames' pictures while it is open.
+    WithArchiveLetGo([&] {
+        plan = tavrel::ApplyPack(request);
+        if (!plan) return;
+        {
+            auto preview = PackPreview::Open(request.pack, request.res, request.program_dir);
+            ApplyPackDialog dialog(*plan, preview ? preview->get() : nullptr, window_);
+            if (ctx_.dialogs.Exec(dialog) != QDialog::Accepted) return;
+            request.force = dialog.ForcesConflicts();
+            request.chosen = dialog.Chosen();
+        }  // the preview lets its archives go before they are written
+        accepted = true;
+        request.dry_run = false;
+        applied = ApplyWithProgress(request);
+    });
+    if (!plan || (accepted && !applied)) {
+        ctx_.dialogs.Message(window_, ToQt(ErrorText(plan ? applied : plan)), caption);
         return;
     }
+    if (!accepted) return;
     tree_.RefreshPendingMarks();
-    ctx_.dialogs.Information(window_, Summary(*applied), caption);
+    ctx_.dialogs.Information(window_, ApplySummary(*applied), caption);
+}
+
+// The apply runs on a thread of its own while a modal progress dialog follows it, so the
+// window keeps painting; its frames' count comes back through queued calls.
+Result<ApplyReport> ModPackCommands::ApplyWithProgress(ApplyRequest request) {
+    QProgressDialog progress(tr("正在应用模组包…"), QString(), 0, 0, window_);
+    progress.setObjectName(QStringLiteral("applyProgress"));
+    progress.setWindowTitle(tr("应用模组包"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setCancelButton(nullptr);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.show();
+    QProgressDialog* shown = &progress;
+    request.progress = [shown](std::size_t done, std::size_t total) {
+        QMetaObject::invokeMethod(
+            shown,
+            [shown, done, total] {
+                shown->setMaximum(static_cast<int>(total));
+                shown->setValue(static_cast<int>(done));
+            },
+            Qt::QueuedConnection);
+    };
+    Result<ApplyReport> applied = MakeError("");
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            applied = tavrel::ApplyPack(request);
+        } catch (const std::exception& e) {
+            applied = MakeError(std::string("the pack could not be applied: ") + e.what());
+        }
+    }));
+    QEventLoop loop;
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    emit progressShown(progress.maximum(), progress.value());
+    return applied;
 }
 
 void ModPackCommands::RevertToOriginal() {

@@ -4,11 +4,15 @@
 #include <QString>
 #include <functional>
 
+#include "format/Result.h"
+#include "modpack/ModPack.h"
+
 class QWidget;
 
 // The window's mod pack commands (文件 → 导出模组包… / 应用模组包… / 还原为原版) on the core's
-// mod packs: a pack of every changed frame of the game folder, a pack applied to it after its
-// plan was shown, and the open archive's kept originals put back as pending changes. The open
+// mod packs: a pack of every changed frame of the game folder; a pack applied to it after its
+// plan was shown and its frames chosen (ApplyPackDialog), with a progress dialog and a
+// summary; the open archive's kept originals put back as pending changes. The open
 // archive is let go for the time of the command (another program could not read or save it
 // while the window holds it) and opened again at the same block and frame.
 namespace tavrel::shell {
@@ -27,8 +31,11 @@ public:
 
 signals:
     void statusMessage(const QString& text);
+    // The apply's progress dialog at its end: frames done of total, as it showed them.
+    void progressShown(int total, int done);
 
 private:
+    Result<ApplyReport> ApplyWithProgress(ApplyRequest request);
     // Runs `work` with the open archive closed, then opens it again where it was.
     void WithArchiveLetGo(const std::function<void()>& work);
 

@@ -32,6 +32,7 @@
 #include "StartPicture.h"
 #include "browse/Browsing.h"
 #include "browse/FrameAccess.h"
+#include "browse/OriginalFrame.h"
 
 namespace tavrel::shell {
 namespace {
@@ -355,10 +356,55 @@ void PictureView::Invalidate() {
                                .arg(info.header_length);
         }
     }
+    if (compare_) LoadOriginal();
     UpdateScrollBars();
     Refit();
     viewport()->update();
     if (last_mouse_.x() >= 0) UpdatePixelText(last_mouse_);
+}
+
+void PictureView::SetCompareOriginal(bool on) {
+    if (compare_ == on) return;
+    compare_ = on;
+    if (on) {
+        LoadOriginal();
+    } else {
+        const bool shown = original_.has_value();
+        original_.reset();
+        if (shown) emit statusMessage(tr("对比原版结束：显示修改后的图片"));
+    }
+    frame_cache_dirty_ = true;
+    viewport()->update();
+    if (last_mouse_.x() >= 0) UpdatePixelText(last_mouse_);
+}
+
+// The original of the frame shown, for the comparison; nothing while a batch owns the block.
+void PictureView::LoadOriginal() {
+    original_.reset();
+    frame_cache_dirty_ = true;
+    Session& s = ctx_.session;
+    if (ctx_.batch_active || !s.display.picture_shown) return;
+    OriginalFrame found = ReadOriginalFrame(s);
+    switch (found.look) {
+        case OriginalLook::Shown:
+            original_ = std::move(found.picture);
+            emit statusMessage(tr("对比原版：显示的是此帧的原版图片"));
+            break;
+        case OriginalLook::Unchanged:
+            emit statusMessage(tr("对比原版：此帧与原版相同"));
+            break;
+        case OriginalLook::NoOriginal:
+            emit statusMessage(tr("对比原版：此帧没有保留的原版图片"));
+            break;
+        case OriginalLook::Unreadable:
+            emit statusMessage(tr("对比原版：无法读取此帧的原版图片"));
+            break;
+    }
+}
+
+// The picture painted: the frame's, or its original while comparing.
+const Picture& PictureView::ShownBitmap() const {
+    return original_ ? *original_ : ctx_.session.display.bitmap;
 }
 
 QString PictureView::FrameFormatText() const {
@@ -478,7 +524,7 @@ void PictureView::wheelEvent(QWheelEvent* event) {
 void PictureView::UpdatePixelText(QPoint viewport_pos) {
     QString text;
     const PictureDisplay& d = ctx_.session.display;
-    const Picture& bitmap = d.bitmap;
+    const Picture& bitmap = ShownBitmap();
     if (d.picture_shown && !bitmap.empty() && viewport_pos.x() >= 0) {
         const int x = static_cast<int>(
             std::floor((viewport_pos.x() + horizontalScrollBar()->value()) / zoom_));
@@ -569,7 +615,7 @@ void PictureView::scrollContentsBy(int, int) {
 // The display bitmap as an image for the alpha mode, rebuilt after every invalidation and
 // mode change. nullptr when there is no bitmap to show.
 const QImage* PictureView::FrameImage() {
-    const Picture& bitmap = ctx_.session.display.bitmap;
+    const Picture& bitmap = ShownBitmap();
     const std::size_t needed = static_cast<std::size_t>(std::max(0, bitmap.width)) *
                                static_cast<std::size_t>(std::max(0, bitmap.height)) * 4;
     if (bitmap.width <= 0 || bitmap.height <= 0 || bitmap.pixels.size() < needed) return nullptr;

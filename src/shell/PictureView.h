@@ -3,9 +3,11 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <memory>
+#include <optional>
 
 #include "CommandIds.h"
 #include "batch/BatchState.h"
+#include "picture/Picture.h"
 
 class QMenu;
 
@@ -54,6 +56,14 @@ public:
     bool FitsWindow() const { return fit_; }
     AlphaMode Alpha() const { return alpha_; }
     void SetAlphaMode(AlphaMode mode);
+
+    // While on, a changed frame shows its original picture (kept by the first save that
+    // replaced its block) in place of the changed one, for every frame shown until it is
+    // turned off; the status bar says what is shown.
+    void SetCompareOriginal(bool on);
+    bool ComparesOriginal() const { return compare_; }
+    // True while the original picture is shown in place of the frame's.
+    bool ShowsOriginal() const { return original_.has_value(); }
 
     // "Dxt5 · 9 级 · 头部 20 字节" for the frame shown; empty without one.
     QString FrameFormatText() const;
@@ -118,6 +128,8 @@ private:
     void Refit();
     void UpdatePixelText(QPoint viewport_pos);
     const QImage* FrameImage();
+    const Picture& ShownBitmap() const;
+    void LoadOriginal();
     QString ArchiveName() const;
 
     ShellContext& ctx_;
@@ -134,6 +146,8 @@ private:
     QString format_text_;
     QString pixel_text_;
     QPoint last_mouse_{-1, -1};
+    bool compare_ = false;
+    std::optional<Picture> original_;  // shown in place of the frame's picture
 };
 
 }  // namespace tavrel::shell

@@ -1,15 +1,19 @@
 // The mod pack commands of the window: a pack of the changed frames written, the original put
-// back as a pending change, and a pack applied after its plan was shown.
+// back as a pending change, and a pack applied after its plan was shown and its frames chosen.
 #include <QCheckBox>
+#include <QTreeWidget>
 #include <QtTest>
 
+#include "ApplyPackDialog.h"
 #include "ArchiveTreePane.h"
 #include "CommandIds.h"
 #include "MainWindow.h"
+#include "ModPackCommands.h"
 #include "PictureView.h"
 #include "ShellFixtures.h"
 #include "TavrelApplication.h"
 #include "browse/FrameAccess.h"
+#include "modpack/ModPack.h"
 #include "support/BmpWriter.h"
 
 using namespace tavrel;
@@ -59,6 +63,173 @@ private slots:
         QVERIFY(dialogs_.infos.back().text.contains("1"));
         QVERIFY(dialogs_.messages.empty());
     }
+
+    // The plan shows each frame now and as the pack has it; the frame another mod changed is
+    // a conflict, left unchecked, and applying the defaults leaves it with its reason named.
+    void applyDialogLeavesConflictsUnchecked() {
+        MakePackWithAConflict();
+        QTreeWidget* plan = nullptr;
+        dialogs_.open_files = {test::Q(pack_)};
+        dialogs_.execs.push_back([&](QDialog& dialog) {
+            plan = dialog.findChild<QTreeWidget*>("plan");
+            if (plan == nullptr || plan->topLevelItemCount() != 2) return int(QDialog::Rejected);
+            CheckRows(*plan);
+            return int(QDialog::Accepted);
+        });
+        frame_->DesktopAction("applyPack")->trigger();
+        QVERIFY(plan != nullptr);
+        QCOMPARE(ShownFramePixels(), other_.pixels);  // frame 2, left
+        frame_->Action(kCmdPrevFrame)->trigger();
+        QCOMPARE(ShownFramePixels(), first_.pixels);  // frame 1, the pack's
+        QCOMPARE(dialogs_.infos.size(), std::size_t{2});
+        const QString summary = dialogs_.infos.back().text;
+        QVERIFY2(summary.startsWith("已替换 1 帧，0 帧无需改动，1 帧未改动（冲突）。"),
+                 qPrintable(summary));
+        QVERIFY2(summary.contains("Good.bin 数据块 1 帧 2：另一个模组改动过此帧"),
+                 qPrintable(summary));
+    }
+
+    // Checking a conflict forces it; a frame unchecked is left and counted apart. The progress
+    // dialog went through every frame.
+    void applyDialogAppliesOnlyCheckedFrames() {
+        MakePackWithAConflict();
+        std::pair<int, int> progress{-1, -1};
+        connect(frame_->findChild<ModPackCommands*>(), &ModPackCommands::progressShown, this,
+                [&](int total, int done) {
+                    progress = {total, done};
+                });
+        dialogs_.open_files = {test::Q(pack_)};
+        dialogs_.execs.push_back([&](QDialog& dialog) {
+            auto* plan = dialog.findChild<QTreeWidget*>("plan");
+            if (plan == nullptr || plan->topLevelItemCount() != 2) return int(QDialog::Rejected);
+            plan->topLevelItem(0)->setCheckState(ApplyPackDialog::kArchive, Qt::Unchecked);
+            plan->topLevelItem(1)->setCheckState(ApplyPackDialog::kArchive, Qt::Checked);
+            return int(QDialog::Accepted);
+        });
+        frame_->DesktopAction("applyPack")->trigger();
+        QCOMPARE(ShownFramePixels(), second_.pixels);  // frame 2, forced
+        frame_->Action(kCmdPrevFrame)->trigger();
+        QCOMPARE(ShownFramePixels(), original_);  // frame 1, not chosen
+        QVERIFY(!app_->GetSession().state.save_enabled);
+        QCOMPARE(progress, std::make_pair(2, 2));
+        QCOMPARE(dialogs_.infos.back().text,
+                 QString("已替换 1 帧，0 帧无需改动，0 帧未改动（冲突）。\n未选择的帧：1 帧。"));
+    }
+
+    // A long plan is pictured a few rows at a time while the dialog is open: its first rows at
+    // once, the others while the event loop turns.
+    void aLongPlanIsPicturedWhileTheDialogIsOpen() {
+        const auto modded = dir_->path() / "modded";
+        const auto pristine = dir_->path() / "pristine";  // the window holds the game's own
+        test::WriteFile(modded / "Good.bin", RepaintedArchive());
+        test::WriteFile(pristine / "Good.bin", test::RecognisedArchive());
+        pack_ = dir_->path() / "many.zip";
+        PackRequest request;
+        request.res = modded;
+        request.out = pack_;
+        request.against = pristine;
+        request.program_dir = dir_->path() / "elsewhere";
+        auto made = MakePack(request);
+        QVERIFY2(made.ok(), made ? "" : ErrorText(made).c_str());
+        QCOMPARE(made->frames, std::size_t{46});
+
+        int rows = -1, at_once = -1;
+        bool all = false;
+        dialogs_.open_files = {test::Q(pack_)};
+        dialogs_.execs.push_back([&](QDialog& dialog) {
+            auto* plan = dialog.findChild<QTreeWidget*>("plan");
+            const auto pictured = [plan] {
+                int n = 0;
+                for (int row = 0; row < plan->topLevelItemCount(); ++row)
+                    n += plan->topLevelItem(row)->icon(ApplyPackDialog::kAfter).isNull() ? 0 : 1;
+                return n;
+            };
+            rows = plan->topLevelItemCount();
+            at_once = pictured();
+            all = QTest::qWaitFor([&] { return pictured() == rows; }, 10000);
+            return int(QDialog::Rejected);
+        });
+        frame_->DesktopAction("applyPack")->trigger();
+        QCOMPARE(rows, 46);
+        QVERIFY2(at_once > 0 && at_once < rows, qPrintable(QString::number(at_once)));
+        QVERIFY(all);
+        QVERIFY(dialogs_.messages.empty());
+    }
+
+private:
+    // Good.bin with every frame repainted in another flat colour.
+    static Bytes RepaintedArchive() {
+        std::vector<Bytes> blocks;
+        for (int b = 1; b <= 24; ++b) {
+            if (b == 2) {
+                blocks.push_back(test::BlockWithoutFrames());
+                continue;
+            }
+            std::vector<Bytes> entries;
+            for (int f = 0; f < 2; ++f)
+                entries.push_back(BuildTextureEntry(1, 1, 2, 2, Bytes(64, std::uint8_t(200 + f))));
+            blocks.push_back(BuildLink({BuildGt1g(entries)}));
+        }
+        return BuildLink(blocks);
+    }
+
+    // Frames 1 and 2 of Good.bin's block 1 modded, packed, taken back to the original; then
+    // frame 2 changed by "another mod" and saved. Frame 2 is shown.
+    void MakePackWithAConflict() {
+        original_ = ShownFramePixels();
+        first_ = ImportPattern(5);
+        frame_->Action(kCmdNextFrame)->trigger();
+        second_ = ImportPattern(6);
+        frame_->Action(kCmdSave)->trigger();
+        pack_ = dir_->path() / "mod.zip";
+        dialogs_.save_files = {test::Q(pack_)};
+        frame_->DesktopAction("exportPack")->trigger();
+        QVERIFY(QFileInfo::exists(test::Q(pack_)));
+        frame_->DesktopAction("revertOriginal")->trigger();
+        frame_->Action(kCmdSave)->trigger();
+        other_ = ImportPattern(8);
+        frame_->Action(kCmdSave)->trigger();
+        QCOMPARE(ShownFramePixels(), other_.pixels);
+    }
+
+    Picture ImportPattern(std::uint32_t seed) {
+        const auto file = dir_->path() / ("pattern" + std::to_string(seed) + ".bmp");
+        const Picture picture = test::PatternPicture(4, 4, seed);
+        test::WriteFile(file, test::MakeBmp(picture));
+        dialogs_.open_files = {test::Q(file)};
+        frame_->Action(kCmdImport)->trigger();
+        return picture;
+    }
+
+    // Frame 1 would be replaced (checked), frame 2 is a conflict (unchecked); both show the
+    // frame now and the pack's picture.
+    void CheckRows(QTreeWidget& plan) {
+        QTreeWidgetItem* replace = plan.topLevelItem(0);
+        QTreeWidgetItem* conflict = plan.topLevelItem(1);
+        QCOMPARE(replace->text(ApplyPackDialog::kFrame), QString("1"));
+        QCOMPARE(replace->checkState(ApplyPackDialog::kArchive), Qt::Checked);
+        QCOMPARE(replace->text(ApplyPackDialog::kAction), QString("替换"));
+        QCOMPARE(conflict->checkState(ApplyPackDialog::kArchive), Qt::Unchecked);
+        QCOMPARE(conflict->text(ApplyPackDialog::kAction), QString("冲突：另一个模组改动过此帧"));
+        const auto centre = [](QTreeWidgetItem* item, int column) {
+            const QImage image =
+                item->icon(column).pixmap(ApplyPackDialog::kThumbnailSize).toImage();
+            return QColor(image.pixel(image.width() / 2, image.height() / 2));
+        };
+        QCOMPARE(centre(replace, ApplyPackDialog::kBefore), QColor(40, 40, 40));
+        QCOMPARE(centre(replace, ApplyPackDialog::kAfter), Colour(first_, 2, 2));
+        QCOMPARE(centre(conflict, ApplyPackDialog::kBefore), Colour(other_, 2, 2));
+        QCOMPARE(centre(conflict, ApplyPackDialog::kAfter), Colour(second_, 2, 2));
+    }
+
+    static QColor Colour(const Picture& picture, int x, int y) {
+        const std::uint8_t* p = picture.pixels.data() + (y * picture.width + x) * 4;
+        return QColor(p[2], p[1], p[0]);
+    }
+
+    Bytes original_;
+    Picture first_, second_, other_;
+    std::filesystem::path pack_;
 };
 
 QTEST_MAIN(ModPackWindowTest)

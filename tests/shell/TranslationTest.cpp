@@ -14,6 +14,11 @@
 #include <QtTest>
 
 #include "AboutDialog.h"
+#ifdef TAVREL_WITH_MODPACK
+#include <QTreeWidget>
+
+#include "ApplyPackDialog.h"
+#endif
 #include "ArchiveTreePane.h"
 #include "BatchExportDialog.h"
 #include "BatchImportDialog.h"
@@ -74,6 +79,32 @@ QStringList Untranslated(const QString& ts) {
 
 class TranslationTest : public test::ShellTest {
     Q_OBJECT
+#ifdef TAVREL_WITH_MODPACK
+    // The apply dialog's texts, its list included, for a plan of a conflict and a frame not
+    // chosen, and the summary of that plan applied.
+    QStringList ApplyDialogTexts() {
+        ApplyReport plan;
+        for (FrameAction action : {FrameAction::Conflict, FrameAction::NotChosen}) {
+            FrameOutcome outcome;
+            outcome.frame.archive = "Good.bin";
+            outcome.frame.block = 1;
+            outcome.frame.frame = static_cast<std::uint32_t>(plan.frames.size() + 1);
+            outcome.action = action;
+            outcome.problem =
+                action == FrameAction::Conflict ? FrameProblem::GameUpdate : FrameProblem::None;
+            plan.frames.push_back(outcome);
+        }
+        ApplyPackDialog dialog(plan, nullptr, frame_);
+        QStringList texts = VisibleTexts(&dialog);
+        const QTreeWidget* list = dialog.findChild<QTreeWidget*>("plan");
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            for (int column = 0; column < list->columnCount(); ++column)
+                texts << list->headerItem()->text(column) << list->topLevelItem(row)->text(column);
+        }
+        return texts << ApplySummary(plan);
+    }
+#endif
+
 private slots:
     void init() {
         MakeFolders();
@@ -118,6 +149,9 @@ private slots:
         for (QWidget* dialog :
              std::initializer_list<QWidget*>{&go_to, &import, &exporting, &progress, &about})
             texts << VisibleTexts(dialog);
+#ifdef TAVREL_WITH_MODPACK
+        texts << ApplyDialogTexts();
+#endif
         texts.removeAll(QStringLiteral("中文(简体)"));  // each language is named in its own words
         QStringList chinese;
         for (const QString& text : texts) {

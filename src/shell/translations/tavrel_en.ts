@@ -646,6 +646,121 @@ The file is in use by another program.
     </message>
 </context>
 <context>
+    <name>tavrel::shell::ApplyPackDialog</name>
+    <message>
+        <source>另一个模组改动过此帧</source>
+        <translation>another mod changed this frame</translation>
+    </message>
+    <message>
+        <source>游戏更新替换了此资源文件</source>
+        <translation>a game update replaced this archive</translation>
+    </message>
+    <message>
+        <source>图片大小不同</source>
+        <translation>a different size</translation>
+    </message>
+    <message>
+        <source>资源文件有未保存的修改，请先保存或还原</source>
+        <translation>the archive has unsaved changes; save or restore them first</translation>
+    </message>
+    <message>
+        <source>应用后又被改动过</source>
+        <translation>changed since the pack was applied</translation>
+    </message>
+    <message>
+        <source>没有保留原版，模组包也没有带原版</source>
+        <translation>no original is kept and the pack does not carry it</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>replace</translation>
+    </message>
+    <message>
+        <source>已应用</source>
+        <translation>already applied</translation>
+    </message>
+    <message>
+        <source>冲突：%1</source>
+        <translation>conflict: %1</translation>
+    </message>
+    <message>
+        <source>强制替换：%1</source>
+        <translation>replace anyway: %1</translation>
+    </message>
+    <message>
+        <source>还原</source>
+        <translation>restore</translation>
+    </message>
+    <message>
+        <source>已是原版</source>
+        <translation>already the original</translation>
+    </message>
+    <message>
+        <source>保留：%1</source>
+        <translation>left: %1</translation>
+    </message>
+    <message>
+        <source>未选择</source>
+        <translation>not chosen</translation>
+    </message>
+    <message>
+        <source>应用模组包</source>
+        <translation>Apply Mod Pack</translation>
+    </message>
+    <message>
+        <source>模组包将对以下帧进行操作：</source>
+        <translation>The mod pack will do this to these frames:</translation>
+    </message>
+    <message>
+        <source>资源文件</source>
+        <translation>Archive</translation>
+    </message>
+    <message>
+        <source>数据块</source>
+        <translation>Block</translation>
+    </message>
+    <message>
+        <source>帧</source>
+        <translation>Frame</translation>
+    </message>
+    <message>
+        <source>当前图片</source>
+        <translation>Now</translation>
+    </message>
+    <message>
+        <source>模组包图片</source>
+        <translation>In the pack</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>冲突的帧也替换</source>
+        <translation>Replace conflicting frames too</translation>
+    </message>
+    <message>
+        <source>%1 数据块 %2 帧 %3：%4</source>
+        <translation>%1 block %2 frame %3: %4</translation>
+    </message>
+    <message>
+        <source>已替换 %1 帧，%2 帧无需改动，%3 帧未改动（冲突）。</source>
+        <translation>%1 frames replaced, %2 needed no change, %3 left as they were (conflicts).</translation>
+    </message>
+    <message>
+        <source>未选择的帧：%1 帧。</source>
+        <translation>Frames not chosen: %1.</translation>
+    </message>
+    <message>
+        <source>未改动的帧：</source>
+        <translation>Frames left as they were:</translation>
+    </message>
+    <message>
+        <source>……另有 %1 帧</source>
+        <translation>... and %1 more</translation>
+    </message>
+</context>
+<context>
     <name>tavrel::shell::ArchiveTreePane</name>
     <message>
         <source>无法访问指定目录，请重新选择游戏目录！</source>
@@ -782,85 +897,6 @@ The file is in use by another program.
     </message>
 </context>
 <context>
-    <name>tavrel::shell::ModPackCommands</name>
-    <message>
-        <source>模组包 (*.zip);;所有文件 (*)</source>
-        <translation>Mod packs (*.zip);;All files (*)</translation>
-    </message>
-    <message>
-        <source>替换</source>
-        <translation>replace</translation>
-    </message>
-    <message>
-        <source>已应用</source>
-        <translation>already applied</translation>
-    </message>
-    <message>
-        <source>冲突：%1</source>
-        <translation>conflict: %1</translation>
-    </message>
-    <message>
-        <source>强制替换：%1</source>
-        <translation>replace anyway: %1</translation>
-    </message>
-    <message>
-        <source>还原</source>
-        <translation>restore</translation>
-    </message>
-    <message>
-        <source>已是原版</source>
-        <translation>already the original</translation>
-    </message>
-    <message>
-        <source>保留：%1</source>
-        <translation>left: %1</translation>
-    </message>
-    <message>
-        <source>应用模组包</source>
-        <translation>Apply Mod Pack</translation>
-    </message>
-    <message>
-        <source>模组包将对以下帧进行操作：</source>
-        <translation>The mod pack will do this to these frames:</translation>
-    </message>
-    <message>
-        <source>资源文件</source>
-        <translation>Archive</translation>
-    </message>
-    <message>
-        <source>数据块</source>
-        <translation>Block</translation>
-    </message>
-    <message>
-        <source>帧</source>
-        <translation>Frame</translation>
-    </message>
-    <message>
-        <source>操作</source>
-        <translation>Action</translation>
-    </message>
-    <message>
-        <source>冲突的帧也替换</source>
-        <translation>Replace conflicting frames too</translation>
-    </message>
-    <message>
-        <source>已替换 %1 帧，%2 帧无需改动，%3 帧未改动（冲突）。</source>
-        <translation>%1 frames replaced, %2 needed no change, %3 left as they were (conflicts).</translation>
-    </message>
-    <message>
-        <source>模组包已写出：%1 帧，%2 个资源文件。</source>
-        <translation>Mod pack written: %1 frames from %2 archives.</translation>
-    </message>
-    <message>
-        <source>模组包已写出：%1</source>
-        <translation>Mod pack written: %1</translation>
-    </message>
-    <message>
-        <source>已还原为原版的数据块：%1 个（保存后生效）</source>
-        <translation>Blocks set back to the original: %1 (Save writes them)</translation>
-    </message>
-</context>
-<context>
     <name>tavrel::shell::GoToDialog</name>
     <message>
         <source>输入数值</source>
@@ -977,6 +1013,45 @@ The file is in use by another program.
         <source>就绪</source>
         <translation>Ready</translation>
     </message>
+    <message>
+        <source>对比原版(&amp;C)</source>
+        <translation>&amp;Compare with Original</translation>
+    </message>
+    <message>
+        <source>按住空格</source>
+        <translation>Hold Space</translation>
+    </message>
+    <message>
+        <source>按住空格键（或勾选本项）时，显示已修改帧的原版图片</source>
+        <translation>While Space is held (or this item is checked), a changed frame shows its original picture</translation>
+    </message>
+</context>
+<context>
+    <name>tavrel::shell::ModPackCommands</name>
+    <message>
+        <source>模组包 (*.zip);;所有文件 (*)</source>
+        <translation>Mod packs (*.zip);;All files (*)</translation>
+    </message>
+    <message>
+        <source>应用模组包</source>
+        <translation>Apply Mod Pack</translation>
+    </message>
+    <message>
+        <source>模组包已写出：%1 帧，%2 个资源文件。</source>
+        <translation>Mod pack written: %1 frames from %2 archives.</translation>
+    </message>
+    <message>
+        <source>模组包已写出：%1</source>
+        <translation>Mod pack written: %1</translation>
+    </message>
+    <message>
+        <source>已还原为原版的数据块：%1 个（保存后生效）</source>
+        <translation>Blocks set back to the original: %1 (Save writes them)</translation>
+    </message>
+    <message>
+        <source>正在应用模组包…</source>
+        <translation>Applying the mod pack…</translation>
+    </message>
 </context>
 <context>
     <name>tavrel::shell::OverviewPanel</name>
@@ -1054,6 +1129,26 @@ The file is in use by another program.
     <message>
         <source>(%1, %2)  B %3 G %4 R %5 A %6</source>
         <translation>(%1, %2)  B %3 G %4 R %5 A %6</translation>
+    </message>
+    <message>
+        <source>对比原版结束：显示修改后的图片</source>
+        <translation>Comparison ended: the changed picture is shown</translation>
+    </message>
+    <message>
+        <source>对比原版：显示的是此帧的原版图片</source>
+        <translation>Compare with original: this is the frame&apos;s original picture</translation>
+    </message>
+    <message>
+        <source>对比原版：此帧与原版相同</source>
+        <translation>Compare with original: this frame is the same as its original</translation>
+    </message>
+    <message>
+        <source>对比原版：此帧没有保留的原版图片</source>
+        <translation>Compare with original: no original picture is kept for this frame</translation>
+    </message>
+    <message>
+        <source>对比原版：无法读取此帧的原版图片</source>
+        <translation>Compare with original: the original picture of this frame cannot be read</translation>
     </message>
 </context>
 <context>

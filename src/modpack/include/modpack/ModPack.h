@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,21 +46,49 @@ enum class FrameAction {
     Restore,          // unapply: the frame holds the pack's picture and gets its original back
     AlreadyOriginal,  // unapply: the frame holds its original already
     Left,             // unapply: the frame was changed since, or no original is at hand
+    NotChosen,        // a frame that would change but the request did not choose; left
 };
 const char* FrameActionName(FrameAction action);
+
+// Why a frame is a Conflict, Forced or Left, for a window to say in its own words.
+enum class FrameProblem {
+    None,
+    AnotherPicture,  // the frame holds neither the original nor the pack's picture
+    GameUpdate,      // the same, and the archive was replaced since its originals were kept
+    DifferentSize,   // the frame's size or pixel class is not the pack's
+    UnsavedCopies,   // the archive has unsaved temporary copies of its own
+    ChangedSince,    // unapply: the frame was changed after the pack was applied
+    NoOriginal,      // unapply: no original is kept and the pack does not carry it
+};
 
 struct FrameOutcome {
     PackFrame frame;
     FrameAction action = FrameAction::Conflict;
     std::string reason;  // for Conflict, Forced and Left
+    FrameProblem problem = FrameProblem::None;
 };
+
+// A frame of a pack by the place it goes to.
+struct PackFrameKey {
+    std::string archive;
+    std::uint32_t block = 0;
+    std::uint32_t frame = 0;
+    auto operator<=>(const PackFrameKey&) const = default;
+};
+PackFrameKey KeyOf(const PackFrame& frame);
 
 struct ApplyRequest {
     std::filesystem::path pack;
     std::filesystem::path res;
     std::filesystem::path program_dir;
     bool dry_run = false;  // plan only: nothing is written
-    bool force = false;    // apply: conflicts are replaced too
+    bool force = false;    // apply: conflicts are replaced too (of `chosen`, when given)
+    // Only these frames change; the others that would are NotChosen, and conflicts among them
+    // are not forced. nullopt: every frame of the pack.
+    std::optional<std::set<PackFrameKey>> chosen;
+    // Told after each frame of the run that writes (of a dry run: of the plan), with the
+    // frames done and their total, on the thread running the operation. It may be empty.
+    std::function<void(std::size_t done, std::size_t total)> progress;
 };
 
 struct ApplyReport {
