@@ -28,6 +28,7 @@
 #include "ModPackCommands.h"
 #endif
 #include "Language.h"
+#include "OverviewPanel.h"
 #include "PictureView.h"
 #include "QtUiPort.h"
 #include "RecentPlaces.h"
@@ -46,6 +47,8 @@ constexpr int kSizePaneWidth = 128;
 constexpr int kRefreshMs = 100;
 constexpr int kStatusMessageMs = 10000;
 constexpr const char* kAlphaKey = "AlphaMode";
+constexpr const char* kOverviewKey = "Overview";
+constexpr int kOverviewWidth = 280;
 
 // A button's tooltip names its command: the menu label without its mnemonic.
 QString ButtonToolTip(QString label) {
@@ -99,6 +102,10 @@ MainWindow::MainWindow(ShellContext& ctx, QWidget* parent) : QMainWindow(parent)
     refresh_timer_->start(kRefreshMs);
     RefreshCommandStates();
     RestoreWindowPlacement(ctx_.session.program_dir, *this, *splitter_);
+    const bool overview_on =
+        ReadDesktopSetting(ctx_.session.program_dir, kOverviewKey) == QStringLiteral("1");
+    overview_->hide();
+    if (overview_on) ShowOverview(true, false);
     setAcceptDrops(true);
 }
 
@@ -203,6 +210,11 @@ void MainWindow::CreateDesktopActions() {
     }
 #endif
 
+    QAction* overview =
+        AddDesktopAction(QStringLiteral("overview"), QKeySequence(QStringLiteral("Ctrl+T")));
+    overview->setCheckable(true);
+    connect(overview, &QAction::triggered, this, [this](bool on) { ShowOverview(on); });
+
     auto* languages = new QActionGroup(this);
     const std::pair<const char*, Language> choices[] = {{"languageZh", Language::Chinese},
                                                         {"languageEn", Language::English}};
@@ -263,7 +275,7 @@ void MainWindow::CreateMenus() {
     view_menu_ = new QMenu(this);
     menuBar()->insertMenu(help_menu->menuAction(), view_menu_);
     for (const char* name : {"zoomFit", "zoom100", "zoomIn", "zoomOut", "", "alphaShown",
-                             "alphaIgnored", "alphaOnly", "", "compareOriginal"}) {
+                             "alphaIgnored", "alphaOnly", "", "compareOriginal", "overview"}) {
         if (*name == '\0') {
             view_menu_->addSeparator();
         } else {
@@ -397,7 +409,8 @@ void MainWindow::CreatePanes() {
     splitter_->setChildrenCollapsible(false);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
-    splitter_->setSizes({kTreeWidth, 900});
+    CreateOverview();
+    splitter_->setSizes({kTreeWidth, 900, kOverviewWidth});
     setCentralWidget(splitter_);
 
     active_pane_ = tree_;
@@ -430,6 +443,34 @@ void MainWindow::CreatePanes() {
     tree_->setFocus();
 }
 
+void MainWindow::CreateOverview() {
+    overview_ = new OverviewPanel(ctx_, splitter_);
+    splitter_->addWidget(overview_);
+    splitter_->setStretchFactor(2, 0);
+    overview_->hide();
+    connect(overview_, &OverviewPanel::navigated, this, &MainWindow::AfterCommand);
+}
+
+void MainWindow::ShowOverview(bool on, bool remember) {
+    DesktopAction(QStringLiteral("overview"))->setChecked(on);
+    if (overview_->isHidden() != on) return;
+    if (on) {
+        QList<int> sizes = splitter_->sizes();
+        if (sizes.size() == 3 && sizes[2] < kOverviewWidth / 2) {
+            const int room = std::min(kOverviewWidth, sizes[1] / 2);
+            sizes[1] -= room;
+            sizes[2] = room;
+            splitter_->setSizes(sizes);
+        }
+    }
+    overview_->setVisible(on);
+    if (on) overview_->Refresh();
+    if (remember) {
+        WriteDesktopSetting(ctx_.session.program_dir, kOverviewKey,
+                            on ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+}
+
 void MainWindow::RetranslateUi() {
     for (auto& [id, action] : actions_) {
         const CommandEntry* command = FindCommand(id);
@@ -455,6 +496,7 @@ void MainWindow::RetranslateUi() {
         {"nextPictureBlock", tr("下一个有图片的数据块(&N)")},
         {"editExternal", tr("用外部编辑器编辑(&D)")},
         {"stopExternalEdit", tr("停止外部编辑(&T)")},
+        {"overview", tr("缩略图(&T)")},
         {"compareOriginal", tr("对比原版(&C)")},
 #ifdef TAVREL_WITH_MODPACK
         {"exportPack", tr("导出模组包…")},
@@ -533,6 +575,7 @@ void MainWindow::AfterCommand() {
     RefreshCommandStates();
     tree_->FollowOpenArchive();
     tree_->RefreshPendingMarks();
+    if (overview_) overview_->Refresh();
 }
 
 void MainWindow::HandleMessage(PrivateMessage message) {
@@ -580,6 +623,7 @@ void MainWindow::RefreshCommandStates() {
     if (zoom_pane_->text() != zoom) zoom_pane_->setText(zoom);
     ShowTitle();
     if (!ctx_.batch_active) tree_->FollowOpenArchive();
+    if (overview_) overview_->Refresh(false);
     RememberOpenArchive();
     if (close_after_batch_ && !ctx_.batch_active) {
         close_after_batch_ = false;

@@ -18,6 +18,7 @@ namespace tavrel::shell {
 class ArchiveTreePane;
 class EditorLoop;
 class ModPackCommands;
+class OverviewPanel;
 class PictureView;
 struct ShellContext;
 enum class AlphaMode;
@@ -31,7 +32,8 @@ enum class Language;
 // hold the desktop's additions too: the recent game folders and archives in 文件, the blocks
 // with pictures in 浏览, 视图 (zoom, alpha) before 帮助, and in 帮助 the language. The window
 // remembers its place and the splitter in Tavrel.ini, and takes a folder dropped on it to
-// the batch import.
+// the batch import. The overview of thumbnails (视图 → 缩略图, Ctrl+T) stands right of the
+// picture view when it is on; Tavrel.ini remembers whether it is.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -56,10 +58,14 @@ public:
     QAction* Action(int id) const;
     // The desktop's own actions by name: "zoomFit", "zoom100", "zoomIn", "zoomOut",
     // "alphaShown", "alphaIgnored", "alphaOnly", "nextPictureBlock", "prevPictureBlock",
-    // "editExternal", "stopExternalEdit", "compareOriginal", "languageZh", "languageEn".
+    // "editExternal", "stopExternalEdit", "compareOriginal", "overview", "languageZh",
+    // "languageEn".
     QAction* DesktopAction(const QString& name) const;
     ArchiveTreePane* Tree() const { return tree_; }
     PictureView* View() const { return view_; }
+    OverviewPanel* Overview() const { return overview_; }
+    // Shows or hides the overview; with `remember` Tavrel.ini keeps the choice.
+    void ShowOverview(bool on, bool remember = true);
     QWidget* ActivePane() const { return active_pane_; }
     QToolBar* ToolBar() const { return toolbar_; }
     QLabel* MessagePane() const { return message_pane_; }
@@ -84,6 +90,7 @@ private:
     void CreateToolBar();
     void CreateStatusBar();
     void CreatePanes();
+    void CreateOverview();
     void RetranslateUi();
     void AfterCommand();
     void FillRecentMenu();
@@ -103,6 +110,7 @@ private:
     QActionGroup* alpha_group_ = nullptr;
     ArchiveTreePane* tree_ = nullptr;
     PictureView* view_ = nullptr;
+    OverviewPanel* overview_ = nullptr;
     QWidget* active_pane_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QToolBar* toolbar_ = nullptr;

@@ -1,7 +1,7 @@
 // tavrel: the desktop application.
 //
 //   tavrel [--lang en|zh] [--program-dir DIR] [--open-archive PATH] [--zoom PERCENT]
-//          [--alpha shown|ignored|only] [--screenshot FILE.png]
+//          [--alpha shown|ignored|only] [--overview] [--screenshot FILE.png]
 //
 // --lang           the language of this run (default: the one chosen in the Help menu, which
 //                  Tavrel.ini remembers; Simplified Chinese at first)
@@ -9,14 +9,18 @@
 // folder)
 // --open-archive   after start, Open the game directory of Tavrel.ini and select this archive
 // --zoom, --alpha  how the picture view shows the frames (as the View menu sets them)
-// --screenshot     once the window shows the archive, save the main window as PNG and quit
+// --overview       show the thumbnail overview beside the picture (for this run only)
+// --screenshot     once the window shows the archive (and the overview its thumbnails), save
+//                  the main window as PNG and quit
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 #include "Language.h"
 #include "MainWindow.h"
+#include "OverviewPanel.h"
 #include "PictureView.h"
 #include "ShellText.h"
 #include "TavrelApplication.h"
@@ -40,7 +44,9 @@ int main(int argc, char** argv) {
                             "PERCENT");
     QCommandLineOption alpha(QStringLiteral("alpha"),
                              "Alpha of the pictures: shown, ignored or only.", "MODE");
-    parser.addOptions({program_dir, open_archive, screenshot, lang, zoom, alpha});
+    QCommandLineOption overview(QStringLiteral("overview"),
+                                "Show the thumbnail overview beside the picture.");
+    parser.addOptions({program_dir, open_archive, screenshot, lang, zoom, alpha, overview});
     parser.process(qt);
 
     std::optional<tavrel::shell::Language> language;
@@ -65,6 +71,8 @@ int main(int argc, char** argv) {
                                              : tavrel::shell::AlphaMode::Ignored);
     }
 
+    if (parser.isSet(overview)) frame->ShowOverview(true, false);
+
     if (parser.isSet(open_archive)) {
         std::filesystem::path archive = PathFromQt(parser.value(open_archive));
         QTimer::singleShot(0, &app, [&app, archive] { app.OpenArchiveAtStart(archive); });
@@ -78,13 +86,22 @@ int main(int argc, char** argv) {
     }
     if (parser.isSet(screenshot)) {
         QString file = parser.value(screenshot);
-        QTimer::singleShot(600, &app, [&app, file] {
+        // The overview's thumbnails arrive from their own thread: the picture waits for the
+        // ones in sight (for at most a few seconds).
+        auto* poll = new QTimer(&app);
+        auto waited = std::make_shared<int>(0);
+        QObject::connect(poll, &QTimer::timeout, &app, [&app, file, poll, waited] {
             tavrel::shell::MainWindow* frame = app.MainFrame();
+            const auto* panel = frame->Overview();
+            const bool waiting = !panel->isHidden() && !panel->Settled();
+            if (waiting && ++*waited < 200) return;
+            poll->stop();
             frame->RefreshCommandStates();
             bool saved = frame->grab().save(file, "PNG");
             if (!saved) std::fprintf(stderr, "tavrel: cannot write %s\n", qPrintable(file));
             QApplication::exit(saved ? 0 : 1);
         });
+        QTimer::singleShot(600, poll, [poll] { poll->start(25); });
     }
     int result = qt.exec();
     app.Finish();

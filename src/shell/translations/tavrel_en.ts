@@ -940,6 +940,10 @@ The file is in use by another program.
         <translation>S&amp;top Outside Editing</translation>
     </message>
     <message>
+        <source>缩略图(&amp;T)</source>
+        <translation>&amp;Thumbnails</translation>
+    </message>
+    <message>
         <source>导出模组包…</source>
         <translation>E&amp;xport Mod Pack…</translation>
     </message>
@@ -1053,6 +1057,53 @@ The file is in use by another program.
     <message>
         <source>正在应用模组包…</source>
         <translation>Applying the mod pack…</translation>
+    </message>
+</context>
+<context>
+    <name>tavrel::shell::OverviewPanel</name>
+    <message>
+        <source>本数据块的帧</source>
+        <translation>Frames of This Block</translation>
+    </message>
+    <message>
+        <source>所有数据块</source>
+        <translation>All Blocks</translation>
+    </message>
+    <message>
+        <source>格式:</source>
+        <translation>Format:</translation>
+    </message>
+    <message>
+        <source>大小:</source>
+        <translation>Size:</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>64 及以下</source>
+        <translation>64 or less</translation>
+    </message>
+    <message>
+        <source>512 及以上</source>
+        <translation>512 or more</translation>
+    </message>
+    <message>
+        <source>数据块 %1</source>
+        <translation>Block %1</translation>
+    </message>
+    <message>
+        <source>帧 %1</source>
+        <translation>Frame %1</translation>
+    </message>
+    <message>
+        <source>无图片</source>
+        <translation>No pictures</translation>
+    </message>
+    <message>
+        <source>无法显示</source>
+        <translation>Cannot be shown</translation>
     </message>
 </context>
 <context>
