@@ -132,10 +132,13 @@ void ModPackCommands::ExportPack() {
 void ModPackCommands::ApplyPack() {
     if (tree_.GamePath().empty()) return;
     const auto pack = ctx_.dialogs.OpenFile(window_, PackFilter());
-    if (!pack) return;
+    if (pack) ApplyPackFile(PathFromQt(*pack));
+}
+
+void ModPackCommands::ApplyPackFile(const std::filesystem::path& pack) {
+    if (tree_.GamePath().empty()) return;
     const QString caption = ToQt(kDefaultCaption);
-    ApplyRequest request{PathFromQt(*pack), tree_.GamePath(), ctx_.session.program_dir, true,
-                         false};
+    ApplyRequest request{pack, tree_.GamePath(), ctx_.session.program_dir, true, false};
     Result<ApplyReport> plan = MakeError("");
     WithArchiveLetGo([&] { plan = tavrel::ApplyPack(request); });
     if (!plan) {
