@@ -20,7 +20,9 @@
 namespace tavrel::shell {
 namespace {
 
-QString PackFilter() { return ModPackCommands::tr("模组包 (*.zip);;所有文件 (*)"); }
+// Packs are ZIP files. The window proposes the name ".tavmod", which the Windows installer
+// opens with this program; ".zip" stays with the user's ZIP tool.
+QString PackFilter() { return ModPackCommands::tr("模组包 (*.tavmod *.zip);;所有文件 (*)"); }
 
 QString ActionText(const FrameOutcome& outcome) {
     switch (outcome.action) {
@@ -111,7 +113,7 @@ void ModPackCommands::WithArchiveLetGo(const std::function<void()>& work) {
 
 void ModPackCommands::ExportPack() {
     if (tree_.GamePath().empty()) return;
-    const auto out = ctx_.dialogs.SaveFile(window_, PackFilter(), QStringLiteral("mod.zip"));
+    const auto out = ctx_.dialogs.SaveFile(window_, PackFilter(), QStringLiteral("mod.tavmod"));
     if (!out) return;
     Result<PackReport> made = MakeError("");
     WithArchiveLetGo([&] {

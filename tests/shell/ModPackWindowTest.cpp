@@ -13,7 +13,6 @@
 #include "TavrelApplication.h"
 #include "browse/FrameAccess.h"
 #include "support/BmpWriter.h"
-#include "support/Fixtures.h"
 
 using namespace tavrel;
 using namespace tavrel::shell;
@@ -101,10 +100,10 @@ private slots:
             test::WriteText(pack, "PK\x03\x04 not a zip file");
         }
         if (how == "no game") std::filesystem::remove(program_ / "Tavrel.ini");
-        const Bytes before = test::ReadFile(game_ / "Good.bin");
+        const Bytes before = FileBytes(game_ / "Good.bin");
         QVERIFY(Restart());
         app_->OpenPackAtStart(pack);
-        QCOMPARE(test::ReadFile(game_ / "Good.bin"), before);
+        QCOMPARE(FileBytes(game_ / "Good.bin"), before);
         QCOMPARE(dialogs_.exec_titles.size(), qsizetype(how == "cancel" ? 1 : 0));
         QCOMPARE(dialogs_.folder_titles.size(), qsizetype(how == "no game" ? 1 : 0));
         QCOMPARE(dialogs_.messages.size(), std::size_t(how == "junk" ? 1 : 0));
@@ -126,6 +125,10 @@ private:
         frame_->DesktopAction("revertOriginal")->trigger();
         frame_->Action(kCmdSave)->trigger();
         return pack;
+    }
+    static Bytes FileBytes(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
     }
     // A new application over the same program folder: no game folder open yet.
     bool Restart() {
