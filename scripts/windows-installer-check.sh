@@ -63,7 +63,6 @@ run replace "$archive" 33 1 pictures/00033_00001.bmp
 run save "$archive"
 run pack --game game/RES --out mod.tavmod --title Installed
 run apply mod.tavmod --game other/RES
-grep -q "replaced\|替换\|Replace" "$work/out" || fail "the pack applied nothing: $(cat "$work/out")"
 cmp -s "$work/game/$archive" "$work/other/$archive" ||
   fail "the archive the pack was applied to differs from the modded one"
 

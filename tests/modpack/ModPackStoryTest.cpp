@@ -158,7 +158,10 @@ TEST_F(ModPackStory, KeptOriginalsSurviveLaterSavesAndAreNotUsedAfterAGameUpdate
 TEST_F(ModPackStory, ALinkInPlaceOfTheOriginalsFolderIsNotFollowed) {
     const fs::path elsewhere = dir / "elsewhere";
     fs::create_directories(elsewhere);
-    fs::create_directory_symlink(elsewhere, program_a / "originals");
+    std::error_code ec;
+    fs::create_directory_symlink(elsewhere, program_a / "originals", ec);
+    if (ec)
+        GTEST_SKIP() << "no link can be made here (Windows without the right): " << ec.message();
     const Bytes before = ReadFile(Archive(a, "Maps/World.bin"));
     Replace(a, program_a, kModdedFrames[3], 3);
     const CliRun r = Run(program_a, {"save", Archive(a, "Maps/World.bin").string()});
