@@ -99,9 +99,11 @@ TEST_F(ModPackStory, AnArchiveWithUnsavedCopiesIsRefused) {
 TEST_F(ModPackStory, OriginalsCarriedOrComparedWithAnUntouchedFolder) {
     ModGameA();
     const fs::path against = dir / "against.zip";
-    CliRun r = Run(dir / "program-none",
-                   {"pack", "--game", Res(a).string(), "--out", against.string(), "--against",
-                    Res(untouched).string(), "--title", "Blue \xff banners"});  // not UTF-8
+    // A title that is not UTF-8 (POSIX hands such bytes on; Windows passes wide text only).
+    const std::string title = kWindows ? "Blue banners" : "Blue \xff banners";
+    CliRun r =
+        Run(dir / "program-none", {"pack", "--game", Res(a).string(), "--out", against.string(),
+                                   "--against", Res(untouched).string(), "--title", title});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     PackGameA({"--with-originals"});
     const auto info = [&](const fs::path& file) {
