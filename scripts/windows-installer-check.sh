@@ -63,7 +63,7 @@ run replace "$archive" 33 1 pictures/00033_00001.bmp
 run save "$archive"
 run pack --game game/RES --out mod.tavmod --title Installed
 run apply mod.tavmod --game other/RES
-cmp -s "$work/game/$archive" "$work/other/$archive" ||
+cmp -s "$work/$archive" "$work/other/${archive#game/}" ||
   fail "the archive the pack was applied to differs from the modded one"
 
 # What Tavrel wrote into its program folder (here the kept originals of the save) stays.
