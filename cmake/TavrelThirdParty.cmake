@@ -1,5 +1,5 @@
 # The libraries of other projects, as targets tavrel::zstd, tavrel::spng, tavrel::zlib,
-# tavrel::simpleini, tavrel::cli11 and tavrel::json.
+# tavrel::simpleini, tavrel::cli11 and tavrel::json (and tavrel::zip, tavrel::sha256 below).
 #
 # Linux: Debian's packages through pkg-config or their CMake files (SimpleIni built against
 # ICU).
@@ -77,16 +77,38 @@ else()
   target_compile_definitions(tavrel_simpleini INTERFACE SI_CONVERT_ICU)
 endif()
 
-# Mod packs: libzip (pkg-config libzip) and OpenSSL's libcrypto for SHA-256, where found.
+# Mod packs, where libzip is found, as tavrel::zip and tavrel::sha256: on Linux Debian's libzip
+# through pkg-config and OpenSSL's libcrypto for SHA-256; on Windows the static libzip that
+# scripts/build-mingw-deps.sh builds (deflate through the zlib above) and the system's BCrypt.
 set(TAVREL_WITH_MODPACK OFF)
-if(NOT WIN32)
+if(WIN32)
+  find_path(TAVREL_LIBZIP_INCLUDE_DIR zip.h)
+  find_library(TAVREL_LIBZIP_LIBRARY NAMES libzip.a)
+  if(TAVREL_LIBZIP_INCLUDE_DIR AND TAVREL_LIBZIP_LIBRARY)
+    add_library(tavrel_zip INTERFACE)
+    target_include_directories(tavrel_zip INTERFACE ${TAVREL_LIBZIP_INCLUDE_DIR})
+    # advapi32: libzip's random numbers for the names of its temporary files.
+    target_link_libraries(tavrel_zip INTERFACE ${TAVREL_LIBZIP_LIBRARY} tavrel_zlib advapi32)
+    add_library(tavrel_sha256 INTERFACE)
+    target_link_libraries(tavrel_sha256 INTERFACE bcrypt)
+    set(TAVREL_WITH_MODPACK ON)
+  endif()
+else()
   pkg_check_modules(LIBZIP IMPORTED_TARGET libzip)
   find_package(OpenSSL COMPONENTS Crypto)
   if(LIBZIP_FOUND AND OpenSSL_FOUND)
+    add_library(tavrel_zip INTERFACE)
+    target_link_libraries(tavrel_zip INTERFACE PkgConfig::LIBZIP)
+    add_library(tavrel_sha256 INTERFACE)
+    target_link_libraries(tavrel_sha256 INTERFACE OpenSSL::Crypto)
     set(TAVREL_WITH_MODPACK ON)
-  else()
-    message(STATUS "libzip or OpenSSL not found: mod packs are left out")
   endif()
+endif()
+if(TAVREL_WITH_MODPACK)
+  add_library(tavrel::zip ALIAS tavrel_zip)
+  add_library(tavrel::sha256 ALIAS tavrel_sha256)
+else()
+  message(STATUS "libzip (or on Linux OpenSSL) not found: mod packs are left out")
 endif()
 add_library(tavrel::zstd ALIAS tavrel_zstd)
 add_library(tavrel::spng ALIAS tavrel_spng)

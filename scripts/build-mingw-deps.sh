@@ -2,16 +2,16 @@
 # build-mingw-deps.sh [core|qt|all]
 # Builds the libraries the Windows build links statically, from Debian's own source packages
 # (fetched through apt by debian-source.sh), with the MinGW-w64 cross compilers:
-#   core  libzstd, zlib and libspng (what the core and tavrel-cli link), static, about a
-#         minute together;
+#   core  libzstd, zlib, libspng and libzip (what the core and tavrel-cli link), static,
+#         about a minute together;
 #   qt    Qt 6 Core, Gui and Widgets from qt6-base, static, about 17 minutes on two cores.
 # Each one is installed once into $TAVREL_MINGW_CACHE/<name>-<Debian version>-<recipe> (default
 # /var/cache/tavrel-mingw, or ~/.cache/tavrel-mingw for a user who may not write there; the
-# version without its epoch), outside the clone, and reused by
-# every later build; the Debian version is the one of the package installed on this machine
-# (libzstd-dev, zlib1g-dev, libspng-dev, qt6-base-dev-tools), so the Windows build uses the
-# same library versions as the Linux one and the cross-built Qt matches the host tools (moc,
-# rcc, uic) it uses.
+# version without its epoch), outside the clone, and reused by every later build; the Debian
+# version is the one of the package installed on this machine (libzstd-dev, zlib1g-dev,
+# libspng-dev, libzip-dev, qt6-base-dev-tools), so the Windows build uses the same library
+# versions as the Linux one and the cross-built Qt matches the host tools (moc, rcc, uic) it
+# uses.
 # Prints the install prefixes, one a line (Qt last).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -98,6 +98,23 @@ build_spng() {
   cp "$source/spng/spng.h" "$prefix/include/"
 }
 
+# libzip for mod packs: static, deflate through the zlib above, no encryption, bzip2 or xz (a
+# pack holds stored and deflated entries only), no tools, tests or manuals. Its zipconf.h
+# defines ZIP_STATIC, so users get plain declarations; it takes random numbers from advapi32.
+build_libzip() {
+  local source=$1 build=$2 prefix=$3
+  local zlib=$4
+  cmake -G Ninja -S "$source" -B "$build" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+    -DZLIB_INCLUDE_DIR="$zlib/include" -DZLIB_LIBRARY="$zlib/lib/libz.a" \
+    -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF \
+    -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF \
+    -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF >&2
+  cmake --build "$build" -j "$jobs" >&2
+  cmake --install "$build" >&2
+}
+
 build_qt6_base() {
   local source=$1 build=$2 prefix=$3
   local host_cmake=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-gnu)/cmake
@@ -145,6 +162,7 @@ core() {
   zlib=$(build_once zlib zlib "$(installed_version zlib1g-dev)")
   echo "$zlib"
   build_once spng libspng "$(installed_version libspng-dev)" "$zlib"
+  build_once libzip libzip "$(installed_version libzip-dev)" "$zlib"
 }
 qt() { build_once qt6-base qt6-base "$(installed_version qt6-base-dev-tools)"; }
 

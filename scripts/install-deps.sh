@@ -23,8 +23,10 @@ windows_packages=(
   dpkg-dev qt6-base-dev qt6-base-dev-tools libgtest-dev
   # headers copied into the Windows build, and the versions of the libraries built from
   # Debian's sources for it; their copyright files go into the zip
-  libsimpleini-dev libcli11-dev nlohmann-json3-dev libzstd-dev libspng-dev zlib1g-dev
+  libsimpleini-dev libcli11-dev nlohmann-json3-dev libzstd-dev libspng-dev zlib1g-dev libzip-dev
   xvfb xauth zip unzip python3
+  # the per-user installer (makensis)
+  nsis
 )
 
 packages=()

@@ -2,15 +2,18 @@
 # windows-build.sh build|test|dist
 # The Windows pass of `make test` and the release zip, all from this Debian machine:
 #   build  cross-builds tavrel-cli.exe, the core tests and (with Qt) tavrel.exe into
-#          build-windows/ with MinGW-w64; zstd, zlib, libspng and Qt come from Debian's
+#          build-windows/ with MinGW-w64; zstd, zlib, libspng, libzip and Qt come from Debian's
 #          source packages, built once into a cache outside the clone
 #          (scripts/build-mingw-deps.sh);
 #   test   runs the core tests under Wine, the README's command-line workflow against the
 #          Linux build (build/bin/tavrel-cli), starts tavrel.exe on the demo game under
-#          Wine and Xvfb, checking the picture it saves, and checks the programs' resources,
-#          paths and read-only archives (scripts/windows-program-checks.sh);
-#   dist   writes build/dist/Tavrel-win64.zip and runs its programs as test does.
-# TAVREL_WINDOWS_SHELL=0 leaves the window program (and the Qt build it needs) out.
+#          Wine and Xvfb, checking the picture it saves, checks the programs' resources,
+#          paths and read-only archives (scripts/windows-program-checks.sh), then builds
+#          the installer and installs, uses and uninstalls it under Wine;
+#   dist   writes build/dist/Tavrel-win64.zip and build/dist/Tavrel-win64-setup.exe and runs
+#          the zip's programs as test does, and the installer.
+# TAVREL_WINDOWS_SHELL=0 leaves the window program (and the Qt build it needs) and the
+# installer out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -87,6 +90,7 @@ test_windows() {
     start=$SECONDS
     with_wine scripts/windows-window-check.sh "$out/bin/tavrel-cli.exe" "$out/bin/tavrel.exe"
     elapsed "the window under Wine" "$start"
+    installer
   fi
   start=$SECONDS
   local programs=("$out/bin/tavrel-cli.exe")
@@ -95,17 +99,50 @@ test_windows() {
   elapsed "the programs' resources, paths and read-only archives under Wine" "$start"
 }
 
-dist() {
-  local stage=$root/build/dist/Tavrel-win64
-  rm -rf "$stage" "$stage.zip"
+# The files a user gets, into the folder STAGE: the stripped programs, the Windows README,
+# the licence notices and an empty Plugins/.
+stage_programs() {
+  local stage=$1
+  rm -rf "$stage"
   mkdir -p "$stage/Plugins"
   local programs=(tavrel-cli.exe)
   [ "$shell" = 1 ] && programs+=(tavrel.exe)
   for exe in "${programs[@]}"; do
     x86_64-w64-mingw32-strip -o "$stage/$exe" "$out/bin/$exe"
   done
-  cp README.md "$stage/README.md"
+  cp docs/README-Windows.md "$stage/README-Windows.md"
   scripts/windows-notices.sh "$root" "$stage"
+}
+
+# build/dist/Tavrel-win64-setup.exe from the staged files (data/tavrel-setup.nsi).
+write_installer() {
+  local stage=$1 version
+  version=$(sed -nE 's/^project\(Tavrel VERSION ([0-9]+\.[0-9]+).*/\1/p' CMakeLists.txt)
+  makensis -V2 -DSTAGE="$stage" -DOUTFILE="$root/build/dist/Tavrel-win64-setup.exe" \
+    -DVERSION="$version" data/tavrel-setup.nsi
+  echo "windows-build: wrote build/dist/Tavrel-win64-setup.exe"
+}
+
+# The installer of this build, installed, used and uninstalled under Wine.
+installer() {
+  local start=$SECONDS stage=$root/build/dist/Tavrel-win64-setup
+  mkdir -p "$root/build/dist"
+  stage_programs "$stage"
+  write_installer "$stage"
+  rm -rf "$stage"
+  check_installer
+  elapsed "the installer" "$start"
+}
+
+check_installer() {
+  with_wine scripts/windows-installer-check.sh "$root/build/dist/Tavrel-win64-setup.exe"
+}
+
+dist() {
+  local stage=$root/build/dist/Tavrel-win64
+  rm -rf "$stage.zip"
+  stage_programs "$stage"
+  [ "$shell" = 1 ] && write_installer "$stage"
   (cd "$root/build/dist" && zip -q -r -X Tavrel-win64.zip Tavrel-win64)
   rm -rf "$stage"
   echo "windows-build: wrote build/dist/Tavrel-win64.zip"
@@ -113,21 +150,28 @@ dist() {
 }
 
 # The programs as the zip holds them, unpacked into a temporary folder: the README's
-# command-line workflow against the Linux build and the window on the demo game.
+# command-line workflow against the Linux build and the window on the demo game; then the
+# installer.
 check_dist() {
   local start=$SECONDS unpacked
   unpacked=$(mktemp -d "${TMPDIR:-/tmp}/tavrel-zip.XXXXXX")
   unzip -q "$root/build/dist/Tavrel-win64.zip" -d "$unpacked"
   local folder=$unpacked/Tavrel-win64
   [ -d "$folder/Plugins" ] && [ -z "$(ls -A "$folder/Plugins")" ] &&
-    [ -f "$folder/NOTICES.txt" ] && [ -f "$folder/README.md" ] ||
-    { echo "windows-build: the zip lacks Plugins/, NOTICES.txt or README.md" >&2; exit 1; }
+    [ -f "$folder/NOTICES.txt" ] && [ -f "$folder/README-Windows.md" ] &&
+    [ ! -e "$folder/README.md" ] ||
+    { echo "windows-build: the zip lacks Plugins/, NOTICES.txt or README-Windows.md" >&2; exit 1; }
   with_wine scripts/windows-cli-workflow.sh "$root/build/bin/tavrel-cli" "$folder/tavrel-cli.exe"
   if [ "$shell" = 1 ]; then
     with_wine scripts/windows-window-check.sh "$folder/tavrel-cli.exe" "$folder/tavrel.exe"
   fi
   rm -rf "$unpacked"
   elapsed "the check of the zip's programs" "$start"
+  if [ "$shell" = 1 ]; then
+    start=$SECONDS
+    check_installer
+    elapsed "the check of the installer" "$start"
+  fi
 }
 
 case ${1:-} in

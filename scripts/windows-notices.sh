@@ -19,6 +19,7 @@ copy Qt6-base libqt6core6                       # Qt and the copies it bundles (
 copy zstd libzstd1
 copy libspng libspng-dev
 copy zlib zlib1g-dev
+copy libzip libzip-dev
 copy SimpleIni libsimpleini-dev
 copy CLI11 libcli11-dev                          # tavrel-cli only
 copy nlohmann-json nlohmann-json3-dev            # tavrel-cli only
@@ -36,6 +37,7 @@ tavrel.exe and tavrel-cli.exe contain, linked statically:
     zlib, libpng, libjpeg, FreeType, HarfBuzz, PCRE2 (licenses/Qt6-base.txt)
   zstd, BSD licence (licenses/zstd.txt)
   libspng, BSD licence (licenses/libspng.txt), with zlib, zlib licence (licenses/zlib.txt)
+  libzip, BSD licence (licenses/libzip.txt; mod packs)
   SimpleIni, MIT licence (licenses/SimpleIni.txt)
   CLI11, BSD licence (licenses/CLI11.txt; tavrel-cli.exe only)
   nlohmann-json, MIT licence (licenses/nlohmann-json.txt; tavrel-cli.exe only)

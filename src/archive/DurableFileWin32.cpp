@@ -132,10 +132,12 @@ int OpenFile(const std::filesystem::path& path, FileAccess access, unsigned) {
         case FileAccess::ReadShared:
             return HeldDescriptor(name, access == FileAccess::ReadWriteHeld);
         case FileAccess::CreateNew:
-            return Descriptor(
-                ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr),
-                _O_WRONLY);
+            // Readable too: a rebuilt archive stays held through this handle once it has
+            // taken the archive's name, and its entry table is read back through it.
+            return Descriptor(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr),
+                              _O_RDWR);
     }
     errno = EINVAL;
     return -1;

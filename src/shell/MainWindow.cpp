@@ -330,6 +330,15 @@ void MainWindow::OpenArchiveFile(const std::filesystem::path& archive) {
     AfterCommand();
 }
 
+#ifdef TAVREL_WITH_MODPACK
+void MainWindow::OpenPackFile(const std::filesystem::path& pack) {
+    if (ctx_.batch_active) return;
+    if (tree_->GamePath().empty()) tree_->OpenGameDirectory();
+    if (!tree_->GamePath().empty()) packs_->ApplyPackFile(pack);
+    AfterCommand();
+}
+#endif
+
 void MainWindow::RememberOpenArchive() {
     const BrowseState& state = ctx_.session.state;
     if (!state.archive_open || state.archive.archive_path == recorded_archive_) return;

@@ -52,6 +52,12 @@ public:
     void SetAlphaMode(AlphaMode mode);
     // Opens `archive`: in the tree of the game folder when it lies there, else on its own.
     void OpenArchiveFile(const std::filesystem::path& archive);
+#ifdef TAVREL_WITH_MODPACK
+    // Applies the mod pack file `pack` (given on the command line, as a file association
+    // passes it): opens the game directory first while none is open (that of Tavrel.ini, or
+    // the one the user picks), then shows the pack's plan before anything is written.
+    void OpenPackFile(const std::filesystem::path& pack);
+#endif
     QMenu* RecentMenu() const { return recent_menu_; }
     EditorLoop* Editor() const { return editor_; }
 

@@ -21,7 +21,9 @@
 namespace tavrel::shell {
 namespace {
 
-QString PackFilter() { return ModPackCommands::tr("模组包 (*.zip);;所有文件 (*)"); }
+// Packs are ZIP files. The window proposes the name ".tavmod", which the Windows installer
+// opens with this program; ".zip" stays with the user's ZIP tool.
+QString PackFilter() { return ModPackCommands::tr("模组包 (*.tavmod *.zip);;所有文件 (*)"); }
 
 }  // namespace
 
@@ -41,7 +43,7 @@ void ModPackCommands::WithArchiveLetGo(const std::function<void()>& work) {
 
 void ModPackCommands::ExportPack() {
     if (tree_.GamePath().empty()) return;
-    const auto out = ctx_.dialogs.SaveFile(window_, PackFilter(), QStringLiteral("mod.zip"));
+    const auto out = ctx_.dialogs.SaveFile(window_, PackFilter(), QStringLiteral("mod.tavmod"));
     if (!out) return;
     Result<PackReport> made = MakeError("");
     WithArchiveLetGo([&] {
@@ -62,10 +64,14 @@ void ModPackCommands::ExportPack() {
 void ModPackCommands::ApplyPack() {
     if (tree_.GamePath().empty()) return;
     const auto pack = ctx_.dialogs.OpenFile(window_, PackFilter());
-    if (!pack) return;
+    if (pack) ApplyPackFile(PathFromQt(*pack));
+}
+
+void ModPackCommands::ApplyPackFile(const std::filesystem::path& pack) {
+    if (tree_.GamePath().empty()) return;
     const QString caption = ToQt(kDefaultCaption);
     ApplyRequest request;
-    request.pack = PathFromQt(*pack);
+    request.pack = pack;
     request.res = tree_.GamePath();
     request.program_dir = ctx_.session.program_dir;
     request.dry_run = true;

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <filesystem>
 #include <functional>
 
 #include "format/Result.h"
@@ -26,7 +27,10 @@ public:
     ModPackCommands(ShellContext& ctx, ArchiveTreePane& tree, QWidget* window);
 
     void ExportPack();
-    void ApplyPack();
+    void ApplyPack();  // asks for the pack file, then as ApplyPackFile
+    // Shows what `pack` would do to the game folder, then applies the frames if the user
+    // agrees (and replaces conflicting ones too if asked to); a summary ends it.
+    void ApplyPackFile(const std::filesystem::path& pack);
     void RevertToOriginal();
 
 signals:

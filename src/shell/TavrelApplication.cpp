@@ -55,4 +55,10 @@ void TavrelApplication::OpenArchiveAtStart(const std::filesystem::path& archive)
     frame_->OpenArchiveFile(archive);
 }
 
+#ifdef TAVREL_WITH_MODPACK
+void TavrelApplication::OpenPackAtStart(const std::filesystem::path& pack) {
+    frame_->OpenPackFile(pack);
+}
+#endif
+
 }  // namespace tavrel::shell

@@ -35,6 +35,11 @@ public:
     // Runs Open with the game directory of Tavrel.ini when that names a folder, then selects
     // `archive` in the tree (or opens it directly when the tree does not list it).
     void OpenArchiveAtStart(const std::filesystem::path& archive);
+#ifdef TAVREL_WITH_MODPACK
+    // Opens the game directory (Tavrel.ini's, or one the user picks) and offers to apply the
+    // mod pack `pack` to it, after showing its plan.
+    void OpenPackAtStart(const std::filesystem::path& pack);
+#endif
 
     MainWindow* MainFrame() const { return frame_.get(); }
     Session& GetSession() { return session_; }

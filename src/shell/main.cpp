@@ -1,7 +1,7 @@
 // tavrel: the desktop application.
 //
 //   tavrel [--lang en|zh] [--program-dir DIR] [--open-archive PATH] [--zoom PERCENT]
-//          [--alpha shown|ignored|only] [--overview] [--screenshot FILE.png]
+//          [--alpha shown|ignored|only] [--overview] [--screenshot FILE.png] [PACKFILE]
 //
 // --lang           the language of this run (default: the one chosen in the Help menu, which
 //                  Tavrel.ini remembers; Simplified Chinese at first)
@@ -12,6 +12,9 @@
 // --overview       show the thumbnail overview beside the picture (for this run only)
 // --screenshot     once the window shows the archive (and the overview its thumbnails), save
 //                  the main window as PNG and quit
+// PACKFILE         a mod pack (as a file association passes it): after start, Open the game
+//                  directory and show what the pack would do to it, then apply it if the user
+//                  agrees
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
@@ -47,7 +50,20 @@ int main(int argc, char** argv) {
     QCommandLineOption overview(QStringLiteral("overview"),
                                 "Show the thumbnail overview beside the picture.");
     parser.addOptions({program_dir, open_archive, screenshot, lang, zoom, alpha, overview});
+    parser.addPositionalArgument(QStringLiteral("PACKFILE"),
+                                 "Mod pack to apply to the game folder.", "[PACKFILE]");
     parser.process(qt);
+    const QStringList packs = parser.positionalArguments();
+    if (packs.size() > 1) {
+        std::fprintf(stderr, "tavrel: one mod pack at a time\n");
+        return 2;
+    }
+#ifndef TAVREL_WITH_MODPACK
+    if (!packs.isEmpty()) {
+        std::fprintf(stderr, "tavrel: this build has no mod packs\n");
+        return 2;
+    }
+#endif
 
     std::optional<tavrel::shell::Language> language;
     if (parser.isSet(lang)) {
@@ -77,6 +93,14 @@ int main(int argc, char** argv) {
         std::filesystem::path archive = PathFromQt(parser.value(open_archive));
         QTimer::singleShot(0, &app, [&app, archive] { app.OpenArchiveAtStart(archive); });
     }
+#ifdef TAVREL_WITH_MODPACK
+    if (!packs.isEmpty()) {
+        std::error_code ec;
+        std::filesystem::path pack = PathFromQt(packs.front());
+        if (std::filesystem::path whole = std::filesystem::absolute(pack, ec); !ec) pack = whole;
+        QTimer::singleShot(0, &app, [&app, pack] { app.OpenPackAtStart(pack); });
+    }
+#endif
     if (parser.isSet(zoom)) {
         const double percent = parser.value(zoom).toDouble();
         QTimer::singleShot(100, &app, [frame, percent] {

@@ -20,7 +20,7 @@ struct ZipEntry {
 
 std::vector<ZipEntry> ReadZip(const fs::path& path) {
     int code = 0;
-    zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    zip_t* zip = zip_open(PathToUtf8(path).c_str(), ZIP_RDONLY, &code);
     EXPECT_NE(zip, nullptr);
     std::vector<ZipEntry> entries;
     for (zip_int64_t i = 0; zip && i < zip_get_num_entries(zip, 0); ++i) {
@@ -40,7 +40,7 @@ std::vector<ZipEntry> ReadZip(const fs::path& path) {
 // The entries as a ZIP file written by libzip (names and sizes as given).
 void WriteZip(const fs::path& path, const std::vector<ZipEntry>& entries) {
     int code = 0;
-    zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* zip = zip_open(PathToUtf8(path).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     ASSERT_NE(zip, nullptr);
     for (const ZipEntry& e : entries) {
         zip_source_t* source = zip_source_buffer(zip, e.bytes.data(), e.bytes.size(), 0);
@@ -186,7 +186,10 @@ TEST_F(HostilePacks, EachIsRefusedNamingItWithNothingWritten) {
 // An archive reached through a link that leads out of the game folder is never written.
 TEST_F(HostilePacks, AnArchiveLinkedFromOutsideTheGameFolderIsRefused) {
     const fs::path outside = Archive(untouched, "Maps/World.bin");
-    fs::create_symlink(outside, Res(b) / "Linked.bin");
+    std::error_code ec;
+    fs::create_symlink(outside, Res(b) / "Linked.bin", ec);
+    if (ec)
+        GTEST_SKIP() << "no link can be made here (Windows without the right): " << ec.message();
     for (auto& f : manifest["frames"])
         if (f["archive"] == "Maps/World.bin") f["archive"] = "Linked.bin";
     Entry("manifest.json").bytes = TextBytes(manifest.dump());

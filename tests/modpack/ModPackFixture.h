@@ -21,18 +21,21 @@
 #include "support/BmpWriter.h"
 #include "support/CliRunner.h"
 #include "support/Fixtures.h"
+#include "support/Platform.h"
 #include "support/TestDir.h"
 
 namespace tavrel::test {
 
 namespace fs = std::filesystem;
 
-// Every file below a folder, by relative name, with its bytes.
+// Every file below a folder, by relative name (with "/" on every system), with its bytes.
 inline std::map<std::string, Bytes> FolderBytes(const fs::path& folder) {
     std::map<std::string, Bytes> files;
     for (const auto& e : fs::recursive_directory_iterator(folder)) {
-        if (e.is_regular_file())
-            files[e.path().lexically_relative(folder).string()] = ReadFile(e.path());
+        if (!e.is_regular_file()) continue;
+        std::string name = PathToUtf8(e.path().lexically_relative(folder));
+        std::replace(name.begin(), name.end(), '\\', '/');
+        files[name] = ReadFile(e.path());
     }
     return files;
 }

@@ -99,9 +99,11 @@ TEST_F(ModPackStory, AnArchiveWithUnsavedCopiesIsRefused) {
 TEST_F(ModPackStory, OriginalsCarriedOrComparedWithAnUntouchedFolder) {
     ModGameA();
     const fs::path against = dir / "against.zip";
-    CliRun r = Run(dir / "program-none",
-                   {"pack", "--game", Res(a).string(), "--out", against.string(), "--against",
-                    Res(untouched).string(), "--title", "Blue \xff banners"});  // not UTF-8
+    // A title that is not UTF-8 (POSIX hands such bytes on; Windows passes wide text only).
+    const std::string title = kWindows ? "Blue banners" : "Blue \xff banners";
+    CliRun r =
+        Run(dir / "program-none", {"pack", "--game", Res(a).string(), "--out", against.string(),
+                                   "--against", Res(untouched).string(), "--title", title});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     PackGameA({"--with-originals"});
     const auto info = [&](const fs::path& file) {
@@ -158,7 +160,10 @@ TEST_F(ModPackStory, KeptOriginalsSurviveLaterSavesAndAreNotUsedAfterAGameUpdate
 TEST_F(ModPackStory, ALinkInPlaceOfTheOriginalsFolderIsNotFollowed) {
     const fs::path elsewhere = dir / "elsewhere";
     fs::create_directories(elsewhere);
-    fs::create_directory_symlink(elsewhere, program_a / "originals");
+    std::error_code ec;
+    fs::create_directory_symlink(elsewhere, program_a / "originals", ec);
+    if (ec)
+        GTEST_SKIP() << "no link can be made here (Windows without the right): " << ec.message();
     const Bytes before = ReadFile(Archive(a, "Maps/World.bin"));
     Replace(a, program_a, kModdedFrames[3], 3);
     const CliRun r = Run(program_a, {"save", Archive(a, "Maps/World.bin").string()});

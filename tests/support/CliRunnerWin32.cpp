@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "ChildProcess.h"
 #include "format/Utf8Path.h"
@@ -70,9 +71,16 @@ CliRun RunCli(const std::filesystem::path& scratch, const std::vector<std::strin
         startup.hStdOutput = output.get();
         startup.hStdError = error.get();
         PROCESS_INFORMATION process{};
-        if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                              CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
-            run.err = "cannot start tavrel-cli";
+        // Wine now and then fails to start a process while another test starts one; the
+        // program itself is not involved yet, so a start is tried a few times.
+        bool started = false;
+        for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+            if (attempt > 0) ::Sleep(200);
+            started = ::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                                       CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+        }
+        if (!started) {
+            run.err = "cannot start tavrel-cli (error " + std::to_string(::GetLastError()) + ")";
             return run;
         }
         ::CloseHandle(process.hThread);

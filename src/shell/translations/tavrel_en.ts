@@ -1035,8 +1035,8 @@ The file is in use by another program.
 <context>
     <name>tavrel::shell::ModPackCommands</name>
     <message>
-        <source>模组包 (*.zip);;所有文件 (*)</source>
-        <translation>Mod packs (*.zip);;All files (*)</translation>
+        <source>模组包 (*.tavmod *.zip);;所有文件 (*)</source>
+        <translation>Mod packs (*.tavmod *.zip);;All files (*)</translation>
     </message>
     <message>
         <source>应用模组包</source>

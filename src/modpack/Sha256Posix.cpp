@@ -1,9 +1,9 @@
-#include "modpack/Sha256.h"
-
 #include <openssl/evp.h>
 
 #include <cstdio>
 #include <new>
+
+#include "modpack/Sha256.h"
 
 namespace tavrel {
 
