@@ -39,10 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const tavrel::ByteView bytes(data, size);
     const auto width = static_cast<std::int32_t>(tavrel::ReadU32(bytes, 18));
     const auto height = static_cast<std::int32_t>(tavrel::ReadU32(bytes, 22));
-    const auto read = tavrel::ReadReplacementBitmap(path, width, height < 0 ? -height : height);
-    CheckPicture(read);
-    if (read && (read->width != width || read->height != (height < 0 ? -height : height)))
-        std::abort();
+    // A top-down file stores its height negated; INT32_MIN has no positive counterpart.
+    if (height != INT32_MIN) {
+        const std::int32_t rows = height < 0 ? -height : height;
+        const auto read = tavrel::ReadReplacementBitmap(path, width, rows);
+        CheckPicture(read);
+        if (read && (read->width != width || read->height != rows)) std::abort();
+    }
     CheckPicture(tavrel::ReadReplacementBitmap(path, 4, 4));
     return 0;
 }
