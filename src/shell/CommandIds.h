@@ -46,11 +46,8 @@ enum PrivateMessage : int {
     kMsgGoToBlock = 0x1814,
     kMsgBatchImport = 0x1816,
     kMsgBatchExport = 0x1817,
-    kMsgRefreshProgressText = 0x1818,  // batch worker -> progress dialog
-    kMsgShowCurrentFrame = 0x1819,     // batch import worker -> picture view
     kMsgNextFrame = 0x181a,
     kMsgPrevFrame = 0x181b,
-    kMsgLoadBlock = 0x181c,  // batch worker -> picture view
     kMsgGoToFrame = 0x181e,
 };
 

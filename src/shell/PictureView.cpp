@@ -269,12 +269,6 @@ void PictureView::HandleMessage(PrivateMessage message) {
         case kMsgCloseSelectedArchive:
             CloseSelectedArchive(s);
             break;
-        case kMsgShowCurrentFrame:
-            ShowCurrentFrame(s);
-            break;
-        case kMsgLoadBlock:
-            LoadBlock(s);
-            break;
         default:
             if (int id = CommandOfMessage(message)) Execute(id);
             break;

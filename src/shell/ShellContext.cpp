@@ -18,8 +18,6 @@ void SendPrivateMessage(ShellContext& ctx, PrivateMessage message) {
             if (ctx.frame)
                 RunOnUiThreadBlocking(ctx.frame, [&] { ctx.frame->HandleMessage(message); });
             return;
-        case kMsgRefreshProgressText:
-            return;  // goes to the progress dialog object itself, not through the registry
         default:
             if (ctx.view)
                 RunOnUiThreadBlocking(ctx.view, [&] { ctx.view->HandleMessage(message); });

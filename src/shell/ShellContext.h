@@ -27,7 +27,7 @@ struct ShellContext {
 
     MainWindow* frame = nullptr;      // 0x1803
     ArchiveTreePane* tree = nullptr;  // 0x1801, 0x1802
-    PictureView* view = nullptr;      // every other message but 0x1818
+    PictureView* view = nullptr;      // every other message
 
     bool game_path_known = false;  // set by 0x1803, never cleared
     bool batch_active = false;     // a progress dialog is open (from OK until it closes)
