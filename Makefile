@@ -1,5 +1,5 @@
 # Tavrel: the two commands of the README are `make run` and `make test`.
-.PHONY: deps configure build test test-asan run bench fuzz fuzz-build fuzz-smoke install \
+.PHONY: deps configure build test test-asan test-tsan run bench fuzz fuzz-build fuzz-smoke install \
 	format-check clean \
 	deps-windows build-windows test-windows dist-windows
 
@@ -20,10 +20,10 @@ build: configure
 
 # The formatting check, every test on the normal build, again on the core and command line
 # built with AddressSanitizer and UndefinedBehaviorSanitizer, a short pass of every fuzz
-# target, then the Windows pass (`make test-windows`). scripts/test-all.sh runs these phases,
-# builds the MinGW libraries and Qt for the Windows pass in the background on the cores the
-# Linux phases leave idle (the first run on a machine; later runs reuse them), and prints the
-# time of each phase.
+# target, the tests but the window's again with ThreadSanitizer, then the Windows pass
+# (`make test-windows`). scripts/test-all.sh runs these phases, builds the MinGW libraries
+# and Qt for the Windows pass in the background on the cores the Linux phases leave idle (the
+# first run on a machine; later runs reuse them), and prints the time of each phase.
 test:
 	scripts/test-all.sh
 
@@ -31,6 +31,11 @@ test-asan: deps
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
+
+test-tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan
+	ctest --preset tsan
 
 run: build
 	scripts/run-demo.sh
@@ -82,4 +87,4 @@ dist-windows: build build-windows
 	scripts/windows-build.sh dist
 
 clean:
-	rm -rf build build-asan build-windows
+	rm -rf build build-asan build-tsan build-windows

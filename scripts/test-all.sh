@@ -6,7 +6,8 @@
 #      take the cores the Linux phases leave idle (test runs, links, waits);
 #   3. the Linux build, the formatting check and every test;
 #   4. the sanitizer build (core, command line, fuzz targets) and its tests, then the short
-#      pass of every fuzz target;
+#      pass of every fuzz target, then the core, batch and command-line tests again built with
+#      ThreadSanitizer;
 #   5. the Windows build once the background build is done, and its tests under Wine.
 # The times are printed at the end and kept in build/test-phases.txt.
 set -euo pipefail
@@ -54,6 +55,17 @@ phase "tests" ctest --preset default
 phase "sanitizer and fuzz build" sh -c 'cmake --preset asan >/dev/null && cmake --build --preset asan'
 phase "tests with sanitizers" ctest --preset asan
 phase "fuzz pass" $make --no-print-directory fuzz-smoke
+phase "thread sanitizer build" sh -c 'cmake --preset tsan >/dev/null && cmake --build --preset tsan'
+# ThreadSanitizer of this clang cannot map its shadow memory on kernels that randomise more
+# address bits; there the tests run again with address randomisation off.
+tsan_tests() {
+  local log=build-tsan/ctest.log
+  ctest --preset tsan 2>&1 | tee "$log" && return 0
+  grep -q "unexpected memory mapping" "$log" || return 1
+  echo "test-all: ThreadSanitizer needs address randomisation off here; running the tests again"
+  setarch "$(uname -m)" -R ctest --preset tsan
+}
+phase "tests with the thread sanitizer" tsan_tests
 
 wait_for_mingw() {
   if ! wait "$mingw_pid"; then
