@@ -14,9 +14,9 @@
 // The batch import's rebuild, under way while the blocks are still being imported: each
 // block, once the batch is done with it, is appended to the new archive on a thread of its
 // own (StagedRebuild), so that after the loop only the table, the flush and the rename are
-// left. Nothing reaches the archive earlier than before: the new file takes the archive's
-// name in the batch's Save, after the copies are committed, as the rebuild started after the
-// loop does. Whenever anything about it goes wrong it is dropped (its file removed) and the
+// left. The archive itself is untouched until then: the new file takes the archive's name in
+// the batch's Save, after the copies are committed, exactly where a rebuild started after the
+// loop would. Whenever anything about it goes wrong it is dropped (its file removed) and the
 // batch rebuilds the archive the usual way.
 namespace tavrel::batch_detail {
 

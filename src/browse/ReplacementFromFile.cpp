@@ -49,8 +49,8 @@ Result<ReplacementEntry, ImportError> BuildReplacementEntry(
         entry.bytes.insert(entry.bytes.end(), chain.begin(),
                            chain.begin() + static_cast<std::ptrdiff_t>(n));
     } else {
-        // Levels the file lacks are built from its picture as today; the file's own levels
-        // then take their places.
+        // Levels the file lacks are built from its top picture, as for a plain picture file;
+        // the file's own levels then take their places.
         auto built =
             BuildReplacementEntry(s, options, old_entry, info, read.picture, levels, match);
         // Every block of the file shows what the stored block shows: the stored entry stays.

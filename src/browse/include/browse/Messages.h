@@ -35,7 +35,8 @@ inline constexpr const char* kUnknownPicture = "未知的图片数据!";
 inline constexpr const char* kImportFormatFailed = "读取当前图片格式失败！";
 inline constexpr const char* kExportFailed = "导出失败！\n ";
 
-// Texts of our own for situations the original tool did not handle.
+// Texts for the failures the texts above do not cover: temporary copies, saving, settings,
+// the converter.
 inline constexpr const char* kTempWriteFailed = "数据块写入临时文件失败，修改仍保留在内存中！\n ";
 inline constexpr const char* kTempWriteDropped = "数据块写入临时文件失败，修改未能保存！\n ";
 inline constexpr const char* kTempCopyNotOverwritten =
