@@ -22,7 +22,7 @@ private slots:
     void spaceHeldShowsTheOriginalOfASavedFrame() {
         const QColor original = ShownColour();
         QCOMPARE(original, QColor(40, 40, 40));  // frame 1 of the fixture, every pixel 40
-        const QColor modded = ImportPattern(5);
+        const QColor modded = ImportPatternColour(5);
         frame_->Action(kCmdSave)->trigger();
         QCOMPARE(ShownColour(), modded);
 
@@ -42,7 +42,7 @@ private slots:
     }
 
     void aFrameNotChangedStaysAndTheStatusBarSaysSo() {
-        ImportPattern(5);
+        ImportPatternColour(5);
         frame_->Action(kCmdSave)->trigger();
         frame_->Action(kCmdNextFrame)->trigger();  // same block, unchanged
         const QColor unchanged = ShownColour();
@@ -66,7 +66,7 @@ private slots:
     // it.
     void aPendingChangeShowsWhatTheArchiveHolds() {
         const QColor original = ShownColour();
-        const QColor modded = ImportPattern(7);
+        const QColor modded = ImportPatternColour(7);
         QVERIFY(app_->GetSession().state.save_enabled);
         Hold();
         QCOMPARE(ShownColour(), original);
@@ -77,7 +77,7 @@ private slots:
     // Frames shown while the key is held show their originals too.
     void goingToAnotherFrameWhileHeldComparesThatFrame() {
         const QColor original = ShownColour();
-        const QColor modded = ImportPattern(9);
+        const QColor modded = ImportPatternColour(9);
         frame_->Action(kCmdSave)->trigger();
         frame_->Action(kCmdNextFrame)->trigger();
         Hold();
@@ -98,13 +98,9 @@ private:
         QVERIFY(Compare()->isChecked());
     }
 
-    // Imports a 4 x 4 pattern into the frame shown; the colour it shows at (1, 1).
-    QColor ImportPattern(std::uint32_t seed) {
-        const auto file = dir_->path() / ("pattern" + std::to_string(seed) + ".bmp");
-        const Picture picture = test::PatternPicture(4, 4, seed);
-        test::WriteFile(file, test::MakeBmp(picture));
-        dialogs_.open_files = {test::Q(file)};
-        frame_->Action(kCmdImport)->trigger();
+    // The pattern of `seed` imported into the frame shown; returns its colour at (1, 1).
+    QColor ImportPatternColour(std::uint32_t seed) {
+        const Picture picture = ImportPattern(seed);
         const std::uint8_t* p = picture.pixels.data() + (1 * 4 + 1) * 4;
         return QColor(p[2], p[1], p[0]);
     }

@@ -241,15 +241,6 @@ private:
         QCOMPARE(ShownFramePixels(), other_.pixels);
     }
 
-    Picture ImportPattern(std::uint32_t seed) {
-        const auto file = dir_->path() / ("pattern" + std::to_string(seed) + ".bmp");
-        const Picture picture = test::PatternPicture(4, 4, seed);
-        test::WriteFile(file, test::MakeBmp(picture));
-        dialogs_.open_files = {test::Q(file)};
-        frame_->Action(kCmdImport)->trigger();
-        return picture;
-    }
-
     // Frame 1 would be replaced (checked), frame 2 is a conflict (unchecked); both show the
     // frame now and the pack's picture.
     void CheckRows(QTreeWidget& plan) {

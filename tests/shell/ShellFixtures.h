@@ -22,6 +22,7 @@
 #include "TavrelApplication.h"
 #include "archive/ContainerBuilder.h"
 #include "browse/FrameAccess.h"
+#include "support/BmpWriter.h"
 #include "support/TestDir.h"
 
 namespace tavrel::test {
@@ -180,6 +181,16 @@ protected:
         frame_->Action(shell::kCmdOpen)->trigger();
         frame_->Tree()->setCurrentItem(frame_->Tree()->FindItem(game_ / "Good.bin"));
         return app_->GetSession().display.picture_shown;
+    }
+    // A 4x4 pattern picture (test::PatternPicture of `seed`) imported into the frame shown
+    // through Ctrl+I; returns the picture.
+    Picture ImportPattern(std::uint32_t seed) {
+        const auto file = dir_->path() / ("pattern" + std::to_string(seed) + ".bmp");
+        const Picture picture = test::PatternPicture(4, 4, seed);
+        test::WriteFile(file, test::MakeBmp(picture));
+        dialogs_.open_files = {test::Q(file)};
+        frame_->Action(shell::kCmdImport)->trigger();
+        return picture;
     }
     // The pixel bytes of the frame shown (after its entry's 8-byte header).
     Bytes ShownFramePixels() {
