@@ -40,8 +40,12 @@ bool DecodeEntryInto(ByteView entry, const TextureInfo& info, Picture& picture) 
 }
 
 std::optional<Picture> DecodeLeaf(const ResourceNode& leaf, const TextureInfo& info) {
+    return DecodeEntry(LeafEntry(leaf), info);
+}
+
+std::optional<Picture> DecodeEntry(ByteView entry, const TextureInfo& info) {
     Picture picture;
-    if (!DecodeEntryInto(LeafEntry(leaf), info, picture)) return std::nullopt;
+    if (!DecodeEntryInto(entry, info, picture)) return std::nullopt;
     return picture;
 }
 

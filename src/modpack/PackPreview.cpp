@@ -8,16 +8,6 @@
 
 namespace tavrel {
 
-namespace {
-
-std::optional<Picture> DecodeEntry(ByteView entry) {
-    Picture picture;
-    if (!DecodeEntryInto(entry, ReadTextureInfo(entry), picture)) return std::nullopt;
-    return picture;
-}
-
-}  // namespace
-
 Result<std::unique_ptr<PackPreview>> PackPreview::Open(const std::filesystem::path& pack,
                                                        const std::filesystem::path& res,
                                                        const std::filesystem::path& program_dir) {
@@ -58,13 +48,13 @@ std::optional<Picture> PackPreview::Before(const PackFrame& frame) {
     if (!tree) return std::nullopt;
     const auto entry = StoredEntry(*tree, frame.frame);
     if (!entry) return std::nullopt;
-    return DecodeEntry(*entry);
+    return DecodeEntry(*entry, ReadTextureInfo(*entry));
 }
 
 std::optional<Picture> PackPreview::After(const PackFrame& frame) {
     auto entry = reader_->NewEntry(frame);
     if (!entry) return std::nullopt;
-    return DecodeEntry(*entry);
+    return DecodeEntry(*entry, ReadTextureInfo(*entry));
 }
 
 }  // namespace tavrel

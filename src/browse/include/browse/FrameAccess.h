@@ -29,6 +29,8 @@ ByteView LeafTopLevel(const ResourceNode& leaf, const TextureInfo& info);
 // Decodes a leaf whose header was read into `info`; nullopt when the picture is too large
 // (kMaxPictureBytes) or CanDecodeTexture refuses the entry (a short entry of a large picture).
 std::optional<Picture> DecodeLeaf(const ResourceNode& leaf, const TextureInfo& info);
+// DecodeLeaf for a frame's entry bytes (LeafEntry, or an entry read from elsewhere).
+std::optional<Picture> DecodeEntry(ByteView entry, const TextureInfo& info);
 // DecodeLeaf for a leaf's entry (LeafEntry) into `picture`, reusing its buffer
 // (DecodeTextureInto); false where DecodeLeaf gives nullopt.
 bool DecodeEntryInto(ByteView entry, const TextureInfo& info, Picture& picture);
