@@ -12,9 +12,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstring>
 
 #include "CoreText.h"
+#include "PictureImage.h"
 #include "ShellText.h"
 #include "modpack/PackPreview.h"
 
@@ -51,10 +51,7 @@ QString ProblemText(const FrameOutcome& outcome) {
 // every pixel opaque as the picture view first shows it.
 QIcon Thumbnail(const std::optional<Picture>& picture) {
     if (!picture || picture->width <= 0 || picture->height <= 0) return {};
-    QImage image(picture->width, picture->height, QImage::Format_RGB32);
-    const std::size_t row_bytes = static_cast<std::size_t>(picture->width) * 4;
-    for (int y = 0; y < picture->height; ++y)
-        std::memcpy(image.scanLine(y), picture->pixels.data() + y * row_bytes, row_bytes);
+    const QImage image = OpaqueImage(*picture);
     const int side = ApplyPackDialog::kThumbnailSize;
     const QImage scaled =
         image.scaled(side, side, Qt::KeepAspectRatio,

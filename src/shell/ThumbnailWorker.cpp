@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "PictureImage.h"
 #include "archive/DurableFile.h"
 #include "archive/LwCodec.h"
 #include "browse/FrameAccess.h"
@@ -12,8 +13,7 @@ namespace {
 
 // The picture scaled to fit kSide x kSide, alpha left out as the view leaves it out at first.
 QImage ScaledThumbnail(const Picture& picture, int side) {
-    const QImage full(picture.pixels.data(), picture.width, picture.height, picture.width * 4,
-                      QImage::Format_RGB32);
+    const QImage full = OpaqueImage(picture);
     if (picture.width <= side && picture.height <= side) return full.copy();
     return full.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
