@@ -8,7 +8,6 @@
 #include <system_error>
 #include <vector>
 
-#include "CommandTable.h"
 #include "CoreText.h"
 #include "DialogProvider.h"
 #include "PendingCopies.h"
@@ -102,22 +101,6 @@ ArchiveTreePane::ArchiveTreePane(ShellContext& ctx, QWidget* parent)
     header()->setStretchLastSection(false);
     connect(this, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem*, QTreeWidgetItem* previous) { OnSelectionChanged(previous); });
-    ctx_.tree = this;
-}
-
-void ArchiveTreePane::OnCommand(int id) {
-    if (id == kCmdOpen) {
-        OpenGameDirectory();
-    } else if (id == kCmdChangeGameDir) {
-        ChangeGameDirectory();
-    } else if (PrivateMessage message = ForwardMessage(id)) {
-        SendPrivateMessage(ctx_, message);
-    }
-}
-
-void ArchiveTreePane::HandleMessage(PrivateMessage message) {
-    if (message == kMsgOpenGameDir) OpenGameDirectory();
-    if (message == kMsgChangeGameDir) ChangeGameDirectory();
 }
 
 fs::path ArchiveTreePane::ItemPath(const QTreeWidgetItem* item) {
@@ -142,7 +125,7 @@ QTreeWidgetItem* ArchiveTreePane::FindItem(const fs::path& path) const {
 void ArchiveTreePane::CloseForDirectoryChange() {
     ctx_.session.display.picture_shown = false;
     ctx_.session.state.show_start_picture = true;
-    SendPrivateMessage(ctx_, kMsgCloseSelectedArchive);
+    emit closeRequested();
 }
 
 void ArchiveTreePane::OpenGameDirectory() {
@@ -157,7 +140,7 @@ void ArchiveTreePane::OpenGameDirectory() {
     std::optional<std::string> chosen = ChooseGameDirectory(candidate, candidate.empty());
     if (!chosen) return;
     AcceptGameDirectory(*chosen);
-    SendPrivateMessage(ctx_, kMsgGamePathKnown);
+    ctx_.game_path_known = true;
 }
 
 void ArchiveTreePane::ChangeGameDirectory() {
@@ -175,7 +158,7 @@ void ArchiveTreePane::UseGameDirectory(const std::filesystem::path& folder) {
     }
     CloseForDirectoryChange();
     AcceptGameDirectory(PathToUtf8(folder));
-    SendPrivateMessage(ctx_, kMsgGamePathKnown);
+    ctx_.game_path_known = true;
 }
 
 // Asks until the candidate names an existing directory. Cancelling the browser ends the
@@ -347,9 +330,7 @@ void ArchiveTreePane::OnSelectionChanged(QTreeWidgetItem* previous) {
         refuse();
         return;
     }
-    state.archive.archive_name = PathToUtf8(full.filename());
-    state.archive.archive_path = full;
-    SendPrivateMessage(ctx_, kMsgOpenSelectedArchive);
+    emit archiveSelected(full);
     FollowOpenArchive();
     RefreshPendingMarks();
 }

@@ -4,23 +4,18 @@
 #include <filesystem>
 #include <set>
 
-#include "CommandIds.h"
-
 namespace tavrel::shell {
 
 struct ShellContext;
 
 // The resource-file tree: the archive files (".bin", ".kx4" in any letter case) found below
 // the game directory, under the root item "文件目录". Folders without archives are left out,
-// folders with archives are shown expanded. Selecting a file opens it in the picture view.
-// Owns the Open and Change game directory commands and forwards every other command.
+// folders with archives are shown expanded. Selecting a file asks for it to be opened
+// (archiveSelected). Runs the choice of the game directory for Open and Change game directory.
 class ArchiveTreePane : public QTreeWidget {
     Q_OBJECT
 public:
     explicit ArchiveTreePane(ShellContext& ctx, QWidget* parent = nullptr);
-
-    void OnCommand(int id);
-    void HandleMessage(PrivateMessage message);  // 0x1801 Open, 0x1802 Change game directory
 
     void OpenGameDirectory();
     void ChangeGameDirectory();
@@ -45,6 +40,10 @@ public:
 
 signals:
     void gameDirectoryChanged(const QString& folder);  // a game directory was taken into use
+    // The user selected the archive `path`: open it (the pending block is already written).
+    void archiveSelected(const std::filesystem::path& path);
+    // The open archive must close: the game directory is about to change.
+    void closeRequested();
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -2,49 +2,42 @@
 
 namespace tavrel::shell {
 
-bool HeldOffWhileBatchRuns(int id) {
-    switch (id) {
-        case kCmdAbout:
-        case kCmdExit:
-            return false;
-        default:
-            return true;
-    }
+bool HeldOffWhileBatchRuns(Command command) {
+    return command != Command::About && command != Command::Exit;
 }
 
-bool CommandEnabled(int id, const BrowseState& state, const ShellFlags& shell) {
-    if (shell.batch_running && HeldOffWhileBatchRuns(id)) return false;
-    switch (id) {
-        case kCmdOpen:
-        case kCmdAbout:
-        case kCmdExit:
+bool CommandEnabled(Command command, const BrowseState& state, const ShellFlags& shell) {
+    if (shell.batch_running && HeldOffWhileBatchRuns(command)) return false;
+    switch (command) {
+        case Command::Open:
+        case Command::About:
+        case Command::Exit:
             return true;
-        case kCmdChangeGameDir:
+        case Command::ChangeGameDir:
             return shell.game_path_known;
-        case kCmdNextBlock:
-        case kCmdPrevBlock:
-        case kCmdFirstBlock:
-        case kCmdLastBlock:
-        case kCmdGoToBlock:
-        case kCmdBatchImport:
-        case kCmdBatchExport:
+        case Command::NextBlock:
+        case Command::PrevBlock:
+        case Command::FirstBlock:
+        case Command::LastBlock:
+        case Command::GoToBlock:
+        case Command::BatchImport:
+        case Command::BatchExport:
             return state.archive_open;
-        // Go to frame asks for a frame number, so it needs frames whichever pane runs it.
-        case kCmdImport:
-        case kCmdExport:
-        case kCmdPrevFrame:
-        case kCmdNextFrame:
-        case kCmdGoToFrame:
+        // Go to frame asks for a frame number, so it needs frames.
+        case Command::Import:
+        case Command::Export:
+        case Command::PrevFrame:
+        case Command::NextFrame:
+        case Command::GoToFrame:
             return state.frames_available;
-        case kCmdSave:
+        case Command::Save:
             return state.save_enabled;
-        case kCmdRestore:
+        case Command::Restore:
             return state.restore_enabled;
-        case kCmdForceImport:
+        case Command::ForceImport:
             return state.portrait_import_enabled;
-        default:
-            return false;
     }
+    return false;
 }
 
 }  // namespace tavrel::shell

@@ -8,11 +8,11 @@
 #include <algorithm>
 
 #include "DesktopSettings.h"
-#include "PictureView.h"
 #include "ShellContext.h"
 #include "ShellText.h"
 #include "browse/Browsing.h"
 #include "browse/FrameAccess.h"
+#include "browse/UiPort.h"
 #include "picture/PictureFile.h"
 
 namespace tavrel::shell {
@@ -45,8 +45,7 @@ bool WriteCurrentFrame(Session& s, const QString& file) {
 
 }  // namespace
 
-EditorLoop::EditorLoop(ShellContext& ctx, PictureView& view, QObject* parent)
-    : QObject(parent), ctx_(ctx), view_(view) {
+EditorLoop::EditorLoop(ShellContext& ctx, QObject* parent) : QObject(parent), ctx_(ctx) {
     settle_.setSingleShot(true);
     settle_.setInterval(kSettleMs);
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &EditorLoop::OnFileChanged);
@@ -157,7 +156,8 @@ void EditorLoop::ImportSaved() {
     }
     st.current_frame = std::min(frame, st.frame_count);
     if (st.current_frame != 0) ShowCurrentFrame(s);
-    view_.Invalidate();
+    if (s.ui) s.ui->InvalidateView();
+    emit fileImported();
     if (outcome == ImportOutcome::Replaced) {
         emit statusMessage(
             tr("已导入外部编辑器保存的图片：数据块 %1 帧 %2").arg(block_).arg(frame_));

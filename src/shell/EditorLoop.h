@@ -17,12 +17,11 @@
 namespace tavrel::shell {
 
 struct ShellContext;
-class PictureView;
 
 class EditorLoop : public QObject {
     Q_OBJECT
 public:
-    EditorLoop(ShellContext& ctx, PictureView& view, QObject* parent = nullptr);
+    EditorLoop(ShellContext& ctx, QObject* parent = nullptr);
 
     // Starts the loop on the current frame (ending one under way); false when there is no
     // frame, the PNG cannot be written or the editor cannot be started (a message says which).
@@ -38,6 +37,7 @@ public:
 signals:
     void statusMessage(const QString& text);
     void runningChanged(bool running);
+    void fileImported();  // the saved file was imported (or tried): the state may have changed
 
 private:
     void OnFileChanged();
@@ -46,7 +46,6 @@ private:
     void Watch();
 
     ShellContext& ctx_;
-    PictureView& view_;
     QFileSystemWatcher watcher_;
     QTimer settle_;  // editors write a file in several steps: wait until they are done
     QString file_;

@@ -17,9 +17,11 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include "Actions.h"
+#include "ArchiveController.h"
 #include "ArchiveTreePane.h"
+#include "BatchCommands.h"
 #include "CommandRules.h"
-#include "CommandTable.h"
 #include "CoreText.h"
 #include "DesktopSettings.h"
 #include "EditorLoop.h"
@@ -35,7 +37,6 @@
 #include "ShellContext.h"
 #include "ShellText.h"
 #include "StartPicture.h"
-#include "ToolbarIcons.h"
 #include "WindowPlacement.h"
 #include "browse/SettingsFile.h"
 #include "format/Utf8Path.h"
@@ -44,13 +45,12 @@ namespace tavrel::shell {
 namespace {
 constexpr int kTreeWidth = 200;
 constexpr int kSizePaneWidth = 128;
-constexpr int kRefreshMs = 100;
 constexpr int kStatusMessageMs = 10000;
 constexpr const char* kAlphaKey = "AlphaMode";
 constexpr const char* kOverviewKey = "Overview";
 constexpr int kOverviewWidth = 280;
 
-// A button's tooltip names its command: the menu label without its mnemonic.
+// A status prompt that names its command: the menu label without its mnemonic.
 QString ButtonToolTip(QString label) {
     label.remove(QRegularExpression(QStringLiteral("\\(&[^)]*\\)")));
     return label.remove(QLatin1Char('&'));
@@ -82,7 +82,7 @@ QLabel* StatusPane(QWidget* parent, const char* name, int min_width) {
 MainWindow::MainWindow(ShellContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ctx) {
     setWindowTitle(ToQt(kAppTitle));
     setWindowIcon(MakeAppIcon());
-    CreateActions();
+    actions_ = new Actions(this);
     CreateDesktopActions();
     CreateMenus();
     CreateToolBar();
@@ -90,16 +90,12 @@ MainWindow::MainWindow(ShellContext& ctx, QWidget* parent) : QMainWindow(parent)
     CreatePanes();
     RetranslateUi();
     ctx_.game_path_known = false;
-    ctx_.frame = this;
 
     const QString alpha = ReadDesktopSetting(ctx_.session.program_dir, kAlphaKey);
     for (AlphaMode mode : {AlphaMode::Shown, AlphaMode::Ignored, AlphaMode::Only}) {
         if (alpha == AlphaModeName(mode)) SetAlphaMode(mode);
     }
 
-    refresh_timer_ = new QTimer(this);
-    connect(refresh_timer_, &QTimer::timeout, this, &MainWindow::RefreshCommandStates);
-    refresh_timer_->start(kRefreshMs);
     RefreshCommandStates();
     RestoreWindowPlacement(ctx_.session.program_dir, *this, *splitter_);
     const bool overview_on =
@@ -107,22 +103,6 @@ MainWindow::MainWindow(ShellContext& ctx, QWidget* parent) : QMainWindow(parent)
     overview_->hide();
     if (overview_on) ShowOverview(true, false);
     setAcceptDrops(true);
-}
-
-void MainWindow::CreateActions() {
-    for (const CommandEntry& command : AllCommands()) {
-        if (command.id == kCmdForceImport) continue;  // only in the picture view's popup
-        auto* action = new QAction(this);
-        if (*command.key)
-            action->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + ToQt(command.key)));
-        action->setShortcutContext(Qt::WindowShortcut);
-        action->setIcon(MakeCommandIcon(command.id));
-        action->setIconVisibleInMenu(false);
-        int id = command.id;
-        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
-        addAction(action);  // keys work whichever pane has the focus
-        actions_[command.id] = action;
-    }
 }
 
 QAction* MainWindow::AddDesktopAction(const QString& name, const QKeySequence& key) {
@@ -166,21 +146,15 @@ void MainWindow::CreateDesktopActions() {
 
     connect(AddDesktopAction(QStringLiteral("nextPictureBlock"),
                              QKeySequence(QStringLiteral("Ctrl+Shift+X"))),
-            &QAction::triggered, this, [this] {
-                view_->NextBlockWithPictures();
-                AfterCommand();
-            });
+            &QAction::triggered, this, [this] { controller_->NextBlockWithPictures(); });
     connect(AddDesktopAction(QStringLiteral("prevPictureBlock"),
                              QKeySequence(QStringLiteral("Ctrl+Shift+Z"))),
-            &QAction::triggered, this, [this] {
-                view_->PrevBlockWithPictures();
-                AfterCommand();
-            });
+            &QAction::triggered, this, [this] { controller_->PrevBlockWithPictures(); });
 
     connect(AddDesktopAction(QStringLiteral("editExternal"),
                              QKeySequence(QStringLiteral("Ctrl+Shift+E"))),
             &QAction::triggered, this, [this] {
-                if (CommandEnabled(kCmdImport, ctx_.session.state, ctx_.Flags())) editor_->Start();
+                if (controller_->Enabled(Command::Import)) editor_->Start();
                 RefreshCommandStates();
             });
     connect(AddDesktopAction(QStringLiteral("stopExternalEdit"), QKeySequence()),
@@ -233,43 +207,43 @@ void MainWindow::CreateDesktopActions() {
 
 void MainWindow::CreateMenus() {
     QMenu* help_menu = nullptr;
-    for (const MenuLayout& layout : MainMenuLayout()) {
+    for (const MenuLayout& layout : Actions::MainMenu()) {
         QMenu* menu = menuBar()->addMenu(QString());
         menu_titles_[menu] = layout.title;
-        for (const LayoutEntry& entry : layout.entries) {
-            if (entry.id == kSeparator) {
+        for (const char* name : layout.items) {
+            if (name == nullptr) {
                 menu->addSeparator();
             } else {
-                if (entry.id == kCmdExit) {
+                if (std::string_view(name) == "exit") {
                     // Editing in an outside editor, and the game folders and archives opened
                     // last, just before Exit.
-                    menu->addAction(DesktopAction(QStringLiteral("editExternal")));
-                    menu->addAction(DesktopAction(QStringLiteral("stopExternalEdit")));
+                    menu->addAction(Action(QStringLiteral("editExternal")));
+                    menu->addAction(Action(QStringLiteral("stopExternalEdit")));
                     menu->addSeparator();
 #ifdef TAVREL_WITH_MODPACK
                     for (const char* name : {"exportPack", "applyPack", "revertOriginal"})
-                        menu->addAction(DesktopAction(QString::fromLatin1(name)));
+                        menu->addAction(Action(QString::fromLatin1(name)));
                     menu->addSeparator();
 #endif
                     recent_menu_ = menu->addMenu(QString());
                     connect(recent_menu_, &QMenu::aboutToShow, this, &MainWindow::FillRecentMenu);
                     menu->addSeparator();
                 }
-                menu->addAction(Action(entry.id));
+                actions_->Fill(menu, std::span(&name, 1));
             }
         }
         connect(menu, &QMenu::aboutToShow, this, &MainWindow::RefreshCommandStates);
-        if (layout.entries.front().id == kCmdImport) {
+        if (std::string_view(layout.items.front()) == "import") {
             menu->addSeparator();
-            menu->addAction(DesktopAction(QStringLiteral("prevPictureBlock")));
-            menu->addAction(DesktopAction(QStringLiteral("nextPictureBlock")));
+            menu->addAction(Action(QStringLiteral("prevPictureBlock")));
+            menu->addAction(Action(QStringLiteral("nextPictureBlock")));
         }
-        if (layout.entries.size() == 1 && layout.entries[0].id == kCmdAbout) {
+        if (std::string_view(layout.items.front()) == "about") {
             help_menu = menu;
             menu->addSeparator();
             language_menu_ = menu->addMenu(QString());
-            language_menu_->addAction(DesktopAction(QStringLiteral("languageZh")));
-            language_menu_->addAction(DesktopAction(QStringLiteral("languageEn")));
+            language_menu_->addAction(Action(QStringLiteral("languageZh")));
+            language_menu_->addAction(Action(QStringLiteral("languageEn")));
         }
     }
     view_menu_ = new QMenu(this);
@@ -279,10 +253,14 @@ void MainWindow::CreateMenus() {
         if (*name == '\0') {
             view_menu_->addSeparator();
         } else {
-            view_menu_->addAction(DesktopAction(QString::fromLatin1(name)));
+            view_menu_->addAction(Action(QString::fromLatin1(name)));
         }
     }
     connect(view_menu_, &QMenu::aboutToShow, this, &MainWindow::RefreshCommandStates);
+    // The picture view's popup: the browse menu's actions, then the forced import.
+    popup_ = new QMenu(this);
+    actions_->Fill(popup_, Actions::PopupMenu().items);
+    connect(popup_, &QMenu::aboutToShow, this, &MainWindow::RefreshCommandStates);
 }
 
 void MainWindow::FillRecentMenu() {
@@ -324,10 +302,7 @@ void MainWindow::OpenArchiveFile(const std::filesystem::path& archive) {
         }
     }
     if (!FlushPendingBlock(ctx_)) return;
-    ctx_.session.state.archive.archive_name = PathToUtf8(archive.filename());
-    ctx_.session.state.archive.archive_path = std::filesystem::absolute(archive, ec);
-    SendPrivateMessage(ctx_, kMsgOpenSelectedArchive);
-    AfterCommand();
+    controller_->OpenArchive(std::filesystem::absolute(archive, ec));
 }
 
 #ifdef TAVREL_WITH_MODPACK
@@ -366,8 +341,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
     const QString folder = DroppedFolder(event->mimeData());
     if (folder.isEmpty()) return;
     event->acceptProposedAction();
-    view_->RunBatchImportFrom(folder);
-    AfterCommand();
+    controller_->BatchImportFrom(folder);
 }
 
 void MainWindow::CreateToolBar() {
@@ -375,13 +349,7 @@ void MainWindow::CreateToolBar() {
     toolbar_->setObjectName(QStringLiteral("standard"));
     toolbar_->setIconSize(QSize(16, 16));
     toolbar_->setMovable(true);
-    for (const LayoutEntry& entry : ToolbarLayout()) {
-        if (entry.id == kSeparator) {
-            toolbar_->addSeparator();
-            continue;
-        }
-        toolbar_->addAction(Action(entry.id));
-    }
+    actions_->Fill(toolbar_, Actions::ToolBar());
 }
 
 void MainWindow::CreateStatusBar() {
@@ -413,6 +381,7 @@ void MainWindow::CreatePanes() {
     splitter_ = new QSplitter(Qt::Horizontal, this);
     tree_ = new ArchiveTreePane(ctx_, splitter_);
     view_ = new PictureView(ctx_, splitter_);
+    view_->SetContextMenu(popup_);
     splitter_->addWidget(tree_);
     splitter_->addWidget(view_);
     splitter_->setChildrenCollapsible(false);
@@ -422,34 +391,43 @@ void MainWindow::CreatePanes() {
     splitter_->setSizes({kTreeWidth, 900, kOverviewWidth});
     setCentralWidget(splitter_);
 
-    active_pane_ = tree_;
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now == nullptr) return;
-        if (now == tree_ || tree_->isAncestorOf(now)) active_pane_ = tree_;
-        if (now == view_ || view_->isAncestorOf(now)) active_pane_ = view_;
-    });
-    connect(view_, &PictureView::commandFinished, this, &MainWindow::AfterCommand);
-    connect(view_, &PictureView::statusMessage, this,
-            [this](const QString& text) { statusBar()->showMessage(text, kStatusMessageMs); });
+    CreateController();
+    connect(view_, &PictureView::statusMessage, this, &MainWindow::ShowStatusMessage);
     connect(view_, &PictureView::pixelTextChanged, pixel_pane_, &QLabel::setText);
     connect(view_, &PictureView::zoomChanged, this, &MainWindow::RefreshCommandStates);
-    editor_ = new EditorLoop(ctx_, *view_, this);
+    editor_ = new EditorLoop(ctx_, this);
 #ifdef TAVREL_WITH_MODPACK
     packs_ = new ModPackCommands(ctx_, *tree_, this);
-    connect(packs_, &ModPackCommands::statusMessage, this,
-            [this](const QString& text) { statusBar()->showMessage(text, kStatusMessageMs); });
+    connect(packs_, &ModPackCommands::statusMessage, this, &MainWindow::ShowStatusMessage);
 #endif
-    connect(editor_, &EditorLoop::statusMessage, this,
-            [this](const QString& text) { statusBar()->showMessage(text, kStatusMessageMs); });
+    connect(editor_, &EditorLoop::statusMessage, this, &MainWindow::ShowStatusMessage);
     connect(editor_, &EditorLoop::runningChanged, this, &MainWindow::RefreshCommandStates);
-    connect(view_, &PictureView::folderDropped, this, [this](const QString& folder) {
-        view_->RunBatchImportFrom(folder);
-        AfterCommand();
-    });
+    connect(editor_, &EditorLoop::fileImported, this, &MainWindow::AfterCommand);
     connect(tree_, &ArchiveTreePane::gameDirectoryChanged, this, [this](const QString& folder) {
         RememberRecentPlace(ctx_.session.program_dir, RecentKind::GameFolder, folder);
     });
     tree_->setFocus();
+}
+
+// The controller runs the commands of the actions and of the panes; the view shows what the
+// window port asks for.
+void MainWindow::CreateController() {
+    controller_ = new ArchiveController(ctx_, *tree_, this);
+    controller_->Connect(*actions_);
+    connect(actions_->Get(Command::About), &QAction::triggered, this, &MainWindow::aboutRequested);
+    connect(actions_->Get(Command::Exit), &QAction::triggered, this, &QWidget::close);
+    connect(controller_, &ArchiveController::stateChanged, this, &MainWindow::AfterCommand);
+    connect(controller_, &ArchiveController::statusMessage, this, &MainWindow::ShowStatusMessage);
+    QtUiPort& port = controller_->Port();
+    connect(&port, &QtUiPort::titleChanged, this, &MainWindow::ShowTitle);
+    connect(&port, &QtUiPort::viewInvalidated, view_, &PictureView::Invalidate);
+    connect(&port, &QtUiPort::scrollExtentChanged, view_, &PictureView::SetScrollExtent);
+    connect(view_, &PictureView::fileDropped, controller_, &ArchiveController::ImportFile);
+    connect(view_, &PictureView::folderDropped, controller_, &ArchiveController::BatchImportFrom);
+}
+
+void MainWindow::ShowStatusMessage(const QString& text) {
+    statusBar()->showMessage(text, kStatusMessageMs);
 }
 
 void MainWindow::CreateOverview() {
@@ -461,7 +439,7 @@ void MainWindow::CreateOverview() {
 }
 
 void MainWindow::ShowOverview(bool on, bool remember) {
-    DesktopAction(QStringLiteral("overview"))->setChecked(on);
+    Action(QStringLiteral("overview"))->setChecked(on);
     if (overview_->isHidden() != on) return;
     if (on) {
         QList<int> sizes = splitter_->sizes();
@@ -481,15 +459,9 @@ void MainWindow::ShowOverview(bool on, bool remember) {
 }
 
 void MainWindow::RetranslateUi() {
-    for (auto& [id, action] : actions_) {
-        const CommandEntry* command = FindCommand(id);
-        if (command == nullptr) continue;
-        action->setText(TrMenuLabel(*command));
-        action->setStatusTip(TrStatusPrompt(*command));
-        const QString tip = TrToolTip(*command);
-        action->setToolTip(tip.isEmpty() ? ButtonToolTip(action->text()) : tip);
-    }
-    for (auto& [menu, title] : menu_titles_) menu->setTitle(Translated(title));
+    actions_->Retranslate();
+    for (auto& [menu, title] : menu_titles_) menu->setTitle(Actions::Title(title));
+    popup_->setTitle(Actions::Title(Actions::PopupMenu().title));
     language_menu_->setTitle(tr("语言(&L)"));
     recent_menu_->setTitle(tr("最近打开(&J)"));
     view_menu_->setTitle(tr("视图(&W)"));
@@ -514,17 +486,17 @@ void MainWindow::RetranslateUi() {
 #endif
     };
     for (const auto& [name, text] : texts) {
-        QAction* action = DesktopAction(QString::fromLatin1(name));
+        QAction* action = Action(QString::fromLatin1(name));
         action->setText(text);
         action->setStatusTip(ButtonToolTip(text));
     }
     // The key is held, not pressed: it is named after the tab, where a menu shows a key.
-    QAction* compare = DesktopAction(QStringLiteral("compareOriginal"));
+    QAction* compare = Action(QStringLiteral("compareOriginal"));
     compare->setText(compare->text() + QLatin1Char('\t') + tr("按住空格"));
     compare->setStatusTip(tr("按住空格键（或勾选本项）时，显示已修改帧的原版图片"));
-    DesktopAction(QStringLiteral("nextPictureBlock"))
+    Action(QStringLiteral("nextPictureBlock"))
         ->setStatusTip(tr("跳至后面第一个含有图片的数据块，跳过没有图片的数据块"));
-    DesktopAction(QStringLiteral("prevPictureBlock"))
+    Action(QStringLiteral("prevPictureBlock"))
         ->setStatusTip(tr("跳至前面第一个含有图片的数据块，跳过没有图片的数据块"));
     toolbar_->setWindowTitle(tr("标准"));
     message_pane_->setText(tr("就绪"));
@@ -541,15 +513,11 @@ void MainWindow::ChooseLanguage(Language language) {
     StoreLanguage(ctx_.session.program_dir, language);
     ApplyLanguage(language);
     const char* name = language == Language::English ? "languageEn" : "languageZh";
-    DesktopAction(QString::fromLatin1(name))->setChecked(true);
+    Action(QString::fromLatin1(name))->setChecked(true);
 }
 
-QAction* MainWindow::Action(int id) const {
-    auto it = actions_.find(id);
-    return it == actions_.end() ? nullptr : it->second;
-}
-
-QAction* MainWindow::DesktopAction(const QString& name) const {
+QAction* MainWindow::Action(const QString& name) const {
+    if (QAction* action = actions_->Find(name)) return action;
     auto it = desktop_actions_.find(name);
     return it == desktop_actions_.end() ? nullptr : it->second;
 }
@@ -559,25 +527,10 @@ void MainWindow::SetAlphaMode(AlphaMode mode) {
     const char* name = mode == AlphaMode::Shown  ? "alphaShown"
                        : mode == AlphaMode::Only ? "alphaOnly"
                                                  : "alphaIgnored";
-    DesktopAction(QString::fromLatin1(name))->setChecked(true);
+    Action(QString::fromLatin1(name))->setChecked(true);
 }
 
-void MainWindow::OnCommand(int id) {
-    RefreshCommandStates();
-    if (!CommandEnabled(id, ctx_.session.state, ctx_.Flags())) return;
-    if (id == kCmdAbout) {
-        emit aboutRequested();
-    } else if (id == kCmdExit) {
-        close();
-    } else if (active_pane_ == view_) {
-        view_->OnCommand(id);
-    } else {
-        tree_->OnCommand(id);
-    }
-    AfterCommand();
-}
-
-// After every command and message: the enabling, the title's mark, the tree's highlight and
+// After every command: the enabling, the title's mark, the tree's highlight and
 // its pending marks follow the new state.
 void MainWindow::AfterCommand() {
     if (editor_) editor_->FollowOpenArchive();
@@ -587,12 +540,8 @@ void MainWindow::AfterCommand() {
     if (overview_) overview_->Refresh();
 }
 
-void MainWindow::HandleMessage(PrivateMessage message) {
-    if (message == kMsgGamePathKnown) ctx_.game_path_known = true;
-}
-
 void MainWindow::ShowTitle() {
-    const std::string& core = view_ ? view_->Port().CoreTitle() : std::string();
+    const std::string& core = controller_ ? controller_->Port().CoreTitle() : std::string();
     QString title = TranslateCoreText(core.empty() ? std::string(kAppTitle) : core);
     const BrowseState& state = ctx_.session.state;
     if (state.archive_open && state.save_enabled) title += QStringLiteral(" *");
@@ -601,28 +550,27 @@ void MainWindow::ShowTitle() {
 
 void MainWindow::RefreshCommandStates() {
     const ShellFlags flags = ctx_.Flags();
-    for (auto& [id, action] : actions_)
-        action->setEnabled(CommandEnabled(id, ctx_.session.state, flags));
-    const bool blocks = CommandEnabled(kCmdNextBlock, ctx_.session.state, flags);
-    DesktopAction(QStringLiteral("nextPictureBlock"))->setEnabled(blocks);
-    DesktopAction(QStringLiteral("prevPictureBlock"))->setEnabled(blocks);
-    DesktopAction(QStringLiteral("editExternal"))
-        ->setEnabled(CommandEnabled(kCmdImport, ctx_.session.state, flags));
-    DesktopAction(QStringLiteral("stopExternalEdit"))->setEnabled(editor_ && editor_->Running());
-    QAction* compare = DesktopAction(QStringLiteral("compareOriginal"));
+    actions_->Refresh(ctx_.session.state, flags);
+    const bool blocks = CommandEnabled(Command::NextBlock, ctx_.session.state, flags);
+    Action(QStringLiteral("nextPictureBlock"))->setEnabled(blocks);
+    Action(QStringLiteral("prevPictureBlock"))->setEnabled(blocks);
+    Action(QStringLiteral("editExternal"))
+        ->setEnabled(CommandEnabled(Command::Import, ctx_.session.state, flags));
+    Action(QStringLiteral("stopExternalEdit"))->setEnabled(editor_ && editor_->Running());
+    QAction* compare = Action(QStringLiteral("compareOriginal"));
     const bool comparable =
         !ctx_.batch_active && ctx_.session.state.archive_open && ctx_.session.display.picture_shown;
     if (!comparable) compare->setChecked(false);
     compare->setEnabled(comparable);
 #ifdef TAVREL_WITH_MODPACK
     const bool game = !ctx_.batch_active && !tree_->GamePath().empty();
-    DesktopAction(QStringLiteral("exportPack"))->setEnabled(game);
-    DesktopAction(QStringLiteral("applyPack"))->setEnabled(game);
-    DesktopAction(QStringLiteral("revertOriginal"))
+    Action(QStringLiteral("exportPack"))->setEnabled(game);
+    Action(QStringLiteral("applyPack"))->setEnabled(game);
+    Action(QStringLiteral("revertOriginal"))
         ->setEnabled(game && ctx_.session.state.archive_open && ctx_.session.state.block_count > 0);
 #endif
     for (const char* name : {"languageZh", "languageEn"})
-        DesktopAction(QString::fromLatin1(name))->setEnabled(!ctx_.batch_active);
+        Action(QString::fromLatin1(name))->setEnabled(!ctx_.batch_active);
 
     QString size_text = TranslateCoreText(ctx_.session.display.size_text);
     if (size_pane_->text() != size_text) size_pane_->setText(size_text);
@@ -641,7 +589,7 @@ void MainWindow::RefreshCommandStates() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (ctx_.batch_active) view_->CancelPendingBatch();  // a batch not started yet just goes
+    if (ctx_.batch_active) controller_->Batches().CancelPending();  // one not started just goes
     if (ctx_.batch_active) {
         // The worker owns the block while it runs: ask an export to stop and leave once the
         // batch has ended (an import runs on to the end of its rebuild).

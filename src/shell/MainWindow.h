@@ -4,17 +4,16 @@
 #include <filesystem>
 #include <map>
 
-#include "CommandIds.h"
-
 class QActionGroup;
 class QLabel;
 class QMenu;
 class QSplitter;
-class QTimer;
 class QToolBar;
 
 namespace tavrel::shell {
 
+class Actions;
+class ArchiveController;
 class ArchiveTreePane;
 class EditorLoop;
 class ModPackCommands;
@@ -27,8 +26,9 @@ enum class Language;
 // The main window: menu bar, toolbar "标准", status bar (message pane, picture-size pane
 // 10000 in blue, empty pane 10001, then the frame's format, the pixel under the mouse and
 // the zoom) and a splitter holding the resource-file tree (200 px) and the picture view.
-// Menu items, toolbar buttons and keys share one QAction per command; a command goes to the
-// pane that last had the keyboard focus (the tree pane at first). The program's own menus
+// Menu items, toolbar buttons, the picture view's popup and keys share one QAction per
+// command (Actions), run by one ArchiveController; the keys work whichever pane has the focus.
+// The enabling follows the controller's stateChanged signal. The program's own menus
 // hold the desktop's additions too: the recent game folders and archives in 文件, the blocks
 // with pictures in 浏览, 视图 (zoom, alpha) before 帮助, and in 帮助 the language. The window
 // remembers its place and the splitter in Tavrel.ini, and takes a folder dropped on it to
@@ -39,8 +39,6 @@ class MainWindow : public QMainWindow {
 public:
     explicit MainWindow(ShellContext& ctx, QWidget* parent = nullptr);
 
-    void OnCommand(int id);
-    void HandleMessage(PrivateMessage message);  // 0x1803: the game path is known
     // Enables the actions by the current state and copies the size text to pane 10000.
     void RefreshCommandStates();
     // The title the libraries set, in the user's language, with " *" while the open archive
@@ -61,18 +59,17 @@ public:
     QMenu* RecentMenu() const { return recent_menu_; }
     EditorLoop* Editor() const { return editor_; }
 
-    QAction* Action(int id) const;
-    // The desktop's own actions by name: "zoomFit", "zoom100", "zoomIn", "zoomOut",
-    // "alphaShown", "alphaIgnored", "alphaOnly", "nextPictureBlock", "prevPictureBlock",
-    // "editExternal", "stopExternalEdit", "compareOriginal", "overview", "languageZh",
-    // "languageEn".
-    QAction* DesktopAction(const QString& name) const;
+    // An action by its objectName: the commands' ("open", "nextBlock", ... see Actions) and
+    // the desktop's own: "zoomFit", "zoom100", "zoomIn", "zoomOut", "alphaShown",
+    // "alphaIgnored", "alphaOnly", "nextPictureBlock", "prevPictureBlock", "editExternal",
+    // "stopExternalEdit", "compareOriginal", "overview", "languageZh", "languageEn".
+    QAction* Action(const QString& name) const;
+    ArchiveController* Controller() const { return controller_; }
     ArchiveTreePane* Tree() const { return tree_; }
     PictureView* View() const { return view_; }
     OverviewPanel* Overview() const { return overview_; }
     // Shows or hides the overview; with `remember` Tavrel.ini keeps the choice.
     void ShowOverview(bool on, bool remember = true);
-    QWidget* ActivePane() const { return active_pane_; }
     QToolBar* ToolBar() const { return toolbar_; }
     QLabel* MessagePane() const { return message_pane_; }
     QLabel* SizePane() const { return size_pane_; }
@@ -81,7 +78,7 @@ public:
     QLabel* ZoomPane() const { return zoom_pane_; }
 
 signals:
-    void aboutRequested();  // command 57664, run by the application object
+    void aboutRequested();  // 关于, shown by the application object
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -90,13 +87,14 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void CreateActions();
     void CreateDesktopActions();
     void CreateMenus();
     void CreateToolBar();
     void CreateStatusBar();
     void CreatePanes();
     void CreateOverview();
+    void CreateController();
+    void ShowStatusMessage(const QString& text);
     void RetranslateUi();
     void AfterCommand();
     void FillRecentMenu();
@@ -104,7 +102,9 @@ private:
     QAction* AddDesktopAction(const QString& name, const QKeySequence& key);
 
     ShellContext& ctx_;
-    std::map<int, QAction*> actions_;
+    Actions* actions_ = nullptr;
+    ArchiveController* controller_ = nullptr;
+    QMenu* popup_ = nullptr;  // the picture view's
     std::map<QString, QAction*> desktop_actions_;
     std::map<QMenu*, const char*> menu_titles_;
     QMenu* view_menu_ = nullptr;
@@ -117,7 +117,6 @@ private:
     ArchiveTreePane* tree_ = nullptr;
     PictureView* view_ = nullptr;
     OverviewPanel* overview_ = nullptr;
-    QWidget* active_pane_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QLabel* message_pane_ = nullptr;
@@ -126,7 +125,6 @@ private:
     QLabel* format_pane_ = nullptr;
     QLabel* pixel_pane_ = nullptr;
     QLabel* zoom_pane_ = nullptr;
-    QTimer* refresh_timer_ = nullptr;
     bool close_after_batch_ = false;
 };
 

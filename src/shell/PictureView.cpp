@@ -1,12 +1,10 @@
 #include "PictureView.h"
 
 #include <QContextMenuEvent>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -18,15 +16,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "BatchExportDialog.h"
-#include "BatchFeedback.h"
-#include "BatchImportDialog.h"
-#include "CommandRules.h"
-#include "CommandTable.h"
-#include "DesktopSettings.h"
-#include "DialogProvider.h"
-#include "ProgressDialog.h"
-#include "QtUiPort.h"
 #include "ShellContext.h"
 #include "ShellText.h"
 #include "StartPicture.h"
@@ -43,14 +32,6 @@ constexpr std::array kZoomSteps = {0.125, 0.25, 0.5,  1.0,  2.0,  3.0, 4.0,
 constexpr double kMinZoom = kZoomSteps.front();
 constexpr double kMaxZoom = kZoomSteps.back();
 constexpr int kCheckerSquare = 8;
-
-// The command a command message stands for.
-int CommandOfMessage(PrivateMessage message) {
-    for (const CommandEntry& command : AllCommands()) {
-        if (ForwardMessage(command.id) == message) return command.id;
-    }
-    return 0;
-}
 
 // Squares of 8 screen pixels, white and light grey, behind pixels that are not opaque.
 QBrush CheckerBrush() {
@@ -73,269 +54,21 @@ PictureView::PictureView(ShellContext& ctx, QWidget* parent)
     viewport()->setBackgroundRole(QPalette::Window);
     viewport()->setAutoFillBackground(true);
     viewport()->setMouseTracking(true);
-    port_ = std::make_unique<QtUiPort>(this, ctx_);
-    BuildContextMenu();
-    InitialUpdate();
-}
-
-PictureView::~PictureView() {
-    progress_.reset();  // ends a running worker while the port is still here
-    if (ctx_.session.ui == port_.get()) ctx_.session.ui = nullptr;
-}
-
-void PictureView::InitialUpdate() {
-    Session& s = ctx_.session;
-    s.ui = port_.get();
-    s.display.size_text.clear();
-    ctx_.view = this;
-    SetScrollExtent(QSize(300, 300));
-    s.display.picture_shown = false;
-    if (!s.codec) s.codec = LoadLwCodec(s.program_dir);
-    FreeBlockTree(s.state.tree);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
 }
 
-void PictureView::BuildContextMenu() {
-    MenuLayout layout = PopupMenuLayout();
-    popup_ = new QMenu(this);
-    for (const LayoutEntry& entry : layout.entries) {
-        const CommandEntry* command = FindCommand(entry.id);
-        if (command == nullptr) {
-            popup_->addSeparator();
-            continue;
-        }
-        // The key name after the tab is shown in the menu; the keys themselves belong to
-        // the main window's actions.
-        QAction* action = popup_->addAction(QString());
-        action->setData(command->id);
-        int id = command->id;
-        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
-    }
-    RetranslateContextMenu();
-    connect(popup_, &QMenu::aboutToShow, this, &PictureView::RefreshContextMenu);
-}
-
-void PictureView::RetranslateContextMenu() {
-    popup_->setTitle(Translated(PopupMenuLayout().title));
-    for (QAction* action : popup_->actions()) {
-        if (action->isSeparator()) continue;
-        if (const CommandEntry* command = FindCommand(action->data().toInt())) {
-            action->setText(TrMenuText(*command));
-            action->setStatusTip(TrStatusPrompt(*command));
-        }
-    }
-}
-
 void PictureView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LanguageChange) {
-        RetranslateContextMenu();
-        Invalidate();  // the format text is in the user's language
-    }
+    if (event->type() == QEvent::LanguageChange) Invalidate();  // the format text is translated
     QAbstractScrollArea::changeEvent(event);
 }
 
-void PictureView::RefreshContextMenu() {
-    for (QAction* action : popup_->actions()) {
-        if (action->isSeparator()) continue;
-        action->setEnabled(
-            CommandEnabled(action->data().toInt(), ctx_.session.state, ctx_.Flags()));
-    }
-}
-
 void PictureView::contextMenuEvent(QContextMenuEvent* event) {
-    popup_->popup(event->globalPos());
+    if (popup_ != nullptr) popup_->popup(event->globalPos());
     event->accept();
 }
 
-void PictureView::OnCommand(int id) {
-    if (!CommandEnabled(id, ctx_.session.state, ctx_.Flags())) return;
-    if (id == kCmdOpen) {
-        SendPrivateMessage(ctx_, kMsgOpenGameDir);
-    } else if (id == kCmdChangeGameDir) {
-        SendPrivateMessage(ctx_, kMsgChangeGameDir);
-    } else {
-        Execute(id);
-    }
-    emit commandFinished();
-}
-
-void PictureView::Execute(int id) {
-    Session& s = ctx_.session;
-    switch (id) {
-        case kCmdNextBlock:
-            NextBlock(s);
-            break;
-        case kCmdPrevBlock:
-            PrevBlock(s);
-            break;
-        case kCmdFirstBlock:
-            FirstBlock(s);
-            break;
-        case kCmdLastBlock:
-            LastBlock(s);
-            break;
-        case kCmdGoToBlock:
-            GoToBlock(s);
-            break;
-        case kCmdNextFrame:
-            NextFrame(s);
-            break;
-        case kCmdPrevFrame:
-            PrevFrame(s);
-            break;
-        case kCmdGoToFrame:
-            GoToFrame(s);
-            break;
-        case kCmdImport:
-            RunImport(ImportPicture);
-            break;
-        case kCmdExport:
-            RunExport();
-            break;
-        case kCmdSave:
-            RunSave();
-            break;
-        case kCmdRestore:
-            RunRestore();
-            break;
-        case kCmdBatchImport:
-            RunBatchImportCommand();
-            break;
-        case kCmdBatchExport:
-            RunBatchExportCommand();
-            break;
-        case kCmdForceImport:
-            RunImport(ForcePortraitImport);
-            break;
-        default:
-            break;
-    }
-}
-
-QString PictureView::ArchiveName() const { return ToQt(ctx_.session.state.archive.archive_name); }
-
-// Save, Export and Restore say in the status bar that they went through; a failure has
-// shown its own message instead.
-void PictureView::RunSave() {
-    const int shown = ctx_.messages_shown;
-    SaveArchive(ctx_.session);
-    const BrowseState& st = ctx_.session.state;
-    if (ctx_.messages_shown == shown && st.archive_open && !st.save_enabled)
-        emit statusMessage(tr("已保存 %1，修改已写入资源文件").arg(ArchiveName()));
-}
-
-void PictureView::RunExport() {
-    const int shown = ctx_.messages_shown;
-    ctx_.last_export.clear();
-    ExportPicture(ctx_.session);
-    if (ctx_.messages_shown != shown || ctx_.last_export.isEmpty()) return;
-    RememberFolder(ctx_.session.program_dir, FolderKind::ExportBitmap, ctx_.last_export);
-    emit statusMessage(tr("图片已导出到 %1").arg(ctx_.last_export));
-}
-
-// The next open dialog starts in the folder of a file that was read, not of one that failed.
-void PictureView::RunImport(ImportOutcome (*import)(Session&)) {
-    ctx_.last_import.clear();
-    if (import(ctx_.session) != ImportOutcome::Refused && !ctx_.last_import.isEmpty())
-        RememberFolder(ctx_.session.program_dir, FolderKind::ImportBitmap, ctx_.last_import);
-}
-
-void PictureView::RunRestore() {
-    const int shown = ctx_.messages_shown;
-    RestoreArchive(ctx_.session);
-    if (ctx_.messages_shown == shown && ctx_.session.state.archive_open)
-        emit statusMessage(tr("已还原 %1 的全部修改").arg(ArchiveName()));
-}
-
-void PictureView::NextBlockWithPictures() {
-    if (!CommandEnabled(kCmdNextBlock, ctx_.session.state, ctx_.Flags())) return;
-    if (!NextBlockWithFrames(ctx_.session)) emit statusMessage(tr("后面没有含图片的数据块"));
-    emit commandFinished();
-}
-
-void PictureView::PrevBlockWithPictures() {
-    if (!CommandEnabled(kCmdPrevBlock, ctx_.session.state, ctx_.Flags())) return;
-    if (!PrevBlockWithFrames(ctx_.session)) emit statusMessage(tr("前面没有含图片的数据块"));
-    emit commandFinished();
-}
-
-void PictureView::HandleMessage(PrivateMessage message) {
-    Session& s = ctx_.session;
-    switch (message) {
-        case kMsgOpenSelectedArchive:
-            OpenSelectedArchive(s);
-            break;
-        case kMsgCloseSelectedArchive:
-            CloseSelectedArchive(s);
-            break;
-        default:
-            if (int id = CommandOfMessage(message)) Execute(id);
-            break;
-    }
-    emit commandFinished();
-}
-
-void PictureView::RunBatchImportCommand(const QString& folder) {
-    if (!FlushPendingBlock(ctx_)) return;
-    BatchImportDialog dialog(ctx_, window());  // holds busy: the tree refuses other archives now
-    if (!folder.isEmpty()) dialog.FolderField()->setText(QDir::toNativeSeparators(folder));
-    if (ctx_.dialogs.Exec(dialog) == QDialog::Accepted) {
-        OpenProgressDialog(BatchMode::Import);
-    } else {
-        ReleaseImportHold(ctx_.batch);
-    }
-}
-
-void PictureView::RunBatchExportCommand() {
-    if (!FlushPendingBlock(ctx_)) return;
-    BatchExportDialog dialog(ctx_, window());
-    if (ctx_.dialogs.Exec(dialog) == QDialog::Accepted) OpenProgressDialog(BatchMode::Export);
-}
-
-void PictureView::OpenProgressDialog(BatchMode mode) {
-    progress_ = std::make_unique<ProgressDialog>(ctx_, window());
-    connect(progress_.get(), &ProgressDialog::batchFinished, this, &PictureView::OnWorkerFinished,
-            Qt::QueuedConnection);
-    ctx_.batch_active = true;
-    ctx_.refused_files.clear();
-    progress_->Open(mode);
-}
-
-// After a batch that ran: its summary in a box and in the status bar.
-void PictureView::OnBatchFinished() {
-    const bool ran = progress_ && progress_->Started();
-    progress_.reset();
-    ctx_.batch_active = false;
-    emit commandFinished();
-    if (!ran) return;
-    RememberBatchFolder();
-    emit statusMessage(BatchStatusLine(ctx_));
-    ctx_.dialogs.Information(window(), BatchSummary(ctx_), ToQt(kDefaultCaption));
-}
-
-// The batch's folder is offered again only when the batch read or wrote a file there.
-void PictureView::RememberBatchFolder() {
-    const BatchState& batch = ctx_.batch;
-    const bool export_mode = batch.mode == BatchMode::Export;
-    const std::uint32_t files = batch.frames_done + (export_mode ? 0 : batch.frames_unchanged);
-    if (files == 0) return;
-    RememberFolder(ctx_.session.program_dir,
-                   export_mode ? FolderKind::BatchExport : FolderKind::BatchImport,
-                   ToQt(batch.picture_dir));
-}
-
-void PictureView::OnWorkerFinished() { OnBatchFinished(); }
-
-bool PictureView::CancelPendingBatch() {
-    if (!progress_) return true;
-    if (progress_->WorkerStarted()) return false;
-    ReleaseImportHold(ctx_.batch);
-    OnBatchFinished();
-    return true;
-}
-
-// Called (through the window port) whenever the shown frame may have changed; reads the
+// Called (through the window port's signal) whenever the shown frame may have changed; reads the
 // frame's header while the browsing state is still (the batch worker waits meanwhile).
 void PictureView::Invalidate() {
     frame_cache_dirty_ = true;
@@ -585,20 +318,8 @@ void PictureView::dropEvent(QDropEvent* event) {
     if (QFileInfo(path).isDir()) {
         emit folderDropped(path);
     } else {
-        ImportFile(path);
+        emit fileDropped(path);
     }
-}
-
-void PictureView::ImportFile(const QString& path) {
-    if (!CommandEnabled(kCmdImport, ctx_.session.state, ctx_.Flags())) return;
-    ImportPictureFrom(ctx_.session, PathFromQt(path));
-    emit commandFinished();
-}
-
-void PictureView::RunBatchImportFrom(const QString& folder) {
-    if (!CommandEnabled(kCmdBatchImport, ctx_.session.state, ctx_.Flags())) return;
-    RunBatchImportCommand(folder);
-    emit commandFinished();
 }
 
 void PictureView::scrollContentsBy(int, int) {

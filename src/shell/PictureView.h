@@ -5,16 +5,12 @@
 #include <memory>
 #include <optional>
 
-#include "CommandIds.h"
-#include "batch/BatchState.h"
 #include "picture/Picture.h"
 
 class QMenu;
 
 namespace tavrel::shell {
 
-class ProgressDialog;
-class QtUiPort;
 struct ShellContext;
 
 // How the picture's alpha is shown: over a checkerboard, not at all (every pixel opaque, the
@@ -22,24 +18,16 @@ struct ShellContext;
 enum class AlphaMode { Shown, Ignored, Only };
 
 // The picture view: paints the current frame (or the start picture) at the top left of a
-// scrollable area, at its natural size unless the user zooms, runs every operation on the
-// archive, and owns the session's window port and the batch progress dialog.
+// scrollable area, at its natural size unless the user zooms. It only shows pictures: the
+// commands of its popup menu are the main window's actions, and a file or folder dropped on
+// it is handed on by a signal.
 class PictureView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     explicit PictureView(ShellContext& ctx, QWidget* parent = nullptr);
-    ~PictureView() override;
 
-    // Commands addressed to this view (its popup menu, or the main frame routing to it).
-    void OnCommand(int id);
-    // Private messages; command messages run exactly the command's own handler.
-    void HandleMessage(PrivateMessage message);
-    // The next (previous) block that holds pictures; blocks without any are skipped.
-    void NextBlockWithPictures();
-    void PrevBlockWithPictures();
-
-    // Window port services. The scroll extent is the picture's natural size; the scroll bars
-    // cover it times the zoom.
+    // The shown frame may have changed: reads its format, repaints. The scroll extent is the
+    // picture's natural size; the scroll bars cover it times the zoom.
     void Invalidate();
     void SetScrollExtent(QSize extent);
     QSize ScrollExtent() const { return extent_; }
@@ -70,25 +58,16 @@ public:
     // The pixel under the mouse and its B G R A values; empty off the picture.
     QString PixelText() const { return pixel_text_; }
 
-    // Drops a batch whose progress dialog is open but not started; false when it runs.
-    bool CancelPendingBatch();
-
-    // A picture file given from outside (dropped, saved by an outside editor) imported into
-    // the current frame as Import does, without a dialog.
-    void ImportFile(const QString& path);
-    // The batch import dialog with `folder` filled in.
-    void RunBatchImportFrom(const QString& folder);
-
+    // The menu the right mouse button opens (the view does not own it).
+    void SetContextMenu(QMenu* menu) { popup_ = menu; }
     QMenu* ContextMenu() const { return popup_; }
-    ProgressDialog* Progress() const { return progress_.get(); }
-    QtUiPort& Port() const { return *port_; }
 
 signals:
-    void commandFinished();  // the state may have changed: refresh enabling and status
     void statusMessage(const QString& text);  // how a command went, for the status bar
     void zoomChanged(double zoom);
     void pixelTextChanged(const QString& text);
     void folderDropped(const QString& folder);  // a folder dropped here: for the batch import
+    void fileDropped(const QString& path);      // a file dropped here: for the import
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -104,22 +83,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void InitialUpdate();
-    void BuildContextMenu();
-    void RetranslateContextMenu();
-    void RefreshContextMenu();
-    void Execute(int id);
-    void RunSave();
-    void RunExport();
-    // Runs Import or the forced portrait import; remembers the file's folder when it was read.
-    void RunImport(ImportOutcome (*import)(Session&));
-    void RunRestore();
-    void RunBatchImportCommand(const QString& folder = {});
-    void RunBatchExportCommand();
-    void OpenProgressDialog(BatchMode mode);
-    void OnBatchFinished();
-    void RememberBatchFolder();
-    void OnWorkerFinished();  // after a batch that ran: the import's end message, then as above
     void UpdateScrollBars();
     QSize ZoomedExtent() const;
     bool ShowsStartPicture() const;
@@ -130,11 +93,8 @@ private:
     const QImage* FrameImage();
     const Picture& ShownBitmap() const;
     void LoadOriginal();
-    QString ArchiveName() const;
 
     ShellContext& ctx_;
-    std::unique_ptr<QtUiPort> port_;
-    std::unique_ptr<ProgressDialog> progress_;
     QMenu* popup_ = nullptr;
     QSize extent_{300, 300};
     double zoom_ = 1.0;

@@ -7,8 +7,6 @@
 #include "DesktopSettings.h"
 #include "DialogProvider.h"
 #include "GoToDialog.h"
-#include "MainWindow.h"
-#include "PictureView.h"
 #include "ShellContext.h"
 #include "ShellText.h"
 #include "UiThread.h"
@@ -24,46 +22,37 @@ std::optional<std::filesystem::path> ToPath(const std::optional<QString>& text) 
 
 }  // namespace
 
-QtUiPort::QtUiPort(QWidget* view, ShellContext& ctx) : view_(view), ctx_(ctx) {}
+QtUiPort::QtUiPort(QWidget* window, ShellContext& ctx, QObject* parent)
+    : QObject(parent), window_(window), ctx_(ctx) {}
 
 void QtUiPort::ShowMessage(const std::string& text, const std::string& caption) {
     RunOnUiThread([&] {
         QString shown = TranslateCoreText(text) + RefusalDetail(ctx_, text);
         ++ctx_.messages_shown;
-        ctx_.dialogs.Message(view_->window(), shown, TranslateCoreText(caption));
+        ctx_.dialogs.Message(window_, shown, TranslateCoreText(caption));
     });
 }
 
 void QtUiPort::SetTitle(const std::string& title) {
     RunOnUiThread([&] {
         core_title_ = title;
-        if (ctx_.frame) {
-            ctx_.frame->ShowTitle();
-        } else {
-            view_->window()->setWindowTitle(TranslateCoreText(title));
-        }
+        emit titleChanged();
     });
 }
 
 void QtUiPort::InvalidateView() {
-    RunOnUiThread([&] {
-        if (auto* view = qobject_cast<PictureView*>(view_)) view->Invalidate();
-    });
+    RunOnUiThread([&] { emit viewInvalidated(); });
 }
 
 void QtUiPort::SetScrollExtent(int width, int height) {
-    RunOnUiThread([&] {
-        if (auto* view = qobject_cast<PictureView*>(view_))
-            view->SetScrollExtent(QSize(width, height));
-    });
+    RunOnUiThread([&] { emit scrollExtentChanged(QSize(width, height)); });
 }
 
 std::optional<std::filesystem::path> QtUiPort::AskOpenBitmap() {
     std::optional<QString> chosen;
     RunOnUiThread([&] {
         const auto& dir = ctx_.session.program_dir;
-        chosen = ctx_.dialogs.OpenBitmap(view_->window(),
-                                         RememberedFolder(dir, FolderKind::ImportBitmap));
+        chosen = ctx_.dialogs.OpenBitmap(window_, RememberedFolder(dir, FolderKind::ImportBitmap));
         // Remembered by the command once the file was read.
         ctx_.last_import = chosen.value_or(QString());
     });
@@ -81,7 +70,7 @@ QString QtUiPort::SuggestedExportPath() const {
 std::optional<std::filesystem::path> QtUiPort::AskSaveBitmap() {
     std::optional<QString> chosen;
     RunOnUiThread([&] {
-        chosen = ctx_.dialogs.SaveBitmap(view_->window(), SuggestedExportPath());
+        chosen = ctx_.dialogs.SaveBitmap(window_, SuggestedExportPath());
         if (chosen) {
             // Its folder is remembered by the command once the file was written.
             ctx_.last_export =
@@ -94,7 +83,7 @@ std::optional<std::filesystem::path> QtUiPort::AskSaveBitmap() {
 std::optional<UiPort::SavePictureChoice> QtUiPort::AskSavePicture() {
     std::optional<std::pair<QString, PictureFileFormat>> chosen;
     RunOnUiThread([&] {
-        chosen = ctx_.dialogs.SavePicture(view_->window(), SuggestedExportPath());
+        chosen = ctx_.dialogs.SavePicture(window_, SuggestedExportPath());
         if (chosen) {
             // The file the export writes (its folder is remembered once it was written): the name
             // with the chosen format's extension.
@@ -109,7 +98,7 @@ std::optional<UiPort::SavePictureChoice> QtUiPort::AskSavePicture() {
 std::optional<std::string> QtUiPort::AskNumberText() {
     std::optional<std::string> typed;
     RunOnUiThread([&] {
-        GoToDialog dialog(view_->window());
+        GoToDialog dialog(window_);
         if (ctx_.dialogs.Exec(dialog) == QDialog::Accepted)
             typed = ToUtf8(GoToDialog::ResultText());
     });
@@ -118,12 +107,12 @@ std::optional<std::string> QtUiPort::AskNumberText() {
 
 std::optional<std::filesystem::path> QtUiPort::BrowseFolder(const std::string& title) {
     std::optional<QString> chosen;
-    RunOnUiThread([&] { chosen = ctx_.dialogs.Folder(view_->window(), TranslateCoreText(title)); });
+    RunOnUiThread([&] { chosen = ctx_.dialogs.Folder(window_, TranslateCoreText(title)); });
     return ToPath(chosen);
 }
 
 void QtUiPort::RunOnUiThread(const std::function<void()>& task) {
-    RunOnUiThreadBlocking(view_, task);
+    RunOnUiThreadBlocking(this, task);
 }
 
 }  // namespace tavrel::shell

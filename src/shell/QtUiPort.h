@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+#include <QSize>
 #include <QString>
 
 #include "browse/UiPort.h"
@@ -10,14 +12,15 @@ namespace tavrel::shell {
 
 struct ShellContext;
 
-// The browsing and batch operations' window: message boxes, the main window's title, the
-// picture view's repaint and scroll extent, the file dialogs, the number prompt and the
-// folder browser. Every call may come from the batch worker; it is carried over to the
-// user-interface thread and waits there. The libraries' texts are translated on the way.
-class QtUiPort : public UiPort {
+// The browsing and batch operations' window: message boxes, the file dialogs, the number
+// prompt and the folder browser over `window`; the title, the repaint and the scroll extent
+// are signals for the main window and the picture view. Every call may come from the batch
+// worker; it is carried over to the user-interface thread and waits there. The libraries'
+// texts are translated on the way.
+class QtUiPort : public QObject, public UiPort {
+    Q_OBJECT
 public:
-    // `view` is the picture view; the title goes to its top-level window.
-    QtUiPort(QWidget* view, ShellContext& ctx);
+    QtUiPort(QWidget* window, ShellContext& ctx, QObject* parent = nullptr);
 
     void ShowMessage(const std::string& text, const std::string& caption) override;
     void SetTitle(const std::string& title) override;
@@ -35,12 +38,17 @@ public:
     // The title the libraries set last (untranslated), for the window to show it anew.
     const std::string& CoreTitle() const { return core_title_; }
 
+signals:
+    void titleChanged();
+    void viewInvalidated();
+    void scrollExtentChanged(QSize extent);
+
 private:
     // "%.5d_%.5d.bmp" of the current frame in the folder last used for exports (user-interface
     // thread).
     QString SuggestedExportPath() const;
 
-    QWidget* view_;
+    QWidget* window_;
     ShellContext& ctx_;
     std::string core_title_;
 };

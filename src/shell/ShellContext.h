@@ -4,7 +4,6 @@
 #include <QStringList>
 #include <atomic>
 
-#include "CommandIds.h"
 #include "CommandRules.h"
 #include "batch/BatchState.h"
 #include "browse/Browsing.h"
@@ -12,24 +11,17 @@
 
 namespace tavrel::shell {
 
-class ArchiveTreePane;
-class MainWindow;
-class PictureView;
 class DialogProvider;
 
 // What the windows of one application share: the browsing session and batch state, the
-// dialog provider, and the registry of the three windows that private messages go to.
-// The registry is filled while the main frame is built and never cleared.
+// dialog provider and the state of the shell's commands. The windows themselves talk by
+// signals and slots.
 struct ShellContext {
     Session& session;
     BatchState& batch;
     DialogProvider& dialogs;
 
-    MainWindow* frame = nullptr;      // 0x1803
-    ArchiveTreePane* tree = nullptr;  // 0x1801, 0x1802
-    PictureView* view = nullptr;      // every other message
-
-    bool game_path_known = false;  // set by 0x1803, never cleared
+    bool game_path_known = false;  // set once Open accepted a game directory, never cleared
     bool batch_active = false;     // a progress dialog is open (from OK until it closes)
     // "中止" was pressed (or the window closes): what the batch's progress callback answers.
     std::atomic<bool> batch_abort{false};
@@ -46,9 +38,6 @@ struct ShellContext {
     // computed then) until the dialog has closed; the browsing layer adds its own guard.
     ShellFlags Flags() const { return {game_path_known, batch_active || CommandsHeldOff(session)}; }
 };
-
-// Synchronous delivery of a private message to the window the registry names for it.
-void SendPrivateMessage(ShellContext& ctx, PrivateMessage message);
 
 // Writes a modified current block to its temporary copy before the in-memory tree is
 // replaced (another archive, another game directory, a batch, leaving the program).

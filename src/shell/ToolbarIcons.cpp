@@ -4,8 +4,6 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-#include "CommandIds.h"
-
 namespace tavrel::shell {
 namespace {
 
@@ -85,45 +83,45 @@ void DrawRestore(QPainter& p) {
     Triangle(p, {1, 4}, {7, 1.5}, {6.5, 7.5}, kAccent);
 }
 
-void DrawCommand(QPainter& p, int id) {
-    switch (id) {
-        case kCmdOpen:
+void DrawCommand(QPainter& p, Command command) {
+    switch (command) {
+        case Command::Open:
             DrawFolder(p);
             break;
-        case kCmdPrevBlock:
+        case Command::PrevBlock:
             Chevron(p, 5, -1, kInk);
             Chevron(p, 11, -1, kInk);
             break;
-        case kCmdNextBlock:
+        case Command::NextBlock:
             Chevron(p, 5, 1, kInk);
             Chevron(p, 11, 1, kInk);
             break;
-        case kCmdFirstBlock:
+        case Command::FirstBlock:
             DrawBar(p, 2, kInk);
             Chevron(p, 7, -1, kInk);
             Chevron(p, 12, -1, kInk);
             break;
-        case kCmdLastBlock:
+        case Command::LastBlock:
             DrawBar(p, 12, kInk);
             Chevron(p, 4, 1, kInk);
             Chevron(p, 9, 1, kInk);
             break;
-        case kCmdPrevFrame:
+        case Command::PrevFrame:
             Chevron(p, 8, -1, kAccent);
             break;
-        case kCmdNextFrame:
+        case Command::NextFrame:
             Chevron(p, 8, 1, kAccent);
             break;
-        case kCmdImport:
+        case Command::Import:
             DrawImport(p);
             break;
-        case kCmdExport:
+        case Command::Export:
             DrawExport(p);
             break;
-        case kCmdSave:
+        case Command::Save:
             DrawSave(p);
             break;
-        case kCmdRestore:
+        case Command::Restore:
             DrawRestore(p);
             break;
         default:
@@ -131,19 +129,19 @@ void DrawCommand(QPainter& p, int id) {
     }
 }
 
-bool HasButton(int id) {
-    switch (id) {
-        case kCmdOpen:
-        case kCmdPrevBlock:
-        case kCmdNextBlock:
-        case kCmdFirstBlock:
-        case kCmdLastBlock:
-        case kCmdPrevFrame:
-        case kCmdNextFrame:
-        case kCmdImport:
-        case kCmdExport:
-        case kCmdSave:
-        case kCmdRestore:
+bool HasButton(Command command) {
+    switch (command) {
+        case Command::Open:
+        case Command::PrevBlock:
+        case Command::NextBlock:
+        case Command::FirstBlock:
+        case Command::LastBlock:
+        case Command::PrevFrame:
+        case Command::NextFrame:
+        case Command::Import:
+        case Command::Export:
+        case Command::Save:
+        case Command::Restore:
             return true;
         default:
             return false;
@@ -152,8 +150,8 @@ bool HasButton(int id) {
 
 }  // namespace
 
-QIcon MakeCommandIcon(int command_id) {
-    if (!HasButton(command_id)) return {};
+QIcon MakeCommandIcon(Command command) {
+    if (!HasButton(command)) return {};
     QIcon icon;
     for (int scale : {1, 2}) {
         QPixmap pixmap(16 * scale, 16 * scale);
@@ -161,7 +159,7 @@ QIcon MakeCommandIcon(int command_id) {
         QPainter p(&pixmap);
         p.setRenderHint(QPainter::Antialiasing);
         p.scale(scale, scale);
-        DrawCommand(p, command_id);
+        DrawCommand(p, command);
         p.end();
         icon.addPixmap(pixmap);
     }

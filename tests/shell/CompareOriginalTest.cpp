@@ -4,7 +4,6 @@
 #include <QStatusBar>
 #include <QtTest>
 
-#include "CommandIds.h"
 #include "MainWindow.h"
 #include "PictureView.h"
 #include "ShellFixtures.h"
@@ -23,7 +22,7 @@ private slots:
         const QColor original = ShownColour();
         QCOMPARE(original, QColor(40, 40, 40));  // frame 1 of the fixture, every pixel 40
         const QColor modded = ImportPatternColour(5);
-        frame_->Action(kCmdSave)->trigger();
+        frame_->Action("save")->trigger();
         QCOMPARE(ShownColour(), modded);
 
         Hold();
@@ -43,8 +42,8 @@ private slots:
 
     void aFrameNotChangedStaysAndTheStatusBarSaysSo() {
         ImportPatternColour(5);
-        frame_->Action(kCmdSave)->trigger();
-        frame_->Action(kCmdNextFrame)->trigger();  // same block, unchanged
+        frame_->Action("save")->trigger();
+        frame_->Action("nextFrame")->trigger();  // same block, unchanged
         const QColor unchanged = ShownColour();
         Hold();
         QCOMPARE(ShownColour(), unchanged);
@@ -52,8 +51,8 @@ private slots:
         QCOMPARE(frame_->statusBar()->currentMessage(), QString("对比原版：此帧与原版相同"));
         QTest::keyRelease(frame_->View(), Qt::Key_Space);
 
-        frame_->Action(kCmdNextBlock)->trigger();  // block 2 has no frames: block 3
-        frame_->Action(kCmdNextBlock)->trigger();
+        frame_->Action("nextBlock")->trigger();  // block 2 has no frames: block 3
+        frame_->Action("nextBlock")->trigger();
         const QColor untouched = ShownColour();
         Hold();
         QCOMPARE(ShownColour(), untouched);
@@ -78,17 +77,17 @@ private slots:
     void goingToAnotherFrameWhileHeldComparesThatFrame() {
         const QColor original = ShownColour();
         const QColor modded = ImportPatternColour(9);
-        frame_->Action(kCmdSave)->trigger();
-        frame_->Action(kCmdNextFrame)->trigger();
+        frame_->Action("save")->trigger();
+        frame_->Action("nextFrame")->trigger();
         Hold();
-        frame_->Action(kCmdPrevFrame)->trigger();
+        frame_->Action("prevFrame")->trigger();
         QCOMPARE(ShownColour(), original);
         QTest::keyRelease(frame_->View(), Qt::Key_Space);
         QCOMPARE(ShownColour(), modded);
     }
 
 private:
-    QAction* Compare() { return frame_->DesktopAction("compareOriginal"); }
+    QAction* Compare() { return frame_->Action("compareOriginal"); }
 
     void Hold() {
         frame_->RefreshCommandStates();

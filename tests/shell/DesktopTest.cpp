@@ -11,7 +11,6 @@
 
 #include "ArchiveTreePane.h"
 #include "BatchImportDialog.h"
-#include "CommandIds.h"
 #include "MainWindow.h"
 #include "PictureView.h"
 #include "RecentPlaces.h"
@@ -48,17 +47,17 @@ private slots:
     void fitToWindowStaysOnWhileBrowsing() {
         PictureView* view = frame_->View();
         view->resize(100, 80);
-        frame_->DesktopAction("zoomFit")->trigger();
+        frame_->Action("zoomFit")->trigger();
         QVERIFY(view->FitsWindow());
         const double small = view->Zoom();
         view->resize(200, 160);
         QVERIFY(view->Zoom() > small);
         const double fitted = view->Zoom();
-        frame_->Action(kCmdNextBlock)->trigger();
-        frame_->Action(kCmdNextFrame)->trigger();
+        frame_->Action("nextBlock")->trigger();
+        frame_->Action("nextFrame")->trigger();
         QVERIFY(view->FitsWindow());
         QCOMPARE(view->Zoom(), fitted);
-        frame_->DesktopAction("zoomOut")->trigger();
+        frame_->Action("zoomOut")->trigger();
         QVERIFY(!view->FitsWindow());
         const double chosen = view->Zoom();
         view->resize(100, 80);

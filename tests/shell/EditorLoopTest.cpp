@@ -5,7 +5,6 @@
 #include <QtTest>
 
 #include "ArchiveTreePane.h"
-#include "CommandIds.h"
 #include "DesktopSettings.h"
 #include "EditorLoop.h"
 #include "MainWindow.h"
@@ -62,7 +61,7 @@ private slots:
         test::WriteFile(game_ / "Eight.bin", EightByEightArchive());
         test::WriteSettings(program_, game_.string());
         QVERIFY(StartApp(program_));
-        frame_->Action(kCmdOpen)->trigger();
+        frame_->Action("open")->trigger();
         frame_->Tree()->setCurrentItem(frame_->Tree()->FindItem(game_ / "Eight.bin"));
         QVERIFY(app_->GetSession().display.picture_shown);
     }
@@ -72,12 +71,12 @@ private slots:
         // The editor saves a second later, when the view has moved on to block 3.
         WriteDesktopSetting(program_, "Editor",
                             QStringLiteral("\"%1\" 1000 %f").arg(TAVREL_SCRIPTED_EDITOR));
-        frame_->DesktopAction("editExternal")->trigger();
+        frame_->Action("editExternal")->trigger();
         EditorLoop* loop = frame_->Editor();
         QVERIFY(loop->Running());
         QVERIFY(QFileInfo::exists(loop->File()));
-        frame_->Action(kCmdNextBlock)->trigger();
-        frame_->Action(kCmdNextBlock)->trigger();
+        frame_->Action("nextBlock")->trigger();
+        frame_->Action("nextBlock")->trigger();
         Session& s = app_->GetSession();
         QCOMPARE(s.state.current_block, 3u);
         QTRY_VERIFY_WITH_TIMEOUT(s.state.save_enabled, 10000);
@@ -89,16 +88,16 @@ private slots:
         // Deleting the work file ends the loop.
         QFile::remove(loop->File());
         QTRY_VERIFY_WITH_TIMEOUT(!loop->Running(), 5000);
-        QVERIFY(!frame_->DesktopAction("stopExternalEdit")->isEnabled());
+        QVERIFY(!frame_->Action("stopExternalEdit")->isEnabled());
     }
 
     void closingTheArchiveEndsTheLoop() {
         WriteDesktopSetting(program_, "Editor",
                             QStringLiteral("\"%1\" 3000 %f").arg(TAVREL_SCRIPTED_EDITOR));
-        frame_->DesktopAction("editExternal")->trigger();
+        frame_->Action("editExternal")->trigger();
         QVERIFY(frame_->Editor()->Running());
-        QVERIFY(frame_->DesktopAction("stopExternalEdit")->isEnabled());
-        frame_->Action(kCmdChangeGameDir)->trigger();  // closes the archive (then cancelled)
+        QVERIFY(frame_->Action("stopExternalEdit")->isEnabled());
+        frame_->Action("changeGameDir")->trigger();  // closes the archive (then cancelled)
         QVERIFY(!frame_->Editor()->Running());
     }
 };

@@ -3,7 +3,6 @@
 #include <QtTest>
 
 #include "ArchiveTreePane.h"
-#include "CommandIds.h"
 #include "MainWindow.h"
 #include "ShellFixtures.h"
 #include "TavrelApplication.h"
@@ -52,17 +51,17 @@ private slots:
         TavrelApplication app(program, &dialogs);
         QVERIFY(app.Start());
         MainWindow* frame = app.MainFrame();
-        frame->Action(kCmdOpen)->trigger();
+        frame->Action("open")->trigger();
         frame->Tree()->setCurrentItem(frame->Tree()->FindItem(game / "Good.bin"));
         dialogs.open_files = {test::Q(dir / "red.bmp")};
         frame->RefreshCommandStates();
-        frame->Action(kCmdImport)->trigger();
+        frame->Action("import")->trigger();
         QVERIFY(app.GetSession().state.save_enabled);
         QCOMPARE(TempCopies(program), 0);  // the import itself stays in memory
 
         if (how == "select")
             frame->Tree()->setCurrentItem(frame->Tree()->FindItem(game / "Spare.bin"));
-        if (how == "open") frame->Action(kCmdOpen)->trigger();
+        if (how == "open") frame->Action("open")->trigger();
         if (how == "close") QVERIFY(frame->close());
         QCOMPARE(TempCopies(program), 1);
         QVERIFY(dialogs.messages.empty());

@@ -6,7 +6,6 @@
 #include <QtTest>
 
 #include "ArchiveTreePane.h"
-#include "CommandIds.h"
 #include "FolderDialog.h"
 #include "GoToDialog.h"
 #include "MainWindow.h"
@@ -26,7 +25,7 @@ private slots:
         test::WriteGoodAndSpareGame(program_, game_);
         QVERIFY(StartApp(program_));
         tree_ = frame_->Tree();
-        frame_->Action(kCmdOpen)->trigger();
+        frame_->Action("open")->trigger();
         tree_->setCurrentItem(tree_->FindItem(game_ / "Good.bin"));
         QVERIFY(app_->GetSession().state.archive_open);
     }
@@ -45,7 +44,7 @@ private slots:
     // the archive that was open opens it again.
     void closedArchiveIsOpenedAgainByClickingIt() {
         frame_->RefreshCommandStates();
-        frame_->Action(kCmdChangeGameDir)->trigger();  // the browser is cancelled
+        frame_->Action("changeGameDir")->trigger();  // the browser is cancelled
         QVERIFY(!app_->GetSession().state.archive_open);
         QVERIFY(tree_->currentItem() != tree_->FindItem(game_ / "Good.bin"));
 
@@ -90,7 +89,7 @@ private slots:
             return d.result();
         });
         frame_->RefreshCommandStates();
-        frame_->Action(kCmdGoToBlock)->trigger();
+        frame_->Action("goToBlock")->trigger();
         QCOMPARE(app_->GetSession().state.current_block, block);
     }
 

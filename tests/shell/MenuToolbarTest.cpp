@@ -10,7 +10,6 @@
 #include <QtTest>
 
 #include "ArchiveTreePane.h"
-#include "CommandIds.h"
 #include "MainWindow.h"
 #include "PictureView.h"
 #include "ShellFixtures.h"
@@ -117,40 +116,28 @@ private slots:
         }
     }
 
-    void statusPromptsFollowTheCommandTable() {
-        QCOMPARE(frame_->Action(kCmdOpen)->statusTip(), QString("展开游戏图片资源目录"));
-        QCOMPARE(frame_->Action(kCmdSave)->statusTip(),
+    void statusPromptsFollowTheCommands() {
+        QCOMPARE(frame_->Action("open")->statusTip(), QString("展开游戏图片资源目录"));
+        QCOMPARE(frame_->Action("save")->statusTip(),
                  QString("保存修改到资源文件，只有执行本命令文件才会被真正的修改！"));
         // The text after a line break is the tooltip, not part of the prompt.
-        QCOMPARE(frame_->Action(kCmdChangeGameDir)->statusTip(), QString("重新设置您的游戏目录"));
-        QCOMPARE(frame_->Action(kCmdAbout)->statusTip(), QString("显示程序信息、版本号和版权信息"));
-        QCOMPARE(frame_->Action(kCmdAbout)->toolTip(), QString("关于"));
-        QCOMPARE(frame_->Action(kCmdBatchImport)->statusTip(),
+        QCOMPARE(frame_->Action("changeGameDir")->statusTip(), QString("重新设置您的游戏目录"));
+        QCOMPARE(frame_->Action("about")->statusTip(), QString("显示程序信息、版本号和版权信息"));
+        QCOMPARE(frame_->Action("about")->toolTip(), QString("关于"));
+        QCOMPARE(frame_->Action("batchImport")->statusTip(),
                  QString("将符合命名规则的多个图片一次性导入到资源包中"));
     }
 
     void toolbarHasElevenButtonsInOrder() {
         QToolBar* bar = frame_->ToolBar();
         QCOMPARE(bar->windowTitle(), QString("标准"));
-        const QList<int> expected = {kCmdOpen,
-                                     0,
-                                     kCmdPrevBlock,
-                                     kCmdNextBlock,
-                                     kCmdFirstBlock,
-                                     kCmdLastBlock,
-                                     0,
-                                     kCmdPrevFrame,
-                                     kCmdNextFrame,
-                                     0,
-                                     kCmdImport,
-                                     kCmdExport,
-                                     0,
-                                     kCmdSave,
-                                     kCmdRestore};
+        const QStringList expected = {"open",      "",       "prevBlock", "nextBlock", "firstBlock",
+                                      "lastBlock", "",       "prevFrame", "nextFrame", "",
+                                      "import",    "export", "",          "save",      "restore"};
         QList<QAction*> actions = bar->actions();
         QCOMPARE(actions.size(), expected.size());
         for (int i = 0; i < actions.size(); ++i) {
-            if (expected[i] == 0) {
+            if (expected[i].isEmpty()) {
                 QVERIFY(actions[i]->isSeparator());
             } else {
                 QCOMPARE(actions[i], frame_->Action(expected[i]));  // shared with the menu
@@ -181,20 +168,21 @@ private slots:
         QCOMPARE(frame_->SizePane()->palette().color(QPalette::WindowText), QColor(0, 0, 255));
         QCOMPARE(frame_->SizePane()->text(), QString());  // the size text is empty at start
         app_->GetSession().display.size_text = "图片大小:  64 X 32";
-        QTRY_COMPARE(frame_->SizePane()->text(), QString("图片大小:  64 X 32"));
+        frame_->RefreshCommandStates();  // as every command does when it ends
+        QCOMPARE(frame_->SizePane()->text(), QString("图片大小:  64 X 32"));
         QCOMPARE(frame_->findChild<QLabel*>("pane10001")->text(), QString());
     }
 
     void ctrlCAndVAreFrameKeysInBothPanes() {
         app_->GetSession().state.frames_available = true;
         frame_->RefreshCommandStates();
-        QSignalSpy prev(frame_->Action(kCmdPrevFrame), &QAction::triggered);
-        QSignalSpy next(frame_->Action(kCmdNextFrame), &QAction::triggered);
+        QSignalSpy prev(frame_->Action("prevFrame"), &QAction::triggered);
+        QSignalSpy next(frame_->Action("nextFrame"), &QAction::triggered);
         QVERIFY(ActivateFrame());
         for (QWidget* pane :
              {static_cast<QWidget*>(frame_->Tree()), static_cast<QWidget*>(frame_->View())}) {
             pane->setFocus();
-            QTRY_COMPARE(frame_->ActivePane(), pane);
+            QTRY_VERIFY(pane->hasFocus());
             QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
             QTest::keyClick(pane, Qt::Key_V, Qt::ControlModifier);
         }
@@ -204,13 +192,13 @@ private slots:
 
     void noArchiveMeansNoBrowsingCommands() {
         frame_->RefreshCommandStates();
-        for (int id : {kCmdNextBlock, kCmdPrevBlock, kCmdFirstBlock, kCmdLastBlock, kCmdGoToBlock,
-                       kCmdImport, kCmdExport, kCmdSave, kCmdRestore, kCmdBatchImport,
-                       kCmdBatchExport, kCmdChangeGameDir}) {
-            QVERIFY2(!frame_->Action(id)->isEnabled(), qPrintable(QString::number(id)));
+        for (const char* name :
+             {"nextBlock", "prevBlock", "firstBlock", "lastBlock", "goToBlock", "import", "export",
+              "save", "restore", "batchImport", "batchExport", "changeGameDir"}) {
+            QVERIFY2(!frame_->Action(name)->isEnabled(), name);
         }
-        QVERIFY(frame_->Action(kCmdOpen)->isEnabled());
-        QVERIFY(frame_->Action(kCmdAbout)->isEnabled());
+        QVERIFY(frame_->Action("open")->isEnabled());
+        QVERIFY(frame_->Action("about")->isEnabled());
         QCOMPARE(frame_->windowTitle(), QString("Tavrel 1.0    by Kelvane"));
     }
 
@@ -221,7 +209,7 @@ private slots:
             for (QPushButton* b : d.findChildren<QPushButton*>()) texts << b->text();
             return int(QDialog::Accepted);
         });
-        frame_->Action(kCmdAbout)->trigger();
+        frame_->Action("about")->trigger();
         QCOMPARE(dialogs_.exec_titles, QStringList{"关于 Tavrel"});
         QVERIFY(texts.contains("《Ostrim》图片修改工具"));
         QVERIFY(texts.contains("制作：Kelvane"));

@@ -7,7 +7,6 @@
 
 #include "ApplyPackDialog.h"
 #include "ArchiveTreePane.h"
-#include "CommandIds.h"
 #include "MainWindow.h"
 #include "ModPackCommands.h"
 #include "PictureView.h"
@@ -33,21 +32,21 @@ private slots:
         const Picture modded = test::PatternPicture(4, 4, 5);
         test::WriteFile(picture, test::MakeBmp(modded));
         dialogs_.open_files = {test::Q(picture)};
-        frame_->Action(kCmdImport)->trigger();
-        frame_->Action(kCmdSave)->trigger();
+        frame_->Action("import")->trigger();
+        frame_->Action("save")->trigger();
         QCOMPARE(ShownFramePixels(), modded.pixels);
         QVERIFY(!s.state.save_enabled);
 
         const auto pack = dir_->path() / "mod.zip";
         dialogs_.save_files = {test::Q(pack)};
-        frame_->DesktopAction("exportPack")->trigger();
+        frame_->Action("exportPack")->trigger();
         QVERIFY(QFileInfo::exists(test::Q(pack)));
         QCOMPARE(dialogs_.infos.size(), std::size_t{1});
 
-        frame_->DesktopAction("revertOriginal")->trigger();
+        frame_->Action("revertOriginal")->trigger();
         QVERIFY(s.state.save_enabled);  // pending, as an import is
         QCOMPARE(ShownFramePixels(), original);
-        frame_->Action(kCmdSave)->trigger();
+        frame_->Action("save")->trigger();
         QCOMPARE(ShownFramePixels(), original);
 
         bool forced = true;
@@ -56,7 +55,7 @@ private slots:
             forced = dialog.findChild<QCheckBox*>("force")->isChecked();
             return QDialog::Accepted;
         });
-        frame_->DesktopAction("applyPack")->trigger();
+        frame_->Action("applyPack")->trigger();
         QVERIFY(!forced);
         QCOMPARE(ShownFramePixels(), modded.pixels);
         QVERIFY(!s.state.save_enabled);  // applied and saved
@@ -77,10 +76,10 @@ private slots:
             CheckRows(*plan);
             return int(QDialog::Accepted);
         });
-        frame_->DesktopAction("applyPack")->trigger();
+        frame_->Action("applyPack")->trigger();
         QVERIFY(plan != nullptr);
         QCOMPARE(ShownFramePixels(), other_.pixels);  // frame 2, left
-        frame_->Action(kCmdPrevFrame)->trigger();
+        frame_->Action("prevFrame")->trigger();
         QCOMPARE(ShownFramePixels(), first_.pixels);  // frame 1, the pack's
         QCOMPARE(dialogs_.infos.size(), std::size_t{2});
         const QString summary = dialogs_.infos.back().text;
@@ -107,9 +106,9 @@ private slots:
             plan->topLevelItem(1)->setCheckState(ApplyPackDialog::kArchive, Qt::Checked);
             return int(QDialog::Accepted);
         });
-        frame_->DesktopAction("applyPack")->trigger();
+        frame_->Action("applyPack")->trigger();
         QCOMPARE(ShownFramePixels(), second_.pixels);  // frame 2, forced
-        frame_->Action(kCmdPrevFrame)->trigger();
+        frame_->Action("prevFrame")->trigger();
         QCOMPARE(ShownFramePixels(), original_);  // frame 1, not chosen
         QVERIFY(!app_->GetSession().state.save_enabled);
         QCOMPARE(progress, std::make_pair(2, 2));
@@ -150,7 +149,7 @@ private slots:
             all = QTest::qWaitFor([&] { return pictured() == rows; }, 10000);
             return int(QDialog::Rejected);
         });
-        frame_->DesktopAction("applyPack")->trigger();
+        frame_->Action("applyPack")->trigger();
         QCOMPARE(rows, 46);
         QVERIFY2(at_once > 0 && at_once < rows, qPrintable(QString::number(at_once)));
         QVERIFY(all);
@@ -227,17 +226,17 @@ private:
     void MakePackWithAConflict() {
         original_ = ShownFramePixels();
         first_ = ImportPattern(5);
-        frame_->Action(kCmdNextFrame)->trigger();
+        frame_->Action("nextFrame")->trigger();
         second_ = ImportPattern(6);
-        frame_->Action(kCmdSave)->trigger();
+        frame_->Action("save")->trigger();
         pack_ = dir_->path() / "mod.zip";
         dialogs_.save_files = {test::Q(pack_)};
-        frame_->DesktopAction("exportPack")->trigger();
+        frame_->Action("exportPack")->trigger();
         QVERIFY(QFileInfo::exists(test::Q(pack_)));
-        frame_->DesktopAction("revertOriginal")->trigger();
-        frame_->Action(kCmdSave)->trigger();
+        frame_->Action("revertOriginal")->trigger();
+        frame_->Action("save")->trigger();
         other_ = ImportPattern(8);
-        frame_->Action(kCmdSave)->trigger();
+        frame_->Action("save")->trigger();
         QCOMPARE(ShownFramePixels(), other_.pixels);
     }
 
@@ -273,13 +272,13 @@ private:
         const auto picture = dir_->path() / "new.bmp";
         test::WriteFile(picture, test::MakeBmp(modded));
         dialogs_.open_files = {test::Q(picture)};
-        frame_->Action(kCmdImport)->trigger();
-        frame_->Action(kCmdSave)->trigger();
+        frame_->Action("import")->trigger();
+        frame_->Action("save")->trigger();
         const auto pack = dir_->path() / "mod.zip";
         dialogs_.save_files = {test::Q(pack)};
-        frame_->DesktopAction("exportPack")->trigger();
-        frame_->DesktopAction("revertOriginal")->trigger();
-        frame_->Action(kCmdSave)->trigger();
+        frame_->Action("exportPack")->trigger();
+        frame_->Action("revertOriginal")->trigger();
+        frame_->Action("save")->trigger();
         return pack;
     }
     static Bytes FileBytes(const std::filesystem::path& path) {

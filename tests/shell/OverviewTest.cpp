@@ -101,7 +101,7 @@ private slots:
         QVERIFY(WriteBitmapFile(dir_->path() / "red.bmp", red));
         dialogs_.open_files = {test::Q(dir_->path() / "red.bmp")};
         frame_->RefreshCommandStates();
-        frame_->Action(kCmdImport)->trigger();
+        frame_->Action("import")->trigger();
         QVERIFY(Marked(Frames(), 0));
         QVERIFY(!Marked(Frames(), 1));
         QVERIFY(Marked(Blocks(), 0));
@@ -109,17 +109,17 @@ private slots:
             Panel()->Thumbnail({1, 1}) ? QColor(Panel()->Thumbnail({1, 1})->pixel(0, 0)) : QColor(),
             QColor(255, 0, 0), 5000);
 
-        frame_->Action(kCmdNextBlock)->trigger();  // written to the block's copy
-        QCOMPARE(Frames()->count(), 0);            // block 2 holds no pictures
+        frame_->Action("nextBlock")->trigger();  // written to the block's copy
+        QCOMPARE(Frames()->count(), 0);          // block 2 holds no pictures
         QVERIFY(Marked(Blocks(), 0));
         QVERIFY(!Marked(Blocks(), 1));
-        frame_->Action(kCmdPrevBlock)->trigger();  // read back from the copy
+        frame_->Action("prevBlock")->trigger();  // read back from the copy
         QVERIFY(WaitFor({1, 2}));
         QTRY_VERIFY_WITH_TIMEOUT(Marked(Frames(), 0), 5000);
         QVERIFY(!Marked(Frames(), 1));
         QVERIFY(!Marked(Frames(), 2));
 
-        frame_->Action(kCmdSave)->trigger();  // nothing is pending any more; the picture stays
+        frame_->Action("save")->trigger();  // nothing is pending any more; the picture stays
         QVERIFY(!Marked(Frames(), 0));
         QVERIFY(!Marked(Blocks(), 0));
         QVERIFY(WaitFor({1, 1}));
@@ -155,14 +155,14 @@ private slots:
         StopKeepingFolders();
         Start(false);
         QVERIFY(Panel()->isHidden());
-        QVERIFY(!frame_->DesktopAction("overview")->isChecked());
+        QVERIFY(!frame_->Action("overview")->isChecked());
         QVERIFY(ActivateFrame());
         QTest::keyClick(frame_, Qt::Key_T, Qt::ControlModifier);
         QVERIFY(!Panel()->isHidden());
         StopKeepingFolders();
         Start(false);
         QVERIFY(!Panel()->isHidden());
-        QVERIFY(frame_->DesktopAction("overview")->isChecked());
+        QVERIFY(frame_->Action("overview")->isChecked());
     }
 
     // Thumbnails scrolled out of sight are not made; what came into sight last comes first.
@@ -196,7 +196,7 @@ private:
         QVERIFY(StartApp(program_));
         frame_->resize(900, 600);
         if (turn_on) frame_->ShowOverview(true);
-        frame_->Action(kCmdOpen)->trigger();
+        frame_->Action("open")->trigger();
         frame_->Tree()->setCurrentItem(frame_->Tree()->FindItem(game_ / "Mixed.bin"));
         QVERIFY(app_->GetSession().display.picture_shown);
     }

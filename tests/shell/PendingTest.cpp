@@ -8,10 +8,11 @@
 #include <QStatusBar>
 #include <QtTest>
 
+#include "ArchiveController.h"
 #include "ArchiveTreePane.h"
+#include "BatchCommands.h"
 #include "BatchExportDialog.h"
 #include "BatchImportDialog.h"
-#include "CommandIds.h"
 #include "DesktopSettings.h"
 #include "MainWindow.h"
 #include "PictureView.h"
@@ -45,7 +46,7 @@ private slots:
         QVERIFY(!Marked("Spare.bin"));
         QVERIFY(frame_->windowTitle().endsWith(" *"));
 
-        frame_->Action(kCmdNextBlock)->trigger();  // the change goes to its temporary copy
+        frame_->Action("nextBlock")->trigger();  // the change goes to its temporary copy
         QVERIFY(Marked("Good.bin"));
         QVERIFY(frame_->windowTitle().endsWith(" *"));
 
@@ -55,7 +56,7 @@ private slots:
         Select("Good.bin");
         QVERIFY(frame_->windowTitle().endsWith(" *"));
 
-        frame_->Action(kCmdSave)->trigger();
+        frame_->Action("save")->trigger();
         QVERIFY(!Marked("Good.bin"));
         QVERIFY(!frame_->windowTitle().endsWith("*"));
         QCOMPARE(frame_->statusBar()->currentMessage(),
@@ -67,14 +68,14 @@ private slots:
             std::swap(green.pixels[i + 1], green.pixels[i + 2]);
         QVERIFY(WriteBitmapFile(pictures_ / "green.bmp", green));
         Import("green.bmp");
-        frame_->Action(kCmdNextBlock)->trigger();
+        frame_->Action("nextBlock")->trigger();
         // A restart finds the copies again.
         app_.reset();
         Start();
         QVERIFY(Marked("Good.bin"));
         QVERIFY(frame_->windowTitle().endsWith(" *"));
 
-        frame_->Action(kCmdRestore)->trigger();
+        frame_->Action("restore")->trigger();
         QVERIFY(!Marked("Good.bin"));
         QVERIFY(!frame_->windowTitle().endsWith("*"));
         QCOMPARE(frame_->statusBar()->currentMessage(), QString("已还原 Good.bin 的全部修改"));
@@ -87,22 +88,22 @@ private slots:
         Import();
         QCOMPARE(dialogs_.open_starts.back(), test::Q(pictures_));
 
-        frame_->Action(kCmdNextFrame)->trigger();
+        frame_->Action("nextFrame")->trigger();
         dialogs_.save_files = {test::Q(pictures_ / "out")};
-        frame_->Action(kCmdExport)->trigger();
+        frame_->Action("export")->trigger();
         QCOMPARE(dialogs_.save_proposals.back(), QString("00001_00002.bmp"));
         QVERIFY(fs::exists(pictures_ / "out.bmp"));
         QCOMPARE(frame_->statusBar()->currentMessage(),
                  "图片已导出到 " + test::Q(pictures_ / "out.bmp"));
 
-        frame_->Action(kCmdNextBlock)->trigger();
-        frame_->Action(kCmdNextBlock)->trigger();
+        frame_->Action("nextBlock")->trigger();
+        frame_->Action("nextBlock")->trigger();
         dialogs_.save_files = {QString()};  // cancelled
-        frame_->Action(kCmdExport)->trigger();
+        frame_->Action("export")->trigger();
         QCOMPARE(dialogs_.save_proposals.back(), test::Q(pictures_ / "00003_00001.bmp"));
         // The game directory's browser starts in the game directory.
         frame_->RefreshCommandStates();
-        frame_->Action(kCmdChangeGameDir)->trigger();
+        frame_->Action("changeGameDir")->trigger();
         QCOMPARE(dialogs_.folder_starts.back(), test::Q(game_));
     }
 
@@ -110,7 +111,7 @@ private slots:
     // never offered, not even when an older version remembered it.
     void failedOrPseudoFoldersAreNeverOffered() {
         dialogs_.save_files = {"/proc/a.bmp"};
-        frame_->Action(kCmdExport)->trigger();
+        frame_->Action("export")->trigger();
         QCOMPARE(dialogs_.messages.size(), size_t(1));
         QCOMPARE(dialogs_.messages[0].text, QString("导出失败！\n "));
         const fs::path elsewhere = dir_->path() / "elsewhere";
@@ -120,13 +121,13 @@ private slots:
         QCOMPARE(dialogs_.messages.size(), size_t(2));
         Import();
         QCOMPARE(dialogs_.open_starts.back(), QString());
-        frame_->Action(kCmdExport)->trigger();
+        frame_->Action("export")->trigger();
         QCOMPARE(dialogs_.save_proposals.back(), QString("00001_00001.bmp"));
         QCOMPARE(ReadDesktopSetting(program_, "ExportFolder"), QString());
 
         for (const char* key : {"ExportFolder", "ImportFolder", "BatchExportFolder"})
             QVERIFY(WriteDesktopSetting(program_, key, "/proc/self"));
-        frame_->Action(kCmdExport)->trigger();
+        frame_->Action("export")->trigger();
         QCOMPARE(dialogs_.save_proposals.back(), QString("00001_00001.bmp"));
         Import();
         QCOMPARE(dialogs_.open_starts.back(), QString());
@@ -134,7 +135,7 @@ private slots:
             static_cast<BatchExportDialog&>(d).BrowseFolder();
             return int(QDialog::Rejected);
         });
-        frame_->Action(kCmdBatchExport)->trigger();
+        frame_->Action("batchExport")->trigger();
         QCOMPARE(dialogs_.folder_starts.back(), QString());
 
         // The real dialogs are never started there, whatever they are handed.
@@ -148,17 +149,17 @@ private slots:
 
     void blocksWithPicturesSkipEmptyBlocks() {
         // Good.bin: block 2 has no frames.
-        frame_->DesktopAction("nextPictureBlock")->trigger();
+        frame_->Action("nextPictureBlock")->trigger();
         QCOMPARE(app_->GetSession().state.current_block, 3u);
-        frame_->DesktopAction("prevPictureBlock")->trigger();
+        frame_->Action("prevPictureBlock")->trigger();
         QCOMPARE(app_->GetSession().state.current_block, 1u);
-        frame_->DesktopAction("prevPictureBlock")->trigger();  // nothing before block 1
+        frame_->Action("prevPictureBlock")->trigger();  // nothing before block 1
         QCOMPARE(app_->GetSession().state.current_block, 1u);
         QCOMPARE(frame_->statusBar()->currentMessage(), QString("前面没有含图片的数据块"));
 
         // A pending change is kept on the way, as with the block commands.
         Import();
-        frame_->DesktopAction("nextPictureBlock")->trigger();
+        frame_->Action("nextPictureBlock")->trigger();
         QVERIFY(Marked("Good.bin"));
         QVERIFY(fs::exists(program_ / "temppacks" / "Good.bin" / "00001.data"));
     }
@@ -174,8 +175,8 @@ private slots:
             dialog.accept();
             return dialog.result();
         });
-        frame_->Action(kCmdBatchImport)->trigger();
-        ProgressDialog* progress = frame_->View()->Progress();
+        frame_->Action("batchImport")->trigger();
+        ProgressDialog* progress = frame_->Controller()->Batches().Progress();
         QVERIFY(progress);
         QTest::mouseClick(progress->StartButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!app_->Context().batch_active, 20000);
@@ -207,7 +208,7 @@ private:
     }
     void Start() {
         QVERIFY(StartApp(program_));
-        frame_->Action(kCmdOpen)->trigger();
+        frame_->Action("open")->trigger();
         Select("Good.bin");
     }
     void Select(const char* name) {
@@ -218,7 +219,7 @@ private:
     void Import(const char* file = "red.bmp") {
         dialogs_.open_files = {test::Q(pictures_ / file)};
         frame_->RefreshCommandStates();
-        frame_->Action(kCmdImport)->trigger();
+        frame_->Action("import")->trigger();
     }
     bool Marked(const char* name) {
         QTreeWidgetItem* item = frame_->Tree()->FindItem(game_ / name);

@@ -7,10 +7,11 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "ArchiveController.h"
 #include "ArchiveTreePane.h"
+#include "BatchCommands.h"
 #include "BatchExportDialog.h"
 #include "BatchImportDialog.h"
-#include "CommandIds.h"
 #include "MainWindow.h"
 #include "PictureView.h"
 #include "ProgressDialog.h"
@@ -44,7 +45,7 @@ private slots:
         fs::create_directories(out_);
         test::WriteGoodAndSpareGame(program_, game_);
         QVERIFY(StartApp(program_));
-        frame_->Action(kCmdOpen)->trigger();
+        frame_->Action("open")->trigger();
         frame_->Tree()->setCurrentItem(frame_->Tree()->FindItem(game_ / "Good.bin"));
         QVERIFY(app_->GetSession().state.archive_open);
     }
@@ -58,15 +59,15 @@ private slots:
         QTest::mouseClick(progress->StartButton(), Qt::LeftButton);
         QVERIFY(!progress->StartButton()->isEnabled());
         QVERIFY(progress->AbortButton()->isEnabled());
-        QVERIFY(!frame_->Action(kCmdNextBlock)->isEnabled());  // held off while it runs
+        QVERIFY(!frame_->Action("nextBlock")->isEnabled());  // held off while it runs
 
         QTRY_VERIFY_WITH_TIMEOUT(!app_->Context().batch_active, 20000);
         QCOMPARE(CountFiles(out_), 23 * 2);  // block 2 has no frames
         QVERIFY(fs::exists(out_ / "00024_00002.bmp"));
         QCOMPARE(app_->GetSession().state.current_block, 24u);
-        QVERIFY(!frame_->View()->Progress());
+        QVERIFY(!frame_->Controller()->Batches().Progress());
         frame_->RefreshCommandStates();
-        QVERIFY(frame_->Action(kCmdNextBlock)->isEnabled());
+        QVERIFY(frame_->Action("nextBlock")->isEnabled());
     }
 
     void exportWritesTheFormatChosen() {
@@ -82,10 +83,10 @@ private slots:
             dialog.accept();
             return dialog.result();
         });
-        frame_->Action(kCmdBatchExport)->trigger();
+        frame_->Action("batchExport")->trigger();
         QCOMPARE(offered, (QStringList{"BMP", "PNG", "DDS"}));
         QCOMPARE(preset, QString("BMP"));
-        ProgressDialog* progress = frame_->View()->Progress();
+        ProgressDialog* progress = frame_->Controller()->Batches().Progress();
         QVERIFY(progress);
         QTest::mouseClick(progress->StartButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!app_->Context().batch_active, 20000);
@@ -132,15 +133,15 @@ private slots:
         for (std::size_t i = 0; i < red.pixels.size(); i += 4)
             red.pixels[i + 2] = red.pixels[i + 3] = 255;
         QVERIFY(WriteBitmapFile(out_ / "00003_00002.bmp", red));
-        frame_->Action(kCmdLastBlock)->trigger();
+        frame_->Action("lastBlock")->trigger();
         dialogs_.execs.push_back([this](QDialog& d) {
             auto& dialog = static_cast<BatchImportDialog&>(d);
             dialog.FolderField()->setText(test::Q(out_) + "//");
             dialog.accept();
             return dialog.result();
         });
-        frame_->Action(kCmdBatchImport)->trigger();
-        ProgressDialog* progress = frame_->View()->Progress();
+        frame_->Action("batchImport")->trigger();
+        ProgressDialog* progress = frame_->Controller()->Batches().Progress();
         QVERIFY(progress);
         QVERIFY(app_->GetSession().state.busy);
         QTest::mouseClick(progress->StartButton(), Qt::LeftButton);
@@ -158,7 +159,7 @@ private slots:
         QVERIFY(
             dialogs_.infos[0].text.startsWith("批量导入结束：替换 1 帧，未变 0 帧，拒绝 0 帧。"));
         frame_->RefreshCommandStates();
-        QVERIFY(frame_->Action(kCmdNextBlock)->isEnabled());
+        QVERIFY(frame_->Action("nextBlock")->isEnabled());
 
         // The replaced frame is in the rebuilt archive.
         dialogs_.execs.push_back([](QDialog& d) {
@@ -166,8 +167,8 @@ private slots:
             d.accept();
             return d.result();
         });
-        frame_->Action(kCmdGoToBlock)->trigger();
-        frame_->Action(kCmdNextFrame)->trigger();
+        frame_->Action("goToBlock")->trigger();
+        frame_->Action("nextFrame")->trigger();
         QCOMPARE(state.current_frame, 2u);
         QImage shown = frame_->View()->viewport()->grab().toImage();
         QCOMPARE(shown.pixelColor(0, 0), QColor(255, 0, 0));
@@ -179,7 +180,7 @@ private slots:
         QCOMPARE(dialogs_.messages.size(), size_t(1));
         QCOMPARE(dialogs_.messages[0].text, QString("正在处理数据包中……请勿切换所选文件！"));
         QCOMPARE(app_->GetSession().state.archive.archive_name, std::string("Good.bin"));
-        frame_->View()->Progress()->Start();
+        frame_->Controller()->Batches().Progress()->Start();
         QTRY_VERIFY_WITH_TIMEOUT(!app_->Context().batch_active, 20000);
     }
 
@@ -196,8 +197,8 @@ private slots:
             dialog.accept();
             return dialog.result();
         });
-        frame_->Action(kCmdBatchImport)->trigger();
-        ProgressDialog* progress = frame_->View()->Progress();
+        frame_->Action("batchImport")->trigger();
+        ProgressDialog* progress = frame_->Controller()->Batches().Progress();
         QVERIFY(progress);
         QTreeWidgetItem* good = frame_->Tree()->FindItem(game_ / "Good.bin");
         QTreeWidgetItem* spare = frame_->Tree()->FindItem(game_ / "Spare.bin");
@@ -226,13 +227,13 @@ private slots:
             stayed_open = dialog.result() != QDialog::Accepted;
             return dialog.result();
         });
-        frame_->Action(kCmdBatchExport)->trigger();
+        frame_->Action("batchExport")->trigger();
         QVERIFY(stayed_open);
         QCOMPARE(presets, (QStringList{"1", "1", ""}));
         QCOMPARE(dialogs_.exec_titles, QStringList{"批量导出参数设定"});
         QCOMPARE(dialogs_.messages.size(), size_t(1));
         QCOMPARE(dialogs_.messages[0].text, QString("该路径文件夹不存在，请手动创建！\n "));
-        QVERIFY(!frame_->View()->Progress());
+        QVERIFY(!frame_->Controller()->Batches().Progress());
     }
 
     void importDialogSetsBusyUntilCancelled() {
@@ -247,12 +248,12 @@ private slots:
             after_cancel = dialog.FolderField()->text();
             return int(QDialog::Rejected);
         });
-        frame_->Action(kCmdBatchImport)->trigger();
+        frame_->Action("batchImport")->trigger();
         QVERIFY(busy_while_open);
         QCOMPARE(after_cancel, QString());
         QCOMPARE(dialogs_.folder_titles, QStringList{"将要导入的图片的存放目录"});
         QVERIFY(!app_->GetSession().state.busy);
-        QVERIFY(!frame_->View()->Progress());
+        QVERIFY(!frame_->Controller()->Batches().Progress());
     }
 
 private:
@@ -267,8 +268,8 @@ private:
             return dialog.result();
         });
         frame_->RefreshCommandStates();
-        frame_->Action(kCmdBatchExport)->trigger();
-        ProgressDialog* progress = frame_->View()->Progress();
+        frame_->Action("batchExport")->trigger();
+        ProgressDialog* progress = frame_->Controller()->Batches().Progress();
         if (progress) frame_->RefreshCommandStates();
         return progress;
     }

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "ArchiveTreePane.h"
-#include "CommandIds.h"
 #include "DialogProvider.h"
 #include "MainWindow.h"
 #include "TavrelApplication.h"
@@ -178,7 +177,7 @@ protected:
         MakeFolders();
         WriteGoodAndSpareGame(program_, game_);
         if (!StartApp(program_)) return false;
-        frame_->Action(shell::kCmdOpen)->trigger();
+        frame_->Action("open")->trigger();
         frame_->Tree()->setCurrentItem(frame_->Tree()->FindItem(game_ / "Good.bin"));
         return app_->GetSession().display.picture_shown;
     }
@@ -189,7 +188,7 @@ protected:
         const Picture picture = test::PatternPicture(4, 4, seed);
         test::WriteFile(file, test::MakeBmp(picture));
         dialogs_.open_files = {test::Q(file)};
-        frame_->Action(shell::kCmdImport)->trigger();
+        frame_->Action("import")->trigger();
         return picture;
     }
     // The pixel bytes of the frame shown (after its entry's 8-byte header).

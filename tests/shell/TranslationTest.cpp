@@ -23,7 +23,6 @@
 #include "ArchiveTreePane.h"
 #include "BatchExportDialog.h"
 #include "BatchImportDialog.h"
-#include "CommandIds.h"
 #include "CoreText.h"
 #include "GoToDialog.h"
 #include "Language.h"
@@ -145,7 +144,7 @@ private slots:
     void englishWindowAndDialogsShowNoChinese() {
         QVERIFY(StartApp(program_));
         frame_->ChooseLanguage(Language::English);
-        frame_->Action(kCmdOpen)->trigger();
+        frame_->Action("open")->trigger();
         frame_->Tree()->setCurrentItem(frame_->Tree()->FindItem(game_ / "Good.bin"));
         frame_->RefreshCommandStates();
 

@@ -3,7 +3,6 @@
 #include <QtTest>
 
 #include "ArchiveTreePane.h"
-#include "CommandIds.h"
 #include "MainWindow.h"
 #include "ShellContext.h"
 #include "ShellFixtures.h"
@@ -59,7 +58,7 @@ private slots:
         test::WriteFile(game_ / "other" / "readme.txt", {1});
         test::WriteSettings(program_, game_.string());
 
-        frame_->Action(kCmdOpen)->trigger();
+        frame_->Action("open")->trigger();
 
         QStringList expected{"文件目录"};
         QString indent = "  ";
@@ -80,7 +79,7 @@ private slots:
         fs::path deep = game_ / "a/b/c/d/e/f/g/h/i/j" / "Deep.bin";
         test::WriteFile(deep, test::RecognisedArchive());
         test::WriteSettings(program_, game_.string());
-        frame_->Action(kCmdOpen)->trigger();
+        frame_->Action("open")->trigger();
 
         QTreeWidgetItem* folder = tree_->FindItem(game_ / "a/b/c");
         QVERIFY(folder);
@@ -103,7 +102,7 @@ private slots:
         test::WriteFile(game_ / "One.bin", test::RecognisedArchive());
         test::WriteFile(game_ / "Two.bin", test::RecognisedArchive());
         test::WriteSettings(program_, game_.string());
-        frame_->Action(kCmdOpen)->trigger();
+        frame_->Action("open")->trigger();
         tree_->setCurrentItem(tree_->FindItem(game_ / "One.bin"));
         BrowseState& state = app_->GetSession().state;
         QVERIFY(state.archive_open);
@@ -119,11 +118,11 @@ private slots:
     }
 
     void cancellingTheBrowserWithoutSettingsWritesNothing() {
-        frame_->Action(kCmdOpen)->trigger();  // no Tavrel.ini: the browser comes at once
+        frame_->Action("open")->trigger();  // no Tavrel.ini: the browser comes at once
         QCOMPARE(dialogs_.folder_titles, QStringList{"请设置Ostrim的RES目录"});
         QVERIFY(!fs::exists(program_ / "Tavrel.ini"));
         QVERIFY(!app_->Context().game_path_known);
-        QVERIFY(!frame_->Action(kCmdChangeGameDir)->isEnabled());
+        QVERIFY(!frame_->Action("changeGameDir")->isEnabled());
     }
 
     void invalidStoredDirectoryAsksAgainAndKeepsTheTypedText() {
@@ -132,7 +131,7 @@ private slots:
         std::string typed = game_.string() + "//";
         dialogs_.folders = {QString("/no/such/folder"), QString::fromStdString(typed)};
 
-        frame_->Action(kCmdOpen)->trigger();
+        frame_->Action("open")->trigger();
 
         QCOMPARE(dialogs_.messages.size(), size_t(2));  // stored path, then the first choice
         for (const auto& m : dialogs_.messages) {
@@ -144,7 +143,7 @@ private slots:
         QCOMPARE(tree_->RootItem()->childCount(), 1);
         QVERIFY(app_->Context().game_path_known);
         frame_->RefreshCommandStates();
-        QVERIFY(frame_->Action(kCmdChangeGameDir)->isEnabled());
+        QVERIFY(frame_->Action("changeGameDir")->isEnabled());
     }
 
     void changeGameDirectoryAlwaysAsksAndClosesTheArchive() {
@@ -152,13 +151,13 @@ private slots:
         fs::path other = dir_->path() / "OTHER";
         test::WriteFile(other / "Face.kx4", test::RecognisedArchive());
         test::WriteSettings(program_, game_.string());
-        frame_->Action(kCmdOpen)->trigger();
+        frame_->Action("open")->trigger();
         tree_->setCurrentItem(tree_->FindItem(game_ / "Data.bin"));
         QVERIFY(app_->GetSession().state.archive_open);
 
         dialogs_.folders = {test::Q(other)};
         frame_->RefreshCommandStates();
-        frame_->Action(kCmdChangeGameDir)->trigger();
+        frame_->Action("changeGameDir")->trigger();
 
         QCOMPARE(dialogs_.folder_titles, QStringList{"请设置Ostrim的RES目录"});
         QVERIFY(!app_->GetSession().state.archive_open);

@@ -6,7 +6,6 @@
 #include <QtTest>
 
 #include "ArchiveTreePane.h"
-#include "CommandIds.h"
 #include "MainWindow.h"
 #include "PictureView.h"
 #include "ShellFixtures.h"
@@ -33,7 +32,7 @@ private slots:
         QCOMPARE(view_->ScrollExtent(), QSize(800, 600));
         QVERIFY(start.pixelColor(5, 5) != view_->viewport()->palette().color(QPalette::Window));
 
-        frame_->Action(kCmdOpen)->trigger();
+        frame_->Action("open")->trigger();
         frame_->Tree()->setCurrentItem(frame_->Tree()->FindItem(game_ / "Good.bin"));
         QCOMPARE(view_->ScrollExtent(), QSize(4, 4));
         QCOMPARE(view_->horizontalScrollBar()->maximum(), 0);
@@ -44,17 +43,17 @@ private slots:
         QCOMPARE(shown.pixelColor(3, 3), QColor(40, 40, 40));
         QCOMPARE(shown.pixelColor(4, 4), background);  // unscaled, not centred
 
-        frame_->Action(kCmdNextBlock)->trigger();  // no frames: empty view, extent kept
+        frame_->Action("nextBlock")->trigger();  // no frames: empty view, extent kept
         QCOMPARE(view_->ScrollExtent(), QSize(4, 4));
         QCOMPARE(view_->viewport()->grab().toImage().pixelColor(0, 0), background);
 
-        frame_->Action(kCmdPrevBlock)->trigger();
+        frame_->Action("prevBlock")->trigger();
         frame_->Tree()->setCurrentItem(frame_->Tree()->FindItem(game_ / "Other.bin"));
         QCOMPARE(view_->viewport()->grab().toImage().pixelColor(0, 0), background);
     }
 
     void goToBlockAsksForANumber() {
-        frame_->Action(kCmdOpen)->trigger();
+        frame_->Action("open")->trigger();
         frame_->Tree()->setCurrentItem(frame_->Tree()->FindItem(game_ / "Good.bin"));
         QStringList seen;
         dialogs_.execs.push_back([&](QDialog& d) {
@@ -66,11 +65,11 @@ private slots:
             return d.result();
         });
         frame_->RefreshCommandStates();
-        frame_->Action(kCmdGoToBlock)->trigger();
+        frame_->Action("goToBlock")->trigger();
         QCOMPARE(seen, (QStringList{"输入数值", "1", "请输入数值："}));
         QCOMPARE(app_->GetSession().state.current_block, 7u);
 
-        frame_->Action(kCmdGoToBlock)->trigger();  // cancelled: nothing changes
+        frame_->Action("goToBlock")->trigger();  // cancelled: nothing changes
         QCOMPARE(app_->GetSession().state.current_block, 7u);
     }
 

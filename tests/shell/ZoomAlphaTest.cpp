@@ -6,7 +6,6 @@
 #include <QtTest>
 
 #include "ArchiveTreePane.h"
-#include "CommandIds.h"
 #include "MainWindow.h"
 #include "PictureView.h"
 #include "ShellFixtures.h"
@@ -59,7 +58,7 @@ private slots:
         QVERIFY(StartApp(program_));
         view_ = frame_->View();
         view_->resize(400, 300);
-        frame_->Action(kCmdOpen)->trigger();
+        frame_->Action("open")->trigger();
         frame_->Tree()->setCurrentItem(frame_->Tree()->FindItem(game_ / "Alpha.bin"));
         QVERIFY(app_->GetSession().display.picture_shown);
     }
@@ -123,12 +122,12 @@ private slots:
 
     void zoomCommandsAndCtrlWheel() {
         QCOMPARE(view_->Zoom(), 1.0);  // natural size first
-        frame_->DesktopAction("zoomIn")->trigger();
+        frame_->Action("zoomIn")->trigger();
         QCOMPARE(view_->Zoom(), 2.0);
-        frame_->DesktopAction("zoomOut")->trigger();
-        frame_->DesktopAction("zoomOut")->trigger();
+        frame_->Action("zoomOut")->trigger();
+        frame_->Action("zoomOut")->trigger();
         QCOMPARE(view_->Zoom(), 0.5);
-        frame_->DesktopAction("zoom100")->trigger();
+        frame_->Action("zoom100")->trigger();
         QCOMPARE(view_->Zoom(), 1.0);
 
         QWheelEvent up(QPointF(2, 2), view_->viewport()->mapToGlobal(QPointF(2, 2)), QPoint(),
@@ -136,7 +135,7 @@ private slots:
         QCoreApplication::sendEvent(view_->viewport(), &up);
         QCOMPARE(view_->Zoom(), 2.0);
 
-        frame_->DesktopAction("zoomFit")->trigger();  // 4 x 4 in a large pane: the largest step
+        frame_->Action("zoomFit")->trigger();  // 4 x 4 in a large pane: the largest step
         QCOMPARE(view_->Zoom(), 32.0);
         frame_->RefreshCommandStates();
         QCOMPARE(frame_->ZoomPane()->text(), QString("3200 %"));

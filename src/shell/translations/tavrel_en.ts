@@ -767,6 +767,29 @@ The file is in use by another program.
     </message>
 </context>
 <context>
+    <name>tavrel::shell::ArchiveController</name>
+    <message>
+        <source>已保存 %1，修改已写入资源文件</source>
+        <translation>Saved %1: the changes are in the resource file</translation>
+    </message>
+    <message>
+        <source>图片已导出到 %1</source>
+        <translation>Picture exported to %1</translation>
+    </message>
+    <message>
+        <source>已还原 %1 的全部修改</source>
+        <translation>All changes of %1 were undone</translation>
+    </message>
+    <message>
+        <source>后面没有含图片的数据块</source>
+        <translation>No block with pictures after this one</translation>
+    </message>
+    <message>
+        <source>前面没有含图片的数据块</source>
+        <translation>No block with pictures before this one</translation>
+    </message>
+</context>
+<context>
     <name>tavrel::shell::ArchiveTreePane</name>
     <message>
         <source>无法访问指定目录，请重新选择游戏目录！</source>
@@ -1108,26 +1131,6 @@ The file is in use by another program.
 </context>
 <context>
     <name>tavrel::shell::PictureView</name>
-    <message>
-        <source>已保存 %1，修改已写入资源文件</source>
-        <translation>Saved %1: the changes are in the resource file</translation>
-    </message>
-    <message>
-        <source>图片已导出到 %1</source>
-        <translation>Picture exported to %1</translation>
-    </message>
-    <message>
-        <source>已还原 %1 的全部修改</source>
-        <translation>All changes of %1 were undone</translation>
-    </message>
-    <message>
-        <source>后面没有含图片的数据块</source>
-        <translation>No block with pictures after this one</translation>
-    </message>
-    <message>
-        <source>前面没有含图片的数据块</source>
-        <translation>No block with pictures before this one</translation>
-    </message>
     <message>
         <source>%1 · %2 级 · 头部 %3 字节</source>
         <translation>%1 · levels: %2 · header: %3 bytes</translation>
