@@ -38,12 +38,14 @@ ThumbnailSource SourceOf(const ArchiveIndex& index, const std::filesystem::path&
 
 ThumbnailWorker::ThumbnailWorker(QObject* parent) : QObject(parent) {
     qRegisterMetaType<ThumbnailFacts>();
-    thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+    thread_.reset(QThread::create([this] { Run(stop_.get_token()); }));
+    thread_->setObjectName(QStringLiteral("thumbnails"));
+    thread_->start();
 }
 
 ThumbnailWorker::~ThumbnailWorker() {
-    thread_.request_stop();
-    if (thread_.joinable()) thread_.join();
+    stop_.request_stop();
+    thread_->wait();
 }
 
 void ThumbnailWorker::SetSource(ThumbnailSource source) {

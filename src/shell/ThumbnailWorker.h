@@ -2,13 +2,13 @@
 
 #include <QImage>
 #include <QObject>
+#include <QThread>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
-#include <thread>
 #include <vector>
 
 #include "ThumbnailQueue.h"
@@ -50,7 +50,8 @@ struct ThumbnailFacts {
     bool changed = false;           // its block copy holds other bytes than the archive
 };
 
-// Makes the overview's thumbnails on a thread of its own. It reads the archive through a
+// Makes the overview's thumbnails on a thread of its own (a QThread that serves the queue
+// until the worker is destroyed). It reads the archive through a
 // read-only handle of its own (opened beside the window's, never taking a lock, and closed
 // whenever no request waits, so a save is never held up by it; a file that is no longer the
 // one the window opened is not read), parses each block once and keeps the last one,
@@ -101,7 +102,8 @@ private:
     std::optional<ReadBlock> block_;
 
     ThumbnailQueue queue_;
-    std::jthread thread_;  // last: started when everything it uses exists
+    std::stop_source stop_;            // asks the thread to end; wakes a wait for requests
+    std::unique_ptr<QThread> thread_;  // last: started when everything it uses exists
 };
 
 }  // namespace tavrel::shell
