@@ -11,7 +11,7 @@
 #include "PictureView.h"
 #include "ShellContext.h"
 #include "ShellText.h"
-#include "UiThread.h"
+#include "UiThreadCall.h"
 #include "batch/BatchState.h"
 
 namespace tavrel::shell {

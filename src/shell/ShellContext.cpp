@@ -3,7 +3,7 @@
 #include "ArchiveTreePane.h"
 #include "MainWindow.h"
 #include "PictureView.h"
-#include "UiThread.h"
+#include "UiThreadCall.h"
 
 namespace tavrel::shell {
 
