@@ -1,9 +1,9 @@
 // Colour drift of the modder's round trip export -> import -> export on the demo's World.bin
 // block 1 frame 1 (Dxt1 512 x 512), two cycles:
-//   encode all:  every block encoded anew from the exported picture, as every import did
-//                before unchanged blocks kept their stored bytes (EncodeLevelChain at the
-//                single import's quality);
-//   keep stored: the import as it is now (EncodeKeepingStoredBlocks).
+//   encode all:  every block encoded anew from the exported picture, unchanged blocks
+//                included (EncodeLevelChain at the single import's quality);
+//   keep stored: the program's import, which keeps the stored bytes of every unchanged
+//                block (EncodeKeepingStoredBlocks).
 // A plain program: prints its own Markdown table. Run: build/bench/bench_drift_bench
 #include <cstdio>
 #include <string>

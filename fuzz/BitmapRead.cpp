@@ -14,7 +14,7 @@
 
 namespace {
 
-void CheckPicture(const tavrel::Result<tavrel::Picture, tavrel::BitmapError>& read) {
+void CheckPicture(const tavrel::Result<tavrel::Picture, tavrel::PictureFileError>& read) {
     if (!read) return;
     const auto& p = *read;
     if (p.width <= 0 || p.height <= 0 ||

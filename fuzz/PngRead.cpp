@@ -27,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         p.pixels.size() != static_cast<std::size_t>(p.width) * p.height * 4)
         std::abort();
     if (p.pixels.size() <= (std::size_t{1} << 20)) {
-        const tavrel::PngDecode again = tavrel::DecodePng(tavrel::EncodePng(p, true, 1));
+        const auto png = tavrel::EncodePng(p, true, 1);
+        if (!png) std::abort();
+        const tavrel::PngDecode again = tavrel::DecodePng(*png);
         if (again.outcome != tavrel::PngOutcome::Success || again.picture.pixels != p.pixels)
             std::abort();
     }

@@ -155,8 +155,8 @@ void PngSeeds(SeedWriter& seeds) {
     using tavrel::test::MakePng;
     using tavrel::test::PatternPicture;
     using tavrel::test::PngLayout;
-    seeds.Add("PngRead", "rgba8", tavrel::EncodePng(PatternPicture(9, 5, 1), true, 6));
-    seeds.Add("PngRead", "rgb8", tavrel::EncodePng(PatternPicture(6, 7, 2), false, 1));
+    seeds.Add("PngRead", "rgba8", *tavrel::EncodePng(PatternPicture(9, 5, 1), true, 6));
+    seeds.Add("PngRead", "rgb8", *tavrel::EncodePng(PatternPicture(6, 7, 2), false, 1));
     const struct {
         const char* name;
         std::uint8_t colour_type, depth, channels;
@@ -191,7 +191,7 @@ void PngSeeds(SeedWriter& seeds) {
     // Ancillary chunks the reader passes over: text before and after the image data, a
     // private chunk, one with a wrong checksum; and tRNS, which it reads.
     using tavrel::test::WithPngChunk;
-    const Bytes plain = tavrel::EncodePng(PatternPicture(6, 4, 3), true, 6);
+    const Bytes plain = *tavrel::EncodePng(PatternPicture(6, 4, 3), true, 6);
     const Bytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'};
     Bytes annotated = WithPngChunk(plain, "tEXt", text);
     annotated = WithPngChunk(annotated, "iTXt", {'X', 'M', 'L', 0, 0, 0, 0, 0, '<', 'x', '/', '>'});

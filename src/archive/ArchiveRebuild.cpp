@@ -33,7 +33,7 @@ fs::path ResolveLinks(const fs::path& path) {
     return ec ? path : target;
 }
 
-// "<archive>.new" of an older version, or "<archive>.new.XXXXXX" of an interrupted rebuild.
+// "<archive>.new" or "<archive>.new.XXXXXX": the side file of an interrupted rebuild.
 bool IsStaleNewFile(const std::string& name, const std::string& archive_name) {
     const std::string prefix = archive_name + ".new";
     if (name.compare(0, prefix.size(), prefix) != 0) return false;

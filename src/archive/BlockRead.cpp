@@ -26,7 +26,8 @@ Result<SharedBytes> ReadTempCopy(const std::filesystem::path& path) {
     if (!st.regular) return MakeError("not a regular file");
     if (st.size > kMaxBlockBytes) return MakeError("larger than a block can be");
     SharedBytes data = SharedBytes::ForOverwrite(static_cast<std::size_t>(st.size));
-    if (!ReadLargeExactAt(fd.get(), data.data(), data.size(), 0)) return MakeError("read failed");
+    const auto read = ReadLargeExactAt(fd.get(), data.data(), data.size(), 0);
+    if (!read) return MakeError("read failed: " + read.error().message());
     return data;
 }
 
@@ -62,14 +63,12 @@ Result<BlockBytes> ReadBlockWithCopyAt(const ArchiveIndex& index,
             result.from_temp = true;
             return result;
         }
-        result.temp_copy_problem = "the temporary copy " + PathToUtf8(temp_path) + " of block " +
-                                   std::to_string(block) + " cannot be read (" + ErrorText(copy) +
-                                   "); the archive's own block is used instead";
+        result.unread_copy = CopyProblem{block, temp_path, "it cannot be read: " + ErrorText(copy)};
     }
     auto entry = ReadArchiveEntry(index, block);
     if (!entry) {
-        if (result.temp_copy_problem.empty()) return Fail(entry.error());
-        return MakeError(result.temp_copy_problem + "; " + ErrorText(entry));
+        if (!result.unread_copy) return Fail(entry.error());
+        return MakeError(CopyProblemText(*result.unread_copy) + "; " + ErrorText(entry));
     }
     result.bytes = std::move(*entry);
     return result;
@@ -84,9 +83,11 @@ Result<SharedBytes> ReadArchiveEntry(const ArchiveIndex& index, std::uint32_t bl
                          std::to_string(kMaxBlockBytes) + " a block may have; it is not read");
     }
     SharedBytes data = SharedBytes::ForOverwrite(index.entry_sizes[block - 1]);
-    if (!ReadLargeExactAt(index.file.get(), data.data(), data.size(),
-                          index.entry_offsets[block - 1])) {
-        return MakeError("block " + std::to_string(block) + " cannot be read from the archive");
+    const auto read = ReadLargeExactAt(index.file.get(), data.data(), data.size(),
+                                       index.entry_offsets[block - 1]);
+    if (!read) {
+        return MakeError("block " + std::to_string(block) +
+                         " cannot be read from the archive: " + read.error().message());
     }
     return data;
 }

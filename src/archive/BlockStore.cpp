@@ -21,7 +21,7 @@
 // folder recorded for another path only with evidence that the copies were made from this
 // very archive: the recorded identity is this file's, with this content (the game folder was
 // moved or renamed within its drive). A folder whose owner is gone without such evidence (no
-// record, a damaged one, a record of an older version, a file moved across drives) and a
+// record, a damaged one, a record of a path only, a file moved across drives) and a
 // folder recorded for this path whose archive has changed since are left alone while they
 // hold copies, and the user is told where they are; empty, they are free to use. With
 // several folders proven to be this archive's, none is taken (the user is told).

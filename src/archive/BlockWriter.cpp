@@ -12,7 +12,8 @@ namespace {
 
 constexpr std::uint64_t kMaxLength = std::numeric_limits<std::uint32_t>::max();
 
-using ChildWriter = bool (*)(const ResourceNode& child, Bytes& out, LwCodec* codec);
+using Written = Result<void, SerializeError>;
+using ChildWriter = Written (*)(const ResourceNode& child, Bytes& out, LwCodec* codec);
 
 // The first `size` bytes of a leaf's data (a size beyond the data reads as zero bytes).
 void AppendLeafBytes(const ResourceNode& leaf, Bytes& out) {
@@ -21,15 +22,10 @@ void AppendLeafBytes(const ResourceNode& leaf, Bytes& out) {
     out.resize(out.size() + (leaf.size - held), 0);
 }
 
-bool AppendEncoded(ByteView bytes, bool was_compressed, Bytes& out, LwCodec* codec) {
-    if (!was_compressed) {
-        out.insert(out.end(), bytes.begin(), bytes.end());
-        return true;
-    }
-    auto encoded = CompressLeaf(bytes, true, codec);
-    if (!encoded) return false;
-    out.insert(out.end(), encoded->begin(), encoded->end());
-    return true;
+Written AppendEncoded(ByteView bytes, Bytes& out, LwCodec* codec) {
+    return CompressLeaf(bytes, true, codec).transform([&](const Bytes& encoded) {
+        out.insert(out.end(), encoded.begin(), encoded.end());
+    });
 }
 
 // Offset of the table inside the header copy, or nullopt when the copy cannot hold it.
@@ -46,17 +42,17 @@ std::optional<std::size_t> TableOffset(const ResourceNode& node) {
 }
 
 // Header copy, then every child through `write_child`, patching the table as they land.
-bool AppendContainer(const ResourceNode& node, Bytes& out, LwCodec* codec,
-                     ChildWriter write_child) {
+Written AppendContainer(const ResourceNode& node, Bytes& out, LwCodec* codec,
+                        ChildWriter write_child) {
     const auto t = TableOffset(node);
-    if (!t) return false;
+    if (!t) return Fail(SerializeError::ShortHeader);
     const std::size_t start = out.size();
     out.insert(out.end(), node.header.begin(), node.header.begin() + node.header_size);
     for (std::size_t i = 0; i < node.children.size(); ++i) {
         const std::uint64_t pos = out.size() - start;
-        if (!write_child(node.children[i], out, codec)) return false;
+        if (auto written = write_child(node.children[i], out, codec); !written) return written;
         const std::uint64_t length = out.size() - start - pos;
-        if (pos + length > kMaxLength) return false;
+        if (pos + length > kMaxLength) return Fail(SerializeError::TooLarge);
         std::uint8_t* base = out.data() + start;
         if (node.kind == NodeKind::TexturePack) {
             StoreU32(base + *t + 4 * i, static_cast<std::uint32_t>(pos - *t));
@@ -68,13 +64,13 @@ bool AppendContainer(const ResourceNode& node, Bytes& out, LwCodec* codec,
     if (node.kind == NodeKind::TexturePack) {
         StoreU32(out.data() + start + 8, static_cast<std::uint32_t>(out.size() - start));
     }
-    return true;
+    return {};
 }
 
 // Child writer for a subtree that is already serialized: its data are its bytes.
-bool AppendSerializedChild(const ResourceNode& child, Bytes& out, LwCodec*) {
+Written AppendSerializedChild(const ResourceNode& child, Bytes& out, LwCodec*) {
     AppendLeafBytes(child, out);
-    return true;
+    return {};
 }
 
 // A compressed node with nothing changed in it is written back as the stream it was read
@@ -84,24 +80,25 @@ bool KeepsStoredStream(const ResourceNode& node) {
 }
 
 // Child writer that serializes as it goes, leaving the tree unchanged.
-bool AppendNode(const ResourceNode& node, Bytes& out, LwCodec* codec) {
+Written AppendNode(const ResourceNode& node, Bytes& out, LwCodec* codec) {
     if (KeepsStoredStream(node)) {
         out.insert(out.end(), node.stored->begin(), node.stored->end());
-        return true;
+        return {};
     }
     if (!node.IsContainer()) {
         if (!node.was_compressed) {
             AppendLeafBytes(node, out);
-            return true;
+            return {};
         }
         Bytes plain;
         AppendLeafBytes(node, plain);
-        return AppendEncoded(plain, true, out, codec);
+        return AppendEncoded(plain, out, codec);
     }
     if (!node.was_compressed) return AppendContainer(node, out, codec, AppendNode);
     Bytes plain;
-    return AppendContainer(node, plain, codec, AppendNode) &&
-           AppendEncoded(plain, true, out, codec);
+    return AppendContainer(node, plain, codec, AppendNode).and_then([&] {
+        return AppendEncoded(plain, out, codec);
+    });
 }
 
 // Bytes the node takes before encoding: room reserved up front so the output buffer is not
@@ -114,48 +111,65 @@ std::uint64_t PlainSize(const ResourceNode& node) {
     return total;
 }
 
-bool Install(ResourceNode& node, Bytes bytes) {
-    if (bytes.size() > kMaxLength) return false;
+Written Install(ResourceNode& node, Bytes bytes) {
+    if (bytes.size() > kMaxLength) return Fail(SerializeError::TooLarge);
     node.size = static_cast<std::uint32_t>(bytes.size());
     node.data = std::move(bytes);
-    return true;
+    return {};
 }
 
 }  // namespace
 
-std::optional<Bytes> CompressLeaf(ByteView bytes, bool was_compressed, LwCodec* codec) {
-    if (!was_compressed) return Bytes(bytes.begin(), bytes.end());
-    if (!codec) return std::nullopt;
-    return codec->Encode(bytes);
+const char* SerializeErrorText(SerializeError error) {
+    switch (error) {
+        case SerializeError::NoCodec:
+            return "a compressed entry must be encoded and no codec is at hand";
+        case SerializeError::EncodeFailed:
+            return "the codec could not encode a compressed entry";
+        case SerializeError::ShortHeader:
+            return "a container's header is too short for its table";
+        case SerializeError::TooLarge:
+            return "an entry would exceed 4 GiB";
+    }
+    return "the block cannot be written back";
 }
 
-bool SerializeNode(ResourceNode& node, LwCodec* codec) {
-    if (KeepsStoredStream(node)) {
-        return Install(node, Bytes(*node.stored));
-    }
+Result<Bytes, SerializeError> CompressLeaf(ByteView bytes, bool was_compressed, LwCodec* codec) {
+    if (!was_compressed) return Bytes(bytes.begin(), bytes.end());
+    if (!codec) return Fail(SerializeError::NoCodec);
+    std::optional<Bytes> encoded = codec->Encode(bytes);
+    if (!encoded) return Fail(SerializeError::EncodeFailed);
+    return std::move(*encoded);
+}
+
+Result<void, SerializeError> SerializeNode(ResourceNode& node, LwCodec* codec) {
+    if (KeepsStoredStream(node)) return Install(node, Bytes(*node.stored));
     Bytes plain;
     if (node.IsContainer()) {
         for (auto& child : node.children) {
-            if (!SerializeNode(child, codec)) return false;
+            if (auto done = SerializeNode(child, codec); !done) return done;
         }
         plain.reserve(static_cast<std::size_t>(std::min(PlainSize(node), kMaxLength)));
-        if (!AppendContainer(node, plain, codec, AppendSerializedChild)) return false;
+        if (auto packed = AppendContainer(node, plain, codec, AppendSerializedChild); !packed)
+            return packed;
     } else {
         if (!node.was_compressed) {
             if (node.data.size() < node.size) node.data.resize(node.size, 0);
-            return true;
+            return {};
         }
         AppendLeafBytes(node, plain);
     }
     if (!node.was_compressed) return Install(node, std::move(plain));
-    auto encoded = CompressLeaf(plain, true, codec);
-    return encoded && Install(node, std::move(*encoded));
+    return CompressLeaf(plain, true, codec).and_then([&](Bytes encoded) {
+        return Install(node, std::move(encoded));
+    });
 }
 
-std::optional<Bytes> SerializeToBytes(const ResourceNode& node, LwCodec* codec) {
+Result<Bytes, SerializeError> SerializeToBytes(const ResourceNode& node, LwCodec* codec) {
     Bytes out;
     out.reserve(static_cast<std::size_t>(std::min(PlainSize(node), kMaxLength)));
-    if (!AppendNode(node, out, codec) || out.size() > kMaxLength) return std::nullopt;
+    if (auto written = AppendNode(node, out, codec); !written) return Fail(written.error());
+    if (out.size() > kMaxLength) return Fail(SerializeError::TooLarge);
     return out;
 }
 
@@ -163,9 +177,8 @@ Result<void> WriteBlockTemp(const BlockTree& tree, const std::filesystem::path& 
                             LwCodec* codec, AtomicWriteGroup* group) {
     auto bytes = SerializeToBytes(tree.root, codec);
     if (!bytes) {
-        return MakeError(
-            "the block cannot be written back: a compressed entry could not be encoded or a "
-            "container is damaged");
+        return MakeError(std::string("the block cannot be written back: ") +
+                         SerializeErrorText(bytes.error()));
     }
     return group ? group->Add(path, *bytes) : WriteFileAtomically(path, *bytes);
 }

@@ -35,34 +35,49 @@ bool FileDescriptor::Close() {
     return CloseFile(Release());
 }
 
+ClosingFile::ClosingFile(FileDescriptor file) {
+    try {
+        closer_ = std::jthread([old = std::move(file)]() mutable { old.Close(); });
+    } catch (const std::system_error&) {
+        // No thread: `file` is closed as this constructor returns.
+    }
+}
+
 std::string ErrnoMessage(const std::string& what, const std::filesystem::path& path) {
     return what + " " + PathToUtf8(path) + ": " + std::strerror(errno);
 }
 
-bool ReadLargeExactAt(int fd, std::uint8_t* bytes, std::size_t length, std::uint64_t offset) {
+namespace {
+
+// ReadExactAt with its failure as the system's error code.
+Result<void, std::error_code> ReadOnce(int fd, std::uint8_t* bytes, std::size_t length,
+                                       std::uint64_t offset) {
+    if (ReadExactAt(fd, bytes, length, offset)) return {};
+    return Fail(std::error_code(errno, std::generic_category()));
+}
+
+}  // namespace
+
+Result<void, std::error_code> ReadLargeExactAt(int fd, std::uint8_t* bytes, std::size_t length,
+                                               std::uint64_t offset) {
     constexpr std::size_t kSplitFrom = std::size_t{8} << 20;
-    if (length < kSplitFrom) return ReadExactAt(fd, bytes, length, offset);
+    if (length < kSplitFrom) return ReadOnce(fd, bytes, length, offset);
     // The halves meet on a 2 MiB boundary of the buffer, so no huge page is shared by both.
     constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
     const auto middle = reinterpret_cast<std::uintptr_t>(bytes) + length / 2;
     const std::size_t split =
         ((middle + kHugePage - 1) & ~(kHugePage - 1)) - reinterpret_cast<std::uintptr_t>(bytes);
-    bool second_read = false;
-    int second_error = 0;
+    Result<void, std::error_code> second_read;
     std::thread second;
     try {
-        second = std::thread([&] {
-            second_read = ReadExactAt(fd, bytes + split, length - split, offset + split);
-            second_error = errno;
-        });
+        second = std::thread(
+            [&] { second_read = ReadOnce(fd, bytes + split, length - split, offset + split); });
     } catch (const std::system_error&) {
-        return ReadExactAt(fd, bytes, length, offset);
+        return ReadOnce(fd, bytes, length, offset);
     }
-    const bool first_read = ReadExactAt(fd, bytes, split, offset);
-    const int first_error = errno;
+    const Result<void, std::error_code> first_read = ReadOnce(fd, bytes, split, offset);
     second.join();
-    errno = !first_read ? first_error : second_error;
-    return first_read && second_read;
+    return first_read ? second_read : first_read;
 }
 
 namespace {
@@ -166,7 +181,7 @@ Result<void> AtomicWriteGroup::Commit(const std::filesystem::path& journal) {
 }
 
 void FinishCommit(const std::filesystem::path& journal) {
-    const std::optional<Bytes> text = ReadSmallFile(journal, std::size_t{64} << 20);
+    const auto text = ReadSmallFile(journal, std::size_t{64} << 20);
     if (!text) return;
     const std::string all(text->begin(), text->end());
     if (all.compare(0, kJournalMagic.size(), kJournalMagic) == 0) {
@@ -195,15 +210,18 @@ void FinishCommit(const std::filesystem::path& journal) {
     RemoveFile(journal);
 }
 
-Result<void> CreateFileExclusively(const std::filesystem::path& path, ByteView bytes) {
+Result<void, CreateFileError> CreateFileExclusively(const std::filesystem::path& path,
+                                                    ByteView bytes) {
     auto name = WriteSideFile(path, bytes);
-    if (!name) return Fail(name.error());
+    if (!name) return Fail(CreateFileError{name.error()});
     const bool placed = RenameNew(*name, path);
-    const int place_error = errno;
-    std::string error = placed ? std::string() : ErrnoMessage("cannot create", path);
+    CreateFileError error;
+    if (!placed) {
+        error.exists = errno == EEXIST;
+        error.message = ErrnoMessage("cannot create", path);
+    }
     RemoveFile(*name);
-    errno = place_error;
-    if (!placed) return MakeError(std::move(error));
+    if (!placed) return Fail(std::move(error));
     SyncDirectory(path.parent_path());
     return {};
 }

@@ -280,12 +280,15 @@ bool RemoveFolderEntry(const FolderEntry& entry) {
 
 std::string PathIdentity(const std::filesystem::path& absolute) { return PathToUtf8(absolute); }
 
-std::optional<Bytes> ReadSmallFile(const std::filesystem::path& path, std::size_t limit) {
+Result<Bytes> ReadSmallFile(const std::filesystem::path& path, std::size_t limit) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) return MakeError(ErrnoMessage("cannot open", path));
     struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (::fstat(fd.get(), &st) != 0) return MakeError(ErrnoMessage("cannot look at", path));
+    if (!S_ISREG(st.st_mode)) return MakeError("not a regular file: " + PathToUtf8(path));
     Bytes bytes(static_cast<std::size_t>(std::min<std::uint64_t>(st.st_size, limit)));
-    if (!ReadExactAt(fd.get(), bytes.data(), bytes.size(), 0)) return std::nullopt;
+    if (!ReadExactAt(fd.get(), bytes.data(), bytes.size(), 0))
+        return MakeError(ErrnoMessage("cannot read", path));
     return bytes;
 }
 

@@ -463,15 +463,19 @@ std::string PathIdentity(const std::filesystem::path& absolute) {
     return PathToUtf8(std::filesystem::path(name));
 }
 
-std::optional<Bytes> ReadSmallFile(const std::filesystem::path& path, std::size_t limit) {
+Result<Bytes> ReadSmallFile(const std::filesystem::path& path, std::size_t limit) {
     const DWORD attributes = ::GetFileAttributesW(path.wstring().c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return std::nullopt;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return MakeError("cannot find " + PathToUtf8(path));
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return MakeError("a link, which is never followed: " + PathToUtf8(path));
     FileDescriptor fd(OpenFile(path, FileAccess::Read));
+    if (!fd.valid()) return MakeError(ErrnoMessage("cannot open", path));
     FileStatus status;
-    if (!fd.valid() || !StatFile(fd.get(), status) || !status.regular) return std::nullopt;
+    if (!StatFile(fd.get(), status)) return MakeError(ErrnoMessage("cannot look at", path));
+    if (!status.regular) return MakeError("not a regular file: " + PathToUtf8(path));
     Bytes bytes(static_cast<std::size_t>(std::min<std::uint64_t>(status.size, limit)));
-    if (!ReadExactAt(fd.get(), bytes.data(), bytes.size(), 0)) return std::nullopt;
+    if (!ReadExactAt(fd.get(), bytes.data(), bytes.size(), 0))
+        return MakeError(ErrnoMessage("cannot read", path));
     return bytes;
 }
 

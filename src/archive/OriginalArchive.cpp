@@ -23,10 +23,11 @@ struct Source {
 };
 
 // The archive's block `i` (0-based) as it is now.
-std::optional<Bytes> ReadCurrent(int fd, const ArchiveIndex& index, std::size_t i) {
-    if (index.entry_sizes[i] > kMaxBlockBytes) return std::nullopt;
+Result<Bytes> ReadCurrent(int fd, const ArchiveIndex& index, std::size_t i) {
+    if (index.entry_sizes[i] > kMaxBlockBytes) return MakeError("block larger than a block can be");
     Bytes bytes(index.entry_sizes[i]);
-    if (!ReadExactAt(fd, bytes.data(), bytes.size(), index.entry_offsets[i])) return std::nullopt;
+    if (!ReadExactAt(fd, bytes.data(), bytes.size(), index.entry_offsets[i]))
+        return MakeError("block " + std::to_string(i + 1) + " cannot be read from the archive");
     return bytes;
 }
 
@@ -104,8 +105,8 @@ public:
             if (sources[i].kept) {
                 auto kept = ReadKeptOriginal(folder, static_cast<std::uint32_t>(i + 1));
                 if (kept) bytes = std::move(*kept);
-            } else {
-                bytes = ReadCurrent(in.get(), index, i);
+            } else if (auto current = ReadCurrent(in.get(), index, i)) {
+                bytes = std::move(*current);
             }
             if (!bytes || bytes->size() != id.sizes[i])
                 return MakeError("block " + std::to_string(i + 1) + " cannot be read again");

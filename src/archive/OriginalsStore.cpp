@@ -155,7 +155,10 @@ Result<void> WriteRecord(const fs::path& dir, const std::string& key, const Orig
     const fs::path path = dir / kOwnerFileName;
     if (KindOf(path) != PathKind::Missing && KindOf(path) != PathKind::File)
         return MakeError("not a file: " + PathToUtf8(path));
-    return replace ? WriteFileAtomically(path, bytes) : CreateFileExclusively(path, bytes);
+    if (replace) return WriteFileAtomically(path, bytes);
+    auto created = CreateFileExclusively(path, bytes);
+    if (!created) return Fail(created.error());
+    return {};
 }
 
 // Creates originals/ (a real folder, never a link).
@@ -270,7 +273,7 @@ Result<std::optional<Bytes>> ReadKeptOriginal(const OriginalsFolder& folder, std
     if (kind == PathKind::Missing) return std::optional<Bytes>();
     if (kind != PathKind::File) return MakeError("not a file: " + PathToUtf8(path));
     auto bytes = ReadSmallFile(path, kMaxBlockBytes);
-    if (!bytes) return MakeError(ErrnoMessage("cannot read", path));
+    if (!bytes) return Fail(bytes.error());
     return std::optional<Bytes>(std::move(*bytes));
 }
 
@@ -293,9 +296,9 @@ Result<std::uint32_t> KeepOriginals(const ArchiveIndex& index,
         auto written = CreateFileExclusively(path, ByteView(bytes->data(), bytes->size()));
         if (written) {
             ++kept;
-        } else if (KindOf(path) == PathKind::Missing) {  // else kept meanwhile: left as it is
+        } else if (!written.error().exists) {  // else kept meanwhile: left as it is
             return MakeError("cannot keep the original of block " + std::to_string(block) + ": " +
-                             ErrorText(written));
+                             written.error().message);
         }
     }
     return kept;

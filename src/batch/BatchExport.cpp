@@ -125,7 +125,7 @@ void FrameExport::Write(Job& job, Picture& scratch) {
             const PictureFileFormat format = batch_.export_format;
             if (format == PictureFileFormat::Bmp && f.info.pixel_class == PixelClass::Bgra32 &&
                 top.size() == f.bytes && f.bytes > 0) {
-                written = WriteBitmapFile(f.path, f.info.width, f.info.height, top);
+                written = WriteBitmapFile(f.path, f.info.width, f.info.height, top).ok();
             } else {
                 written = DecodeEntryInto(f.entry, f.info, scratch) &&
                           WritePictureFile(f.path, format, scratch, f.info.pixel_class, top);

@@ -15,7 +15,7 @@ std::optional<BlockBytes> ReadBlockAhead(const ArchiveIndex& archive, std::uint3
     const std::uintmax_t copy_size = std::filesystem::file_size(copy, ec);
     if (!ec && copy_size > kAheadBlockBytes) return std::nullopt;
     auto read = ReadBlockWithCopyAt(archive, copy, block);
-    if (!read || !read->temp_copy_problem.empty()) return std::nullopt;
+    if (!read || read->unread_copy) return std::nullopt;
     return std::move(*read);
 }
 

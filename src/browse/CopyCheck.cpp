@@ -54,11 +54,6 @@ std::string CompareFrame(const BlockTree& copy, const BlockTree& entry, std::siz
 
 }  // namespace
 
-std::string CopyProblemText(const CopyProblem& problem) {
-    return "the temporary copy " + PathToUtf8(problem.path) + " of block " +
-           std::to_string(problem.block) + " cannot be used: " + problem.reason;
-}
-
 Result<void, CopyProblem> CompareWithEntry(const ArchiveIndex& index, std::uint32_t block,
                                            const BlockTree& copy, const BlockTree& entry) {
     auto problem = [&](std::string reason) {
@@ -107,7 +102,7 @@ CheckedBlock ParseCheckedBlock(const ArchiveIndex& index, const std::filesystem:
     CheckedBlock result;
     ParseBlock(result.tree, std::move(read.bytes), codec);
     result.from_temp = read.from_temp;
-    result.copy_problem = std::move(read.temp_copy_problem);
+    result.copy_problem = std::move(read.unread_copy);
     if (!read.from_temp) return result;
     auto entry_bytes = ReadArchiveEntry(index, block);
     if (!entry_bytes) return result;  // nothing to compare with: the copy is all there is
@@ -117,7 +112,7 @@ CheckedBlock ParseCheckedBlock(const ArchiveIndex& index, const std::filesystem:
     if (compared) return result;
     CopyProblem bad = compared.error();
     bad.path = BlockTempPath(index, program_dir, block);
-    result.copy_problem = CopyProblemText(bad);
+    result.copy_problem = std::move(bad);
     FreeBlockTree(result.tree);
     result.tree = std::move(entry);
     result.from_temp = false;

@@ -6,34 +6,44 @@
 
 namespace tavrel::text {
 
-const char* ForBitmapError(BitmapError error) {
+const char* ForPictureFileError(PictureFileError error) {
     switch (error) {
-        case BitmapError::OpenFailed:
+        case PictureFileError::OpenFailed:
             return kBitmapOpenFailed;
-        case BitmapError::NotBmp:
+        case PictureFileError::NotBmp:
             return kBitmapNotBmp;
-        case BitmapError::BadDepth:
+        case PictureFileError::BadDepth:
             return kBitmapBadDepth;
-        case BitmapError::BmpCompressed:
+        case PictureFileError::BmpCompressed:
             return kBitmapCompressed;
-        case BitmapError::BmpMasks:
+        case PictureFileError::BmpMasks:
             return kBitmapMasks;
-        case BitmapError::BmpHeader:
+        case PictureFileError::BmpHeader:
             return kBitmapHeader;
-        case BitmapError::SizeMismatch:
+        case PictureFileError::SizeMismatch:
             return kBitmapSizeMismatch;
-        case BitmapError::BadPng:
+        case PictureFileError::BadPng:
             return kBitmapBadPng;
-        case BitmapError::BadDds:
+        case PictureFileError::BadDds:
             return kBitmapBadDds;
-        case BitmapError::BadDdsFormat:
+        case PictureFileError::BadDdsFormat:
             return kBitmapBadDdsFormat;
-        case BitmapError::DdsCubeMap:
+        case PictureFileError::DdsCubeMap:
             return kDdsCubeMap;
-        case BitmapError::DdsArray:
+        case PictureFileError::DdsArray:
             return kDdsArray;
-        case BitmapError::DdsVolume:
+        case PictureFileError::DdsVolume:
             return kDdsVolume;
+        case PictureFileError::NotWholePicture:
+            return kPictureNotWhole;
+        case PictureFileError::PngEncodeFailed:
+            return kPngEncodeFailed;
+        case PictureFileError::NotAFile:
+            return kTargetNotAFile;
+        case PictureFileError::ReadOnly:
+            return kTargetReadOnly;
+        case PictureFileError::WriteFailed:
+            return kFileWriteFailed;
     }
     return kBitmapOpenFailed;
 }

@@ -32,21 +32,22 @@ ByteView LeafTopLevel(const ResourceNode& leaf, const TextureInfo& info) {
     return EntryTopLevel(LeafEntry(leaf), info);
 }
 
-bool DecodeEntryInto(ByteView entry, const TextureInfo& info, Picture& picture) {
+Result<void, FrameDecodeError> DecodeEntryInto(ByteView entry, const TextureInfo& info,
+                                               Picture& picture) {
     const std::int64_t bytes = static_cast<std::int64_t>(info.width) * info.height * 4;
-    if (bytes > kMaxPictureBytes) return false;
+    if (bytes > kMaxPictureBytes) return Fail(FrameDecodeError::TooLarge);
     // A damaged header declaring a large picture over a few bytes is not decoded.
-    return DecodeTextureInto(entry, info, picture);
+    if (!DecodeTextureInto(entry, info, picture)) return Fail(FrameDecodeError::Refused);
+    return {};
 }
 
-std::optional<Picture> DecodeLeaf(const ResourceNode& leaf, const TextureInfo& info) {
+Result<Picture, FrameDecodeError> DecodeLeaf(const ResourceNode& leaf, const TextureInfo& info) {
     return DecodeEntry(LeafEntry(leaf), info);
 }
 
-std::optional<Picture> DecodeEntry(ByteView entry, const TextureInfo& info) {
+Result<Picture, FrameDecodeError> DecodeEntry(ByteView entry, const TextureInfo& info) {
     Picture picture;
-    if (!DecodeEntryInto(entry, info, picture)) return std::nullopt;
-    return picture;
+    return DecodeEntryInto(entry, info, picture).transform([&] { return std::move(picture); });
 }
 
 }  // namespace tavrel

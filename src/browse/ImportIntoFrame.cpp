@@ -49,10 +49,10 @@ std::string ImportErrorText(const ImportError& error) {
     switch (error.kind) {
         case ImportFailure::NotAFrame:
             return text::kImportFormatFailed;
-        case ImportFailure::Bitmap:
-            if (error.bitmap == BitmapError::SizeMismatch && error.frame_width > 0)
-                return text::ForBitmapError(error.bitmap) + SizeNeeded(error);
-            return text::ForBitmapError(error.bitmap);
+        case ImportFailure::PictureFile:
+            if (error.picture_file == PictureFileError::SizeMismatch && error.frame_width > 0)
+                return text::ForPictureFileError(error.picture_file) + SizeNeeded(error);
+            return text::ForPictureFileError(error.picture_file);
         case ImportFailure::TooSmallForBlocks:
             return text::kBlockSideTooSmall;
         case ImportFailure::NotPowerOfTwo:
@@ -97,7 +97,7 @@ Result<FrameImport, ImportError> ImportIntoFrame(const Session& s, BlockTree& tr
     const TextureInfo info = ReadLeafTextureInfo(*leaf);
     auto& read = prepared.read;
     if (!read) {
-        return Fail(ImportError{ImportFailure::Bitmap, read.error(), EncodeError::NoOutput,
+        return Fail(ImportError{ImportFailure::PictureFile, read.error(), EncodeError::NoOutput,
                                 info.width, info.height});
     }
     // The size byte holds exponents only: any other side would promise bytes the entry lacks.

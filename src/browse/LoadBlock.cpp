@@ -24,7 +24,7 @@ Result<BlockBytes> ReadOrTakeBlock(Session& s) {
 // Reads and parses current_block; the tree stays empty when nothing could be read.
 void ReadCurrentBlock(Session& s) {
     BrowseState& st = s.state;
-    st.tree_copy_problem.clear();
+    st.tree_copy_problem.reset();
     if (st.current_block == 0 || st.current_block > st.block_count) {
         s.block_read_ahead.reset();
         return;
@@ -40,7 +40,7 @@ void ReadCurrentBlock(Session& s) {
     st.tree_from_temp = checked.from_temp;
     st.tree_copy_problem = std::move(checked.copy_problem);
     // The copy passed over stays on disk untouched; the archive's block is shown.
-    if (!st.tree_copy_problem.empty()) s.ui->ShowMessage(text::kTempCopyUnreadable);
+    if (st.tree_copy_problem) s.ui->ShowMessage(text::kTempCopyUnreadable);
     st.tree_block = st.current_block;
     st.tree_archive_path = st.archive.archive_path;
     st.tree_archive_name = st.archive.archive_name;

@@ -48,8 +48,11 @@ OriginalFrame ReadOriginalFrame(Session& s) {
         result.look = kept_none ? OriginalLook::NoOriginal : OriginalLook::Unchanged;
         return result;
     }
-    std::optional<Picture> picture;
-    if (kept != nullptr) picture = DecodeLeaf(*kept, ReadLeafTextureInfo(*kept));
+    if (kept == nullptr) {
+        result.look = OriginalLook::Unreadable;
+        return result;
+    }
+    auto picture = DecodeLeaf(*kept, ReadLeafTextureInfo(*kept));
     if (!picture) {
         result.look = OriginalLook::Unreadable;
         return result;

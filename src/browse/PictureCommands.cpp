@@ -92,17 +92,23 @@ void ExportPicture(Session& s) {
         return;
     }
     const TextureInfo info = ReadLeafTextureInfo(*leaf);
-    const std::optional<Picture> picture = DecodeLeaf(*leaf, info);
+    const auto picture = DecodeLeaf(*leaf, info);
     const auto chosen = s.ui->AskSavePicture();
     if (!chosen) return;
     // A name without the chosen format's extension gets it: "a" and "a.png" become "a.bmp"
     // and "a.png.bmp" with the BMP filter, "a.png" stays with the PNG filter.
     const std::filesystem::path path = WithPictureExtension(chosen->path, chosen->format);
     RemoveStalePictureSideFiles(path.parent_path());
-    if (!picture || !WritePictureFile(path, chosen->format, *picture, info.pixel_class,
-                                      LeafTopLevel(*leaf, info))) {
+    if (!picture) {
         s.ui->ShowMessage(text::kExportFailed);
+        return;
     }
+    const Result<void, PictureFileError> written = WritePictureFile(
+        path, chosen->format, *picture, info.pixel_class, LeafTopLevel(*leaf, info));
+    // The failure's first line, then why the file could not be written.
+    if (!written)
+        s.ui->ShowMessage(std::string(text::kExportFailed) +
+                          text::ForPictureFileError(written.error()));
 }
 
 }  // namespace tavrel

@@ -47,7 +47,7 @@ bool BuildDumpPack(Session& s, const FramePath& frame_path, const ResourceNode& 
     entry.depth = 1;
     entry.modified = true;
     pack.children.push_back(std::move(entry));
-    return SerializeNode(pack, s.codec.get());
+    return SerializeNode(pack, s.codec.get()).ok();
 }
 
 // facetemp/ and facetemp/<block>/ must be real folders: a link there is never followed out

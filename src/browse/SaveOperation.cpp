@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <system_error>
-#include <thread>
 
 #include "archive/DurableFile.h"
 #include "archive/OriginalsStore.h"
@@ -88,23 +87,19 @@ Result<std::uint32_t, SaveError> SaveArchiveFiles(
     // The originals stay tied to the archive as saved now. A record that cannot be written
     // leaves them to the archive as it was: they are then taken for another version's.
     (void)RecordSavedIdentity(archive, program_dir, rebuilt->get());
-    // The old archive's file (renamed over, held open until now) is let go on a thread of
-    // its own: its last close frees all the system keeps of it, which takes about as long
-    // as deleting the copies, and neither has to wait for the other.
-    std::jthread closer;  // joined on every way out
-    try {
-        closer = std::jthread([old = std::move(archive.file)]() mutable { old.Close(); });
-    } catch (const std::system_error&) {
-        // No thread: it was closed here.
-    }
+    // The old archive's file (renamed over, held open until now) is let go while the copies
+    // are deleted: neither has to wait for the other. Closed on every way out.
+    const ClosingFile closing(std::move(archive.file));
     // The new archive stays locked (rebuilt holds it) until its copies are gone.
     auto deleted = DeleteTempCopies(archive, program_dir, block_count);
     if (!deleted) return Fail(SaveError{SaveFailure::CopiesLeft, {}, ErrorText(deleted), {}});
     if (held.replaced == Replacement::NotReadOnly) {
-        return Fail(SaveError{SaveFailure::ReadOnlyLost,
-                              {},
-                              ErrnoMessage("cannot make read-only", archive.archive_path),
-                              {}});
+        // Said by the replacement itself: the system's error of that moment is long gone.
+        return Fail(
+            SaveError{SaveFailure::ReadOnlyLost,
+                      {},
+                      "cannot make " + PathToUtf8(archive.archive_path) + " read-only again",
+                      {}});
     }
     return *deleted;
 }

@@ -37,7 +37,7 @@ void ShowCurrentFrame(Session& s) {
         d.picture_shown = false;
         return;
     }
-    std::optional<Picture> picture = DecodeLeaf(*leaf, info);
+    auto picture = DecodeLeaf(*leaf, info);
     if (picture) s.decoded_bytes += picture->pixels.size();
     if (!picture) {  // the display bitmap cannot be made
         ShowFailure(s);

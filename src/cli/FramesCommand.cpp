@@ -91,7 +91,8 @@ int RunFrames(const FramesArgs& args) {
     CheckedBlock checked =
         ParseCheckedBlock(index, args.program_dir, block, std::move(*read), codec.get());
     CloseArchive(index);
-    if (!checked.copy_problem.empty()) std::fprintf(stderr, "%s\n", checked.copy_problem.c_str());
+    if (checked.copy_problem)
+        std::fprintf(stderr, "%s\n", CopyProblemText(*checked.copy_problem).c_str());
     const auto rows = ReadFrames(checked.tree);
     if (args.json) {
         PrintFramesJson(block, checked.from_temp, rows);

@@ -25,11 +25,11 @@ int RunReplace(const ReplaceArgs& args) {
     }
     st.current_block = block;
     LoadBlock(s);
-    if (!st.tree_copy_problem.empty()) {
+    if (st.tree_copy_problem) {
         // The change would have to go to that copy, which stays as it is: the user decides.
         std::fprintf(stderr,
                      "%s\nnothing is replaced until the copy is deleted (restore) or mended\n",
-                     st.tree_copy_problem.c_str());
+                     CopyProblemText(*st.tree_copy_problem).c_str());
         return kFatal;
     }
     if (frame < 1 || frame > st.frame_count) {

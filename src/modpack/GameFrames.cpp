@@ -43,7 +43,7 @@ Result<BlockTree> ReadCurrentBlock(const ArchiveIndex& index, const fs::path& pr
                                    std::uint32_t block, LwCodec* codec) {
     auto read = ReadBlock(index, program_dir, block);
     if (!read) return Fail(read.error());
-    if (!read->temp_copy_problem.empty()) return MakeError(read->temp_copy_problem);
+    if (read->unread_copy) return MakeError(CopyProblemText(*read->unread_copy));
     BlockTree tree;
     ParseBlock(tree, std::move(read->bytes), codec);
     return tree;

@@ -7,6 +7,16 @@
 #include "modpack/PackReader.h"
 
 namespace tavrel {
+namespace {
+
+// The decoded picture of a frame's entry; nullopt when it cannot be shown.
+std::optional<Picture> Shown(ByteView entry) {
+    auto picture = DecodeEntry(entry, ReadTextureInfo(entry));
+    if (!picture) return std::nullopt;
+    return std::move(*picture);
+}
+
+}  // namespace
 
 Result<std::unique_ptr<PackPreview>> PackPreview::Open(const std::filesystem::path& pack,
                                                        const std::filesystem::path& res,
@@ -48,13 +58,13 @@ std::optional<Picture> PackPreview::Before(const PackFrame& frame) {
     if (!tree) return std::nullopt;
     const auto entry = StoredEntry(*tree, frame.frame);
     if (!entry) return std::nullopt;
-    return DecodeEntry(*entry, ReadTextureInfo(*entry));
+    return Shown(*entry);
 }
 
 std::optional<Picture> PackPreview::After(const PackFrame& frame) {
     auto entry = reader_->NewEntry(frame);
     if (!entry) return std::nullopt;
-    return DecodeEntry(*entry, ReadTextureInfo(*entry));
+    return Shown(*entry);
 }
 
 }  // namespace tavrel

@@ -13,7 +13,7 @@
 namespace tavrel {
 namespace {
 
-Failure<BitmapError> Refuse(BitmapError error) { return Fail(error); }
+Failure<PictureFileError> Refuse(PictureFileError error) { return Fail(error); }
 
 bool ReadExactly(std::istream& in, std::uint8_t* out, std::uint64_t n) {
     in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n));
@@ -68,13 +68,13 @@ std::optional<ChannelBytes> ChannelsOfMasks(std::uint32_t red, std::uint32_t gre
 
 // The layout of the headers in `h` (the `got` first bytes of the file, "BM" checked), or the
 // refusal, in the order the reader's contract gives.
-Result<BitmapLayout, BitmapError> ReadLayout(const std::uint8_t* h, std::size_t got) {
-    if (got < kFileHeaderSize + 4) return Refuse(BitmapError::OpenFailed);
+Result<BitmapLayout, PictureFileError> ReadLayout(const std::uint8_t* h, std::size_t got) {
+    if (got < kFileHeaderSize + 4) return Refuse(PictureFileError::OpenFailed);
     const std::uint32_t info_size = LoadU32(h + kFileHeaderSize);
     BitmapLayout layout;
     std::uint32_t compression = kBiRgb;
     if (info_size == kCoreHeaderSize) {
-        if (got < kFileHeaderSize + kCoreHeaderSize) return Refuse(BitmapError::OpenFailed);
+        if (got < kFileHeaderSize + kCoreHeaderSize) return Refuse(PictureFileError::OpenFailed);
         layout.width = LoadU16(h + 18);
         layout.stored_height = LoadU16(h + 20);
         layout.bits = LoadU16(h + 24);
@@ -83,30 +83,30 @@ Result<BitmapLayout, BitmapError> ReadLayout(const std::uint8_t* h, std::size_t 
         // a shortened OS/2 2.x header leaves out the ones behind its length (read as 0).
         const std::size_t present = std::min<std::size_t>(info_size, kLongestHeaderSize);
         if (got < kFileHeaderSize + std::max<std::size_t>(present, 20))
-            return Refuse(BitmapError::OpenFailed);
+            return Refuse(PictureFileError::OpenFailed);
         layout.width = LoadI32(h + 18);
         layout.stored_height = LoadI32(h + 22);
         layout.bits = LoadU16(h + 28);
         if (info_size >= 20) compression = LoadU32(h + 30);
     } else {
-        return Refuse(BitmapError::BmpHeader);
+        return Refuse(PictureFileError::BmpHeader);
     }
     layout.headers_end = kFileHeaderSize + std::uint64_t{info_size};
-    if (layout.bits != 24 && layout.bits != 32) return Refuse(BitmapError::BadDepth);
+    if (layout.bits != 24 && layout.bits != 32) return Refuse(PictureFileError::BadDepth);
     const bool os2 = info_size < kWindowsHeaderSize || info_size == kOs2HeaderSize;
     if (compression == kBiRgb) return layout;
     const bool bitfields = compression == kBiBitfields || compression == kBiAlphaBitfields;
-    if (os2 || !bitfields || layout.bits != 32) return Refuse(BitmapError::BmpCompressed);
+    if (os2 || !bitfields || layout.bits != 32) return Refuse(PictureFileError::BmpCompressed);
 
     // The masks: inside a header of 52 bytes or more (alpha from 56 on), else behind it.
     std::uint32_t masks[4] = {0, 0, 0, 0};
     const std::size_t at = kFileHeaderSize + kWindowsHeaderSize;
     const int count = info_size >= 56 || compression == kBiAlphaBitfields ? 4 : 3;
     if (info_size < 52) layout.headers_end += 4 * std::uint64_t(count);
-    if (got < at + 4 * std::size_t(count)) return Refuse(BitmapError::OpenFailed);
+    if (got < at + 4 * std::size_t(count)) return Refuse(PictureFileError::OpenFailed);
     for (int i = 0; i < count; ++i) masks[i] = LoadU32(h + at + 4 * i);
     const auto channels = ChannelsOfMasks(masks[0], masks[1], masks[2], masks[3]);
-    if (!channels) return Refuse(BitmapError::BmpMasks);
+    if (!channels) return Refuse(PictureFileError::BmpMasks);
     layout.channels = *channels;
     return layout;
 }
@@ -139,28 +139,28 @@ void ArrangeChannels(std::vector<std::uint8_t>& pixels, const ChannelBytes& c) {
 
 }  // namespace
 
-Result<Picture, BitmapError> ReadReplacementBitmap(const std::filesystem::path& path,
-                                                   std::optional<std::int32_t> required_width,
-                                                   std::optional<std::int32_t> required_height) {
+Result<Picture, PictureFileError> ReadReplacementBitmap(
+    const std::filesystem::path& path, std::optional<std::int32_t> required_width,
+    std::optional<std::int32_t> required_height) {
     // Only a regular file is opened: a FIFO or device under a picture's name would block or
     // never end.
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return Refuse(BitmapError::OpenFailed);
+    if (!std::filesystem::is_regular_file(path, ec)) return Refuse(PictureFileError::OpenFailed);
     std::ifstream in(path, std::ios::binary);
-    if (!in) return Refuse(BitmapError::OpenFailed);
+    if (!in) return Refuse(PictureFileError::OpenFailed);
     return detail::ReadBitmapStream(in, required_width, required_height);
 }
 
-Result<Picture, BitmapError> detail::ReadBitmapStream(std::istream& in,
-                                                      std::optional<std::int32_t> required_width,
-                                                      std::optional<std::int32_t> required_height) {
+Result<Picture, PictureFileError> detail::ReadBitmapStream(
+    std::istream& in, std::optional<std::int32_t> required_width,
+    std::optional<std::int32_t> required_height) {
     in.clear();
     in.seekg(0);
     std::uint8_t h[kHeadBytes] = {};
     in.read(reinterpret_cast<char*>(h), sizeof h);
     const auto got = static_cast<std::size_t>(in.gcount());
-    if (got < 2) return Refuse(BitmapError::OpenFailed);  // empty, or not readable at all
-    if (h[0] != 'B' || h[1] != 'M') return Refuse(BitmapError::NotBmp);
+    if (got < 2) return Refuse(PictureFileError::OpenFailed);  // empty, or not readable at all
+    if (h[0] != 'B' || h[1] != 'M') return Refuse(PictureFileError::NotBmp);
     auto read_layout = ReadLayout(h, got);
     if (!read_layout) return Refuse(read_layout.error());
     const BitmapLayout& layout = *read_layout;
@@ -171,10 +171,11 @@ Result<Picture, BitmapError> detail::ReadBitmapStream(std::istream& in,
     const bool size_required = required_width.has_value() || required_height.has_value();
     if ((required_width && width != *required_width) ||
         (required_height && height != *required_height)) {
-        return Refuse(BitmapError::SizeMismatch);
+        return Refuse(PictureFileError::SizeMismatch);
     }
     if (width <= 0 || width > kBitmapMaxSide || height == 0 || height > kBitmapMaxSide) {
-        return Refuse(size_required ? BitmapError::SizeMismatch : BitmapError::OpenFailed);
+        return Refuse(size_required ? PictureFileError::SizeMismatch
+                                    : PictureFileError::OpenFailed);
     }
 
     // The pixels start where the file says, not inside the headers; rows are padded to 4
@@ -189,7 +190,7 @@ Result<Picture, BitmapError> detail::ReadBitmapStream(std::istream& in,
     const std::streamoff file_size = in.tellg();
     if (file_size < 0 || offset > static_cast<std::uint64_t>(file_size) ||
         static_cast<std::uint64_t>(file_size) - offset < pixel_bytes) {
-        return Refuse(BitmapError::OpenFailed);
+        return Refuse(PictureFileError::OpenFailed);
     }
     in.seekg(static_cast<std::streamoff>(offset));
 
@@ -197,12 +198,12 @@ Result<Picture, BitmapError> detail::ReadBitmapStream(std::istream& in,
     const bool bottom_up = stored_height >= 0;
     if (wide) {
         if (!ReadExactly(in, picture.pixels.data(), pixel_bytes))
-            return Refuse(BitmapError::OpenFailed);
+            return Refuse(PictureFileError::OpenFailed);
         if (layout.channels != kBgra) ArrangeChannels(picture.pixels, layout.channels);
         if (bottom_up) FlipRows(picture);
     } else {
         Bytes raw(pixel_bytes);
-        if (!ReadExactly(in, raw.data(), pixel_bytes)) return Refuse(BitmapError::OpenFailed);
+        if (!ReadExactly(in, raw.data(), pixel_bytes)) return Refuse(PictureFileError::OpenFailed);
         for (std::int32_t y = 0; y < picture.height; ++y) {
             const std::int32_t target = bottom_up ? picture.height - 1 - y : y;
             Widen24(raw.data() + y * row_bytes, picture.row(target), width);

@@ -14,8 +14,8 @@ namespace tavrel::detail {
 
 // ReadReplacementBitmap on the open binary stream `in` of a regular file, read from its first
 // byte whatever its position; the same checks in the same order and the same outcomes.
-Result<Picture, BitmapError> ReadBitmapStream(std::istream& in,
-                                              std::optional<std::int32_t> required_width,
-                                              std::optional<std::int32_t> required_height);
+Result<Picture, PictureFileError> ReadBitmapStream(std::istream& in,
+                                                   std::optional<std::int32_t> required_width,
+                                                   std::optional<std::int32_t> required_height);
 
 }  // namespace tavrel::detail

@@ -32,16 +32,18 @@ std::string EncodeBitmapFile(const Picture& picture) {
     return file;
 }
 
-bool WriteBitmapFile(const std::filesystem::path& path, std::int32_t width, std::int32_t height,
-                     ByteView pixels) {
+Result<void, PictureFileError> WriteBitmapFile(const std::filesystem::path& path,
+                                               std::int32_t width, std::int32_t height,
+                                               ByteView pixels) {
     const std::uint64_t expected = static_cast<std::uint64_t>(width < 0 ? 0 : width) *
                                    static_cast<std::uint64_t>(height < 0 ? 0 : height) * 4;
-    if (pixels.size() != expected) return false;  // not a whole picture
+    if (pixels.size() != expected) return Fail(PictureFileError::NotWholePicture);
     const auto header = BitmapFileHeader(width, height);
     return ReplaceFileWith(path, {ByteView(header.data(), header.size()), pixels});
 }
 
-bool WriteBitmapFile(const std::filesystem::path& path, const Picture& picture) {
+Result<void, PictureFileError> WriteBitmapFile(const std::filesystem::path& path,
+                                               const Picture& picture) {
     return WriteBitmapFile(path, picture.width, picture.height, picture.pixels);
 }
 

@@ -53,7 +53,7 @@ bool AllOf(const std::string& text, const char* characters, std::size_t min, std
 }
 
 // The writer of a side file from what follows ".tavrel-part-" in its name: its process's
-// number for "<process>-<token>-<n>", 0 for an older version's "<token>-<n>", nothing for a
+// number for "<process>-<token>-<n>", 0 for "<token>-<n>" (no writer named), nothing for a
 // name of another shape (a file of the user's, left alone).
 std::optional<unsigned long> SideFileWriter(const std::string& rest) {
     constexpr const char* kDigits = "0123456789";
@@ -86,15 +86,17 @@ bool WriteWhole(const std::filesystem::path& path, std::initializer_list<ByteVie
 
 }  // namespace
 
-bool ReplaceFileWith(const std::filesystem::path& path, std::initializer_list<ByteView> parts) {
+Result<void, PictureFileError> ReplaceFileWith(const std::filesystem::path& path,
+                                               std::initializer_list<ByteView> parts) {
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-        return false;  // a FIFO, a device or a folder: never opened (a FIFO would wait forever)
+        // A FIFO, a device or a folder: never opened (a FIFO would wait forever).
+        return Fail(PictureFileError::NotAFile);
     }
     if (std::filesystem::exists(status)) {
         std::ofstream probe(path, std::ios::binary | std::ios::app);  // opens without changing it
-        if (!probe) return false;
+        if (!probe) return Fail(PictureFileError::ReadOnly);
     }
     const std::filesystem::path part = SideFileName(path);
     RegisterSideFile(part);
@@ -103,22 +105,18 @@ bool ReplaceFileWith(const std::filesystem::path& path, std::initializer_list<By
         const std::filesystem::path& part;
         ~Forget() { ForgetSideFile(part); }
     } forget{part};
-    if (!WriteWhole(part, parts)) {
-        std::filesystem::remove(part, ec);
-        return false;
-    }
     // On disk before it takes the name: a power cut never leaves an empty file there.
-    if (!detail::SyncFileAt(part)) {
-        std::filesystem::remove(part, ec);
-        return false;
+    bool written = WriteWhole(part, parts) && detail::SyncFileAt(part);
+    if (written) {
+        std::filesystem::rename(part, path, ec);
+        written = !ec;
     }
-    std::filesystem::rename(part, path, ec);
-    if (ec) {
+    if (!written) {
         std::filesystem::remove(part, ec);
-        return false;
+        return Fail(PictureFileError::WriteFailed);
     }
     detail::SyncFolderOf(path);
-    return true;
+    return {};
 }
 
 void RemoveStalePictureSideFiles(const std::filesystem::path& folder) {

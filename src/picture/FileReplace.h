@@ -4,6 +4,8 @@
 #include <initializer_list>
 
 #include "format/Bytes.h"
+#include "format/Result.h"
+#include "picture/PictureFileError.h"
 
 namespace tavrel {
 
@@ -13,8 +15,10 @@ namespace tavrel {
 // call's own ("<path>.tavrel-part-<process>-<token>-<n>"), so two writers of one file (two exports
 // into one folder, in two processes or on two threads) never write into the same side file. A file
 // already at `path` that could not be written in place (read-only) is refused, not swapped for a
-// new one; so is anything at `path` that is not a regular file (a FIFO, a device, a folder), which
-// is never opened.
-bool ReplaceFileWith(const std::filesystem::path& path, std::initializer_list<ByteView> parts);
+// new one (ReadOnly); so is anything at `path` that is not a regular file (a FIFO, a device, a
+// folder: NotAFile), which is never opened. WriteFailed: the side file could not be created,
+// written in full, flushed or renamed.
+Result<void, PictureFileError> ReplaceFileWith(const std::filesystem::path& path,
+                                               std::initializer_list<ByteView> parts);
 
 }  // namespace tavrel

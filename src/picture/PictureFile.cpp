@@ -28,9 +28,9 @@ bool StartsWith(ByteView bytes, const std::uint8_t* prefix, std::size_t n) {
     return bytes.size() >= n && std::equal(prefix, prefix + n, bytes.begin());
 }
 
-using PictureFileResult = Result<PictureFileRead, BitmapError>;
+using PictureFileResult = Result<PictureFileRead, PictureFileError>;
 
-Failure<BitmapError> Refuse(BitmapError error) { return Fail(error); }
+Failure<PictureFileError> Refuse(PictureFileError error) { return Fail(error); }
 
 // The first bytes, enough to tell the formats apart.
 Bytes ReadStart(std::istream& in) {
@@ -57,9 +57,9 @@ PictureFileResult ReadPng(std::istream& in, std::optional<std::int32_t> width,
         case PngOutcome::Success:
             break;
         case PngOutcome::SizeMismatch:
-            return Refuse(BitmapError::SizeMismatch);
+            return Refuse(PictureFileError::SizeMismatch);
         case PngOutcome::Damaged:
-            return Refuse(BitmapError::BadPng);
+            return Refuse(PictureFileError::BadPng);
     }
     PictureFileRead read;
     read.format = PictureFileFormat::Png;
@@ -67,22 +67,22 @@ PictureFileResult ReadPng(std::istream& in, std::optional<std::int32_t> width,
     return read;
 }
 
-BitmapError DdsRefusal(DdsOutcome outcome) {
+PictureFileError DdsRefusal(DdsOutcome outcome) {
     switch (outcome) {
         case DdsOutcome::Unsupported:
-            return BitmapError::BadDdsFormat;
+            return PictureFileError::BadDdsFormat;
         case DdsOutcome::CubeMap:
-            return BitmapError::DdsCubeMap;
+            return PictureFileError::DdsCubeMap;
         case DdsOutcome::Array:
-            return BitmapError::DdsArray;
+            return PictureFileError::DdsArray;
         case DdsOutcome::Volume:
-            return BitmapError::DdsVolume;
+            return PictureFileError::DdsVolume;
         case DdsOutcome::Success:
         case DdsOutcome::NotDds:
         case DdsOutcome::Damaged:
             break;
     }
-    return BitmapError::BadDds;
+    return PictureFileError::BadDds;
 }
 
 // The DDS file from its first byte: the header first, its size checked, then exactly the
@@ -94,11 +94,11 @@ PictureFileResult ReadDds(std::istream& in, std::optional<std::int32_t> width,
     detail::StreamSource source(in);
     Bytes head(static_cast<std::size_t>(
         std::min<std::uint64_t>(kDdsHeaderSize + kDdsDx10HeaderSize, source.left())));
-    if (!source.Read(head.data(), head.size())) return Refuse(BitmapError::OpenFailed);
+    if (!source.Read(head.data(), head.size())) return Refuse(PictureFileError::OpenFailed);
     const DdsHeader header = ReadDdsHeader(head);
     if (header.outcome != DdsOutcome::Success) return Refuse(DdsRefusal(header.outcome));
     if (SizeDiffers(header.width, header.height, width, height))
-        return Refuse(BitmapError::SizeMismatch);
+        return Refuse(PictureFileError::SizeMismatch);
     // The levels: the part of them already in `head`, then the rest, once the file is known
     // to hold it.
     const std::uint64_t in_head =
@@ -106,13 +106,14 @@ PictureFileResult ReadDds(std::istream& in, std::optional<std::int32_t> width,
     const std::uint64_t skip =
         header.data_offset > head.size() ? header.data_offset - head.size() : 0;
     const std::uint64_t rest = header.data_size > in_head ? header.data_size - in_head : 0;
-    if (skip > source.left() || source.left() - skip < rest) return Refuse(BitmapError::BadDds);
+    if (skip > source.left() || source.left() - skip < rest)
+        return Refuse(PictureFileError::BadDds);
     Bytes data(static_cast<std::size_t>(header.data_size));
     const auto taken = static_cast<std::size_t>(std::min(in_head, header.data_size));
     std::copy_n(head.begin() + static_cast<std::ptrdiff_t>(head.size() - in_head), taken,
                 data.begin());
     if (!source.Skip(skip) || !source.Read(data.data() + taken, static_cast<std::size_t>(rest)))
-        return Refuse(BitmapError::OpenFailed);
+        return Refuse(PictureFileError::OpenFailed);
     DdsDecode decoded = DecodeDdsLevels(header, data);
     if (decoded.outcome != DdsOutcome::Success) return Refuse(DdsRefusal(decoded.outcome));
     PictureFileRead read;
@@ -158,19 +159,19 @@ std::filesystem::path WithPictureExtension(std::filesystem::path path, PictureFi
     return path;
 }
 
-Result<PictureFileRead, BitmapError> ReadPictureFile(const std::filesystem::path& path,
-                                                     std::optional<std::int32_t> required_width,
-                                                     std::optional<std::int32_t> required_height) {
+Result<PictureFileRead, PictureFileError> ReadPictureFile(
+    const std::filesystem::path& path, std::optional<std::int32_t> required_width,
+    std::optional<std::int32_t> required_height) {
     // Only a regular file is opened (a FIFO or device under a picture's name would block or
     // never end), and only once, whatever it turns out to hold.
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return Refuse(BitmapError::OpenFailed);
+    if (!std::filesystem::is_regular_file(path, ec)) return Refuse(PictureFileError::OpenFailed);
     // Unbuffered: the reads are a few header bytes and then the pixels in one piece, which
     // a buffer would only copy once more.
     std::ifstream in;
     in.rdbuf()->pubsetbuf(nullptr, 0);
     in.open(path, std::ios::binary);
-    if (!in) return Refuse(BitmapError::OpenFailed);
+    if (!in) return Refuse(PictureFileError::OpenFailed);
     const Bytes start = ReadStart(in);
     const bool png = StartsWith(start, kPngSignature, sizeof kPngSignature);
     const bool dds = start.size() >= 4 && LoadU32(start.data()) == 0x20534444;  // "DDS "
@@ -178,8 +179,8 @@ Result<PictureFileRead, BitmapError> ReadPictureFile(const std::filesystem::path
     if (!png && !dds) {
         // Not a PNG or DDS file: a BMP file under any name, else a damaged file of its name.
         const bool bmp = start.size() >= 2 && start[0] == 'B' && start[1] == 'M';
-        if (!bmp && named == PictureFileFormat::Png) return Refuse(BitmapError::BadPng);
-        if (!bmp && named == PictureFileFormat::Dds) return Refuse(BitmapError::BadDds);
+        if (!bmp && named == PictureFileFormat::Png) return Refuse(PictureFileError::BadPng);
+        if (!bmp && named == PictureFileFormat::Dds) return Refuse(PictureFileError::BadDds);
         auto bitmap = detail::ReadBitmapStream(in, required_width, required_height);
         if (!bitmap) return Refuse(bitmap.error());
         PictureFileRead read;
@@ -190,20 +191,20 @@ Result<PictureFileRead, BitmapError> ReadPictureFile(const std::filesystem::path
                : ReadDds(in, required_width, required_height);
 }
 
-bool WritePictureFile(const std::filesystem::path& path, PictureFileFormat format,
-                      const Picture& picture, PixelClass pixel_class, ByteView top_level,
-                      int png_compression_level) {
+Result<void, PictureFileError> WritePictureFile(const std::filesystem::path& path,
+                                                PictureFileFormat format, const Picture& picture,
+                                                PixelClass pixel_class, ByteView top_level,
+                                                int png_compression_level) {
     const std::uint64_t expected = static_cast<std::uint64_t>(std::max(picture.width, 0)) *
                                    static_cast<std::uint64_t>(std::max(picture.height, 0)) * 4;
-    if (picture.pixels.size() != expected || expected == 0) return false;
+    if (picture.pixels.size() != expected || expected == 0)
+        return Fail(PictureFileError::NotWholePicture);
     switch (format) {
         case PictureFileFormat::Bmp:
             return WriteBitmapFile(path, picture);
-        case PictureFileFormat::Png: {
-            const Bytes file =
-                EncodePng(picture, pixel_class != PixelClass::Dxt1, png_compression_level);
-            return !file.empty() && ReplaceFileWith(path, {file});
-        }
+        case PictureFileFormat::Png:
+            return EncodePng(picture, pixel_class != PixelClass::Dxt1, png_compression_level)
+                .and_then([&](const Bytes& file) { return ReplaceFileWith(path, {file}); });
         case PictureFileFormat::Dds: {
             const DdsFormat dds = DdsFormatOf(pixel_class);
             const ByteView data = dds == DdsFormat::Bgra32 ? ByteView(picture.pixels) : top_level;
@@ -211,7 +212,7 @@ bool WritePictureFile(const std::filesystem::path& path, PictureFileFormat forma
             return ReplaceFileWith(path, {file});
         }
     }
-    return false;
+    return Fail(PictureFileError::NotWholePicture);
 }
 
 }  // namespace tavrel

@@ -30,13 +30,15 @@ Bytes PngSamples(const Picture& picture, bool with_alpha) {
 
 }  // namespace
 
-Bytes EncodePng(const Picture& picture, bool with_alpha, int compression_level) {
+Result<Bytes, PictureFileError> EncodePng(const Picture& picture, bool with_alpha,
+                                          int compression_level) {
     if (picture.width <= 0 || picture.height <= 0 ||
         picture.pixels.size() != std::size_t(picture.width) * std::size_t(picture.height) * 4) {
-        return {};
+        return Fail(PictureFileError::NotWholePicture);
     }
+    const auto refused = Fail(PictureFileError::PngEncodeFailed);
     Context ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-    if (!ctx) return {};
+    if (!ctx) return refused;
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
     spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, compression_level);
     // The fast levels also skip the search over all five row filters: "up" alone serves
@@ -49,19 +51,19 @@ Bytes EncodePng(const Picture& picture, bool with_alpha, int compression_level) 
     ihdr.height = static_cast<std::uint32_t>(picture.height);
     ihdr.bit_depth = 8;
     ihdr.color_type = with_alpha ? 6 : 2;
-    if (spng_set_ihdr(ctx.get(), &ihdr) != 0) return {};
+    if (spng_set_ihdr(ctx.get(), &ihdr) != 0) return refused;
 
     const Bytes samples = PngSamples(picture, with_alpha);
     if (spng_encode_image(ctx.get(), samples.data(), samples.size(), SPNG_FMT_PNG,
                           SPNG_ENCODE_FINALIZE) != 0) {
-        return {};
+        return refused;
     }
     std::size_t length = 0;
     int error = 0;
     void* buffer = spng_get_png_buffer(ctx.get(), &length, &error);
     if (!buffer || error != 0) {
         std::free(buffer);
-        return {};
+        return refused;
     }
     Bytes file(static_cast<const std::uint8_t*>(buffer),
                static_cast<const std::uint8_t*>(buffer) + length);

@@ -23,13 +23,13 @@ bool StartsWith(const std::string& text, const char* piece) { return text.rfind(
 // The messages by which a batch import refuses one picture file (the size refusal followed
 // by the size the frame needs).
 bool IsImportRefusal(const std::string& text) {
-    for (BitmapError error :
-         {BitmapError::OpenFailed, BitmapError::NotBmp, BitmapError::BadDepth,
-          BitmapError::BmpCompressed, BitmapError::BmpMasks, BitmapError::BmpHeader,
-          BitmapError::SizeMismatch, BitmapError::BadPng, BitmapError::BadDds,
-          BitmapError::BadDdsFormat, BitmapError::DdsCubeMap, BitmapError::DdsArray,
-          BitmapError::DdsVolume}) {
-        if (StartsWith(text, text::ForBitmapError(error))) return true;
+    for (PictureFileError error :
+         {PictureFileError::OpenFailed, PictureFileError::NotBmp, PictureFileError::BadDepth,
+          PictureFileError::BmpCompressed, PictureFileError::BmpMasks, PictureFileError::BmpHeader,
+          PictureFileError::SizeMismatch, PictureFileError::BadPng, PictureFileError::BadDds,
+          PictureFileError::BadDdsFormat, PictureFileError::DdsCubeMap, PictureFileError::DdsArray,
+          PictureFileError::DdsVolume}) {
+        if (StartsWith(text, text::ForPictureFileError(error))) return true;
     }
     return StartsWith(text, text::kImportFormatFailed) || StartsWith(text, text::kEncodeFailed) ||
            StartsWith(text, text::kBlockSideTooSmall);

@@ -19,7 +19,7 @@ bool WriteDesktopSetting(const std::filesystem::path& program_dir, const char* k
                          const QString& value);
 
 // The folder last used for `kind`; empty when none was remembered, when it has gone, and
-// when it lies in a pseudo file system (a setting written by hand or by an older version).
+// when it lies in a pseudo file system (a setting written by hand, say).
 QString RememberedFolder(const std::filesystem::path& program_dir, FolderKind kind);
 // Remembers the folder of `chosen` (the file's folder for a file, the folder itself for a
 // folder kind). Call it only once a file was read or written there: a folder where the

@@ -36,7 +36,7 @@ bool WriteCurrentFrame(Session& s, const QString& file) {
     ResourceNode* leaf = CurrentFrameLeaf(s.state);
     if (leaf == nullptr) return false;
     const TextureInfo info = ReadLeafTextureInfo(*leaf);
-    const std::optional<Picture> picture = DecodeLeaf(*leaf, info);
+    const auto picture = DecodeLeaf(*leaf, info);
     std::error_code ec;
     std::filesystem::create_directories(PathFromQt(file).parent_path(), ec);
     return picture && WritePictureFile(PathFromQt(file), PictureFileFormat::Png, *picture,

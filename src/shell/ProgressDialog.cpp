@@ -10,7 +10,7 @@
 #include "CoreText.h"
 #include "ShellContext.h"
 #include "ShellText.h"
-#include "UiThread.h"
+#include "UiThreadCall.h"
 
 namespace tavrel::shell {
 

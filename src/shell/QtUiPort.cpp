@@ -9,7 +9,7 @@
 #include "GoToDialog.h"
 #include "ShellContext.h"
 #include "ShellText.h"
-#include "UiThread.h"
+#include "UiThreadCall.h"
 #include "batch/BatchState.h"
 
 namespace tavrel::shell {

@@ -58,5 +58,23 @@ TEST(AtomicWriteGroup, GroupNeverCommittedLeavesTheOldFiles) {
     EXPECT_TRUE(group.Commit().ok());  // nothing left to do
 }
 
+// A file created exclusively never replaces one that is there: the refusal says so, apart
+// from other failures, and leaves the file there and no temporary file.
+TEST(CreateFileExclusively, RefusesATakenNameAndSaysSo) {
+    test::TestDir dir;
+    const Bytes first(5, 1), second(9, 2);
+    ASSERT_TRUE(CreateFileExclusively(dir / "owner", first).ok());
+    const auto again = CreateFileExclusively(dir / "owner", second);
+    ASSERT_FALSE(again.ok());
+    EXPECT_TRUE(again.error().exists);
+    EXPECT_NE(again.error().message.find("owner"), std::string::npos) << again.error().message;
+    EXPECT_EQ(ReadFile(dir / "owner"), first);
+    EXPECT_EQ(EntriesIn(dir.path()), 1u);
+
+    const auto nowhere = CreateFileExclusively(dir / "missing" / "owner", second);
+    ASSERT_FALSE(nowhere.ok());
+    EXPECT_FALSE(nowhere.error().exists);
+}
+
 }  // namespace
 }  // namespace tavrel

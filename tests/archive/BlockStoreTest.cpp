@@ -69,7 +69,7 @@ TEST_F(BlockStore, TemporaryCopyIsPreferredOverTheArchive) {
     ASSERT_TRUE(seven.ok());
     EXPECT_TRUE(seven->from_temp);
     EXPECT_EQ(seven->bytes, copy);
-    EXPECT_TRUE(seven->temp_copy_problem.empty());
+    EXPECT_FALSE(seven->unread_copy);
     auto six = ReadBlock(a_, program_.path(), 6);
     ASSERT_TRUE(six.ok());
     EXPECT_FALSE(six->from_temp);
@@ -85,16 +85,18 @@ TEST_F(BlockStore, UnreadableCopyFallsBackToTheArchiveWithAnError) {
     ASSERT_TRUE(read.ok());
     EXPECT_FALSE(read->from_temp);
     EXPECT_EQ(read->bytes, Bytes(3, 3));
-    EXPECT_NE(read->temp_copy_problem.find("00003.data"), std::string::npos)
-        << read->temp_copy_problem;
+    ASSERT_TRUE(read->unread_copy);
+    EXPECT_EQ(read->unread_copy->block, 3u);
+    EXPECT_EQ(read->unread_copy->path, BlockTempPath(a_, program_.path(), 3));
 
     // A FIFO in a copy's place is refused at once instead of waiting for a writer.
     ASSERT_EQ(mkfifo(BlockTempPath(a_, program_.path(), 2).c_str(), 0600), 0);
     auto second = ReadBlock(a_, program_.path(), 2);
     ASSERT_TRUE(second.ok());
     EXPECT_FALSE(second->from_temp);
-    EXPECT_NE(second->temp_copy_problem.find("not a regular file"), std::string::npos)
-        << second->temp_copy_problem;
+    ASSERT_TRUE(second->unread_copy);
+    EXPECT_NE(second->unread_copy->reason.find("not a regular file"), std::string::npos)
+        << second->unread_copy->reason;
 }
 
 TEST_F(BlockStore, ProgramDirectoryThatCannotBeWrittenIsReported) {
@@ -113,7 +115,7 @@ TEST_F(BlockStore, ProgramDirectoryThatCannotBeWrittenIsReported) {
     const auto read = ReadBlock(a_, program, 3);
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(read->bytes, Bytes(3, 3));
-    EXPECT_TRUE(read->temp_copy_problem.empty()) << read->temp_copy_problem;
+    EXPECT_FALSE(read->unread_copy);
 }
 
 TEST_F(BlockStore, BlockNumbersOutsideTheTableAreRefused) {
@@ -261,7 +263,7 @@ TEST_F(BlockStore, CopiesOfAChangedArchiveAreLeftAlone) {
 
 // Which folder an archive takes, by the records it meets. A record of this very file (an
 // archive moved within its drive) is taken; a record of an owner that is gone proves nothing
-// (a path only, as older versions wrote; an empty or damaged record; no record; the same
+// (a path only, without an identity; an empty or damaged record; no record; the same
 // bytes in another file): such copies are left alone and named. A folder of a living owner,
 // a link in a folder's place and a choice between several proven folders are never taken.
 TEST_F(BlockStore, FolderIsTakenOnlyWithEvidence) {

@@ -230,10 +230,10 @@ TEST(BlockWriter, CompressedNodeWithoutWorkingCodecIsAFailure) {
     FramePath leaf;
     leaf.depth = 1;
     ASSERT_TRUE(ReplaceFrameData(tree, leaf, Bytes(30, 2)));
-    EXPECT_FALSE(SerializeToBytes(tree.root, nullptr));
+    EXPECT_EQ(SerializeToBytes(tree.root, nullptr).error(), SerializeError::NoCodec);
     codec.fail_encode = true;
-    EXPECT_FALSE(SerializeToBytes(tree.root, &codec));
-    EXPECT_FALSE(SerializeNode(tree.root, &codec));
+    EXPECT_EQ(SerializeToBytes(tree.root, &codec).error(), SerializeError::EncodeFailed);
+    EXPECT_EQ(SerializeNode(tree.root, &codec).error(), SerializeError::EncodeFailed);
 }
 
 TEST(BlockWriter, HeaderTooShortForItsTableIsAFailure) {
@@ -243,7 +243,7 @@ TEST(BlockWriter, HeaderTooShortForItsTableIsAFailure) {
     pack.header_size = 36;
     pack.header = Bytes(36, 0);
     for (int i = 0; i < 2; ++i) pack.children.push_back(Leaf(NodeKind::FrameLeaf, Texture(1)));
-    EXPECT_FALSE(SerializeToBytes(pack, nullptr));
+    EXPECT_EQ(SerializeToBytes(pack, nullptr).error(), SerializeError::ShortHeader);
     pack.children.pop_back();
     EXPECT_TRUE(SerializeToBytes(pack, nullptr));
 }

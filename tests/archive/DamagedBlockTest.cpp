@@ -182,7 +182,7 @@ TEST(DamagedBlock, RandomDamageNeverReadsOutsideTheBytes) {
             for (const auto& path : tree.frames) {
                 ASSERT_NE(FindFrameNode(tree, path), nullptr);
             }
-            ASSERT_TRUE(SerializeToBytes(tree.root, &codec).has_value()) << i;
+            ASSERT_TRUE(SerializeToBytes(tree.root, &codec).ok()) << i;
         }
     }
 }
@@ -219,7 +219,7 @@ TEST(DamagedBlock, EntriesNamingTheirOwnContainerCannotExhaustMemory) {
     EXPECT_EQ(tree.root.kind, NodeKind::LinkContainer);
     EXPECT_LE(HeldBytes(tree.root), ParseBudget(size));
     EXPECT_LE(Nodes(tree.root), kMaxParseNodes + 1);
-    EXPECT_TRUE(SerializeToBytes(tree.root, nullptr).has_value());
+    EXPECT_TRUE(SerializeToBytes(tree.root, nullptr).ok());
 }
 
 TEST(DamagedBlock, StreamLongerThanTheBudgetStaysCompressed) {

@@ -38,12 +38,11 @@ TEST(ReadLargeExactAt, ReadsTheRangeOrFailsWhenTheFileEndsFirst) {
         FileDescriptor fd(OpenFile(dir / "block.data", FileAccess::Read));
         ASSERT_TRUE(fd.valid());
         std::vector<std::uint8_t> buffer(c.length + c.buffer_shift);
-        errno = 0;
-        const bool read =
+        const auto read =
             ReadLargeExactAt(fd.get(), buffer.data() + c.buffer_shift, c.length, c.offset);
-        EXPECT_EQ(read, c.whole);
+        EXPECT_EQ(read.ok(), c.whole);
         if (!c.whole) {
-            EXPECT_EQ(errno, ENODATA);
+            EXPECT_EQ(read.error(), std::error_code(ENODATA, std::generic_category()));
             continue;
         }
         EXPECT_TRUE(std::equal(buffer.begin() + static_cast<std::ptrdiff_t>(c.buffer_shift),

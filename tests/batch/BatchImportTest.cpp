@@ -213,7 +213,7 @@ TEST(BatchImport, FilesDeclaringAHugeSizeAreRefusedAndTheRestGoesOn) {
     const auto in = h.dir / "in";
     std::filesystem::create_directories(in);
     WriteFile(BatchFileName(in.string(), 1, 1, PictureFileFormat::Png),
-              WithPngSize(EncodePng(PatternPicture(4, 4, 1), true, 6), 16384, 16384));
+              WithPngSize(*EncodePng(PatternPicture(4, 4, 1), true, 6), 16384, 16384));
     DdsLayout huge;
     huge.width = huge.height = 16384;
     huge.four_cc = FourCc("DXT5");

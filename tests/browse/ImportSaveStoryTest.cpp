@@ -195,9 +195,16 @@ TEST(ImportSaveStory, ExportNamesContentsAndRoundTrip) {
 
     h.ui.save_answers.push_back(std::nullopt);
     ExportPicture(h.s);
+    // A failed write: the failure's text, then why.
     h.ui.save_answers.push_back(h.dir / "no-such-folder" / "x.bmp");
     ExportPicture(h.s);
-    EXPECT_EQ(h.ui.MessageTexts(), std::vector<std::string>{"导出失败！\n "});
+    std::filesystem::create_directory(h.dir / "taken.bmp");
+    h.ui.save_answers.push_back(h.dir / "taken.bmp");
+    ExportPicture(h.s);
+    EXPECT_EQ(h.ui.MessageTexts(),
+              (std::vector<std::string>{
+                  "导出失败！\n 文件写入失败（无法创建、磁盘已满或无法重命名）！\n ",
+                  "导出失败！\n 该路径已被文件夹或设备占用，无法写入文件！\n "}));
 }
 
 }  // namespace

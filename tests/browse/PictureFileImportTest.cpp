@@ -61,7 +61,7 @@ TEST(PictureFileImport, PngAlphaReachesTheFrameOrIsOpaque) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ImportHarness h;
-        h.Import(c.frame, "in.png", EncodePng(picture, c.with_alpha, 6));
+        h.Import(c.frame, "in.png", *EncodePng(picture, c.with_alpha, 6));
         EXPECT_TRUE(h.ui.Messages().empty());
         EXPECT_TRUE(h.s.state.save_enabled);
         Picture expected = picture;
@@ -149,7 +149,7 @@ TEST(PictureFileImport, ThreeColourBlocksOfAForeignDdsAreReencodedAndCounted) {
     }
     const std::uint8_t* reencoded = entry.data() + 16;
     EXPECT_GT(LoadU16(reencoded), LoadU16(reencoded + 2));
-    // It now shows what the file meant: black in row 0, colour 0 (blue) below.
+    // The frame shows what the file meant: black in row 0, colour 0 (blue) below.
     const Picture shown = h.Shown(2);
     for (int x = 4; x < 8; ++x) {
         EXPECT_EQ(Bytes(shown.row(0) + x * 4, shown.row(0) + x * 4 + 3), Bytes({0, 0, 0})) << x;

@@ -113,7 +113,7 @@ TEST(Leftovers, ExportClearsSideFilesOfGoneWriters) {
         "00003_00001.bmp.tavrel-part-" + std::to_string(getpid()) + "-0123456789ab-1";
     const std::vector<std::string> gone = {
         "00001_00001.bmp.tavrel-part-999999999-0123456789ab-7",  // no such process
-        "00002_00001.png.tavrel-part-0123456789ab-3",            // an older version's
+        "00002_00001.png.tavrel-part-0123456789ab-3",            // no writer named
     };
     const std::vector<std::string> kept = {live, "notes.tavrel-part-mine.txt",
                                            "x.tavrel-part-12-zz-1"};

@@ -124,7 +124,7 @@ TEST(BitmapFile, ReadsEveryLayoutAsTopDownPicture) {
 }
 
 // The refusal of a read, or nullopt when the picture was read.
-std::optional<BitmapError> Refusal(const Result<Picture, BitmapError>& read) {
+std::optional<PictureFileError> Refusal(const Result<Picture, PictureFileError>& read) {
     if (read) return std::nullopt;
     return read.error();
 }
@@ -134,7 +134,7 @@ struct RefusalCase {
     Bytes file;
     std::optional<std::int32_t> width;
     std::optional<std::int32_t> height;
-    BitmapError refusal;
+    PictureFileError refusal;
 };
 
 Bytes WithU32(Bytes file, std::size_t offset, std::uint32_t value) {
@@ -151,51 +151,54 @@ TEST(BitmapFile, RefusesWithTheRightOutcome) {
     const auto u = [](std::int32_t v) { return static_cast<std::uint32_t>(v); };
 
     const RefusalCase cases[] = {
-        {"PNG named .bmp", png, 4, 2, BitmapError::NotBmp},
-        {"empty file", {}, 4, 2, BitmapError::OpenFailed},
+        {"PNG named .bmp", png, 4, 2, PictureFileError::NotBmp},
+        {"empty file", {}, 4, 2, PictureFileError::OpenFailed},
         // Other bit counts keep the system's text; what else is refused is named.
-        {"8-bit", MakeBmp(PatternPicture(4, 2), {8}), 4, 2, BitmapError::BadDepth},
-        {"16-bit", MakeBmp(PatternPicture(4, 2), {16}), 4, 2, BitmapError::BadDepth},
+        {"8-bit", MakeBmp(PatternPicture(4, 2), {8}), 4, 2, PictureFileError::BadDepth},
+        {"16-bit", MakeBmp(PatternPicture(4, 2), {16}), 4, 2, PictureFileError::BadDepth},
         {"16-bit bit fields 5-6-5",
          MakeBmp(PatternPicture(4, 2), {16, false, 124, 3, 0xEE, {0xF800, 0x07E0, 0x001F, 0}}), 4,
-         2, BitmapError::BadDepth},
+         2, PictureFileError::BadDepth},
         {"8-bit run lengths", MakeBmp(PatternPicture(4, 2), {8, false, 40, 1}), 4, 2,
-         BitmapError::BadDepth},
+         PictureFileError::BadDepth},
         {"OS/2 core header, 8-bit", MakeBmp(PatternPicture(4, 2), {8, false, 12}), 4, 2,
-         BitmapError::BadDepth},
+         PictureFileError::BadDepth},
         {"bit fields of 10 bits",
          MakeBmp(PatternPicture(4, 2),
                  {32, false, 124, 3, 0xEE, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}}),
-         4, 2, BitmapError::BmpMasks},
+         4, 2, PictureFileError::BmpMasks},
         {"bit fields with one byte twice",
          MakeBmp(PatternPicture(4, 2), {32, false, 40, 3, 0xEE, {0xFF, 0xFF00, 0xFF, 0}}), 4, 2,
-         BitmapError::BmpMasks},
+         PictureFileError::BmpMasks},
         {"24-bit with bit fields", MakeBmp(PatternPicture(4, 2), {24, false, 124, 3}), 4, 2,
-         BitmapError::BmpCompressed},
+         PictureFileError::BmpCompressed},
         {"32-bit JPEG", MakeBmp(PatternPicture(4, 2), {32, false, 124, 4}), 4, 2,
-         BitmapError::BmpCompressed},
+         PictureFileError::BmpCompressed},
         {"OS/2 2.x Huffman", MakeBmp(PatternPicture(4, 2), {24, false, 64, 3}), 4, 2,
-         BitmapError::BmpCompressed},
-        {"info header of 8 bytes", WithU32(good32, 14, 8), 4, 2, BitmapError::BmpHeader},
-        {"width differs", good32, 8, 2, BitmapError::SizeMismatch},
-        {"height differs", good32, 4, 4, BitmapError::SizeMismatch},
-        {"header cut short", short_header, 4, 2, BitmapError::OpenFailed},
-        {"pixels cut short", short_pixels, 3, 2, BitmapError::OpenFailed},
-        {"pixel offset past the end", WithU32(good32, 10, 1u << 31), 4, 2, BitmapError::OpenFailed},
+         PictureFileError::BmpCompressed},
+        {"info header of 8 bytes", WithU32(good32, 14, 8), 4, 2, PictureFileError::BmpHeader},
+        {"width differs", good32, 8, 2, PictureFileError::SizeMismatch},
+        {"height differs", good32, 4, 4, PictureFileError::SizeMismatch},
+        {"header cut short", short_header, 4, 2, PictureFileError::OpenFailed},
+        {"pixels cut short", short_pixels, 3, 2, PictureFileError::OpenFailed},
+        {"pixel offset past the end", WithU32(good32, 10, 1u << 31), 4, 2,
+         PictureFileError::OpenFailed},
         {"claims 32768 x 32768", WithU32(WithU32(good32, 18, 32768), 22, 32768), std::nullopt,
-         std::nullopt, BitmapError::OpenFailed},
-        {"width 0", WithU32(good32, 18, 0), std::nullopt, std::nullopt, BitmapError::OpenFailed},
+         std::nullopt, PictureFileError::OpenFailed},
+        {"width 0", WithU32(good32, 18, 0), std::nullopt, std::nullopt,
+         PictureFileError::OpenFailed},
         {"width negative", WithU32(good32, 18, u(-4)), std::nullopt, std::nullopt,
-         BitmapError::OpenFailed},
+         PictureFileError::OpenFailed},
         {"width above 32768", WithU32(good32, 18, 40000), std::nullopt, std::nullopt,
-         BitmapError::OpenFailed},
-        {"height 0", WithU32(good32, 22, 0), std::nullopt, std::nullopt, BitmapError::OpenFailed},
+         PictureFileError::OpenFailed},
+        {"height 0", WithU32(good32, 22, 0), std::nullopt, std::nullopt,
+         PictureFileError::OpenFailed},
         {"height INT_MIN", WithU32(good32, 22, 0x80000000u), std::nullopt, std::nullopt,
-         BitmapError::OpenFailed},
+         PictureFileError::OpenFailed},
         {"height INT_MIN, size required", WithU32(good32, 22, 0x80000000u), 4, 2,
-         BitmapError::SizeMismatch},
+         PictureFileError::SizeMismatch},
         {"width negative, size required", WithU32(good32, 18, u(-4)), 4, 2,
-         BitmapError::SizeMismatch},
+         PictureFileError::SizeMismatch},
     };
     test::TestDir dir;
     for (const auto& c : cases) {
@@ -204,11 +207,12 @@ TEST(BitmapFile, RefusesWithTheRightOutcome) {
         WriteFile(path, c.file);
         EXPECT_EQ(Refusal(ReadReplacementBitmap(path, c.width, c.height)), c.refusal);
     }
-    EXPECT_EQ(Refusal(ReadReplacementBitmap(dir / "missing.bmp", 4, 2)), BitmapError::OpenFailed);
-    EXPECT_EQ(Refusal(ReadReplacementBitmap(dir.path(), 4, 2)), BitmapError::OpenFailed);
+    EXPECT_EQ(Refusal(ReadReplacementBitmap(dir / "missing.bmp", 4, 2)),
+              PictureFileError::OpenFailed);
+    EXPECT_EQ(Refusal(ReadReplacementBitmap(dir.path(), 4, 2)), PictureFileError::OpenFailed);
     // A FIFO under a picture's name is refused at once instead of waiting for a writer.
     ASSERT_EQ(mkfifo((dir / "fifo.bmp").c_str(), 0600), 0);
-    EXPECT_EQ(Refusal(ReadReplacementBitmap(dir / "fifo.bmp", 4, 2)), BitmapError::OpenFailed);
+    EXPECT_EQ(Refusal(ReadReplacementBitmap(dir / "fifo.bmp", 4, 2)), PictureFileError::OpenFailed);
 
     // Opposite-sign height is accepted: only the absolute value is compared.
     const auto path = dir / "top-down.bmp";
@@ -221,16 +225,20 @@ TEST(BitmapFile, WriteFailureIsReportedAndLeavesNoPartialFile) {
     const Picture picture = PatternPicture(64, 64);
     // The target is a directory; the target's folder does not exist.
     std::filesystem::create_directory(dir / "taken");
-    EXPECT_FALSE(WriteBitmapFile(dir / "taken", picture));
+    EXPECT_EQ(WriteBitmapFile(dir / "taken", picture).error(), PictureFileError::NotAFile);
     EXPECT_TRUE(std::filesystem::is_directory(dir / "taken"));
-    EXPECT_FALSE(WriteBitmapFile(dir / "no-such-folder" / "x.bmp", picture));
+    EXPECT_EQ(WriteBitmapFile(dir / "no-such-folder" / "x.bmp", picture).error(),
+              PictureFileError::WriteFailed);
+    EXPECT_EQ(WriteBitmapFile(dir / "short.bmp", 4, 4, ByteView(picture.pixels).first(60)).error(),
+              PictureFileError::NotWholePicture);
+    EXPECT_FALSE(std::filesystem::exists(dir / "short.bmp"));
 
     // A read-only file of that name is refused and kept (file modes do not bind root).
     const auto read_only = dir / "read-only.bmp";
     WriteFile(read_only, {'r', 'o'});
     std::filesystem::permissions(read_only, std::filesystem::perms::owner_read);
     if (geteuid() != 0) {
-        EXPECT_FALSE(WriteBitmapFile(read_only, picture));
+        EXPECT_EQ(WriteBitmapFile(read_only, picture).error(), PictureFileError::ReadOnly);
         EXPECT_EQ(ReadFile(read_only), (Bytes{'r', 'o'}));
     }
 
@@ -243,10 +251,11 @@ TEST(BitmapFile, WriteFailureIsReportedAndLeavesNoPartialFile) {
     rlimit small = old_limit;
     small.rlim_cur = 1000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = WriteBitmapFile(path, picture);
+    const Result<void, PictureFileError> written = WriteBitmapFile(path, picture);
     setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, old_handler);
-    EXPECT_FALSE(written);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), PictureFileError::WriteFailed);
     EXPECT_EQ(ReadFile(path), (Bytes{'o', 'l', 'd'}));
     ExpectNoSideFiles(dir.path());
 }

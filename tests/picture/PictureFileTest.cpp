@@ -98,29 +98,30 @@ TEST(PictureFile, TellsFormatsByContentAndRefusesWithTheRightOutcome) {
         const char* file_name;
         Bytes file;
         std::int32_t width, height;
-        std::optional<BitmapError> error;  // none: the file is read
+        std::optional<PictureFileError> error;  // none: the file is read
     } cases[] = {
         {"BMP named .png", "a.png", bmp, 8, 4, std::nullopt},
         {"24-bit BMP", "a.bmp", test::MakeBmp(picture, {.bits = 24}), 8, 4, std::nullopt},
         {"BMP of 16 bits", "a.bmp", test::MakeBmp(picture, {.bits = 16}), 8, 4,
-         BitmapError::BadDepth},
-        {"BMP of another size", "a.bmp", bmp, 8, 8, BitmapError::SizeMismatch},
+         PictureFileError::BadDepth},
+        {"BMP of another size", "a.bmp", bmp, 8, 8, PictureFileError::SizeMismatch},
         {"BMP cut short", "a.bmp", Bytes(bmp.begin(), bmp.end() - 1), 8, 4,
-         BitmapError::OpenFailed},
+         PictureFileError::OpenFailed},
         {"BMP header cut short", "a.bmp", Bytes(bmp.begin(), bmp.begin() + 5), 8, 4,
-         BitmapError::OpenFailed},
+         PictureFileError::OpenFailed},
         {"PNG named .bmp", "a.bmp", png, 8, 4, std::nullopt},
         {"DDS named .txt", "a.txt", dds, 8, 4, std::nullopt},
-        {"junk named .bmp", "a.bmp", junk, 8, 4, BitmapError::NotBmp},
-        {"junk named .png", "a.PNG", junk, 8, 4, BitmapError::BadPng},
-        {"junk named .dds", "a.dds", junk, 8, 4, BitmapError::BadDds},
-        {"empty .png", "a.png", {}, 8, 4, BitmapError::BadPng},
+        {"junk named .bmp", "a.bmp", junk, 8, 4, PictureFileError::NotBmp},
+        {"junk named .png", "a.PNG", junk, 8, 4, PictureFileError::BadPng},
+        {"junk named .dds", "a.dds", junk, 8, 4, PictureFileError::BadDds},
+        {"empty .png", "a.png", {}, 8, 4, PictureFileError::BadPng},
         {"PNG cut short", "a.png", Bytes(png.begin(), png.begin() + png.size() / 2), 8, 4,
-         BitmapError::BadPng},
-        {"DDS cut short", "a.dds", Bytes(dds.begin(), dds.end() - 1), 8, 4, BitmapError::BadDds},
-        {"DXT3", "a.dds", test::MakeDds(dxt3), 8, 4, BitmapError::BadDdsFormat},
-        {"PNG of another size", "a.png", png, 4, 4, BitmapError::SizeMismatch},
-        {"DDS of another size", "a.dds", dds, 8, 8, BitmapError::SizeMismatch},
+         PictureFileError::BadPng},
+        {"DDS cut short", "a.dds", Bytes(dds.begin(), dds.end() - 1), 8, 4,
+         PictureFileError::BadDds},
+        {"DXT3", "a.dds", test::MakeDds(dxt3), 8, 4, PictureFileError::BadDdsFormat},
+        {"PNG of another size", "a.png", png, 4, 4, PictureFileError::SizeMismatch},
+        {"DDS of another size", "a.dds", dds, 8, 8, PictureFileError::SizeMismatch},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,7 +145,7 @@ TEST(PictureFile, TellsFormatsByContentAndRefusesWithTheRightOutcome) {
     for (const auto& missing : {dir / "missing.png", dir.path()}) {
         const auto read = ReadPictureFile(missing, 8, 4);
         ASSERT_FALSE(read);
-        EXPECT_EQ(read.error(), BitmapError::OpenFailed);
+        EXPECT_EQ(read.error(), PictureFileError::OpenFailed);
     }
     // Without a required size (forced portrait import) any size is taken.
     WriteFile(dir / "any.dds", dds);
@@ -185,7 +186,7 @@ TEST(PictureFile, ExtensionsAndFormatNames) {
 TEST(PictureFile, DeclaredSizeIsCheckedBeforeDecoding) {
     test::TestDir dir;
     const Bytes png =
-        test::WithPngSize(EncodePng(test::PatternPicture(8, 8), true, 6), 16384, 16384);
+        test::WithPngSize(*EncodePng(test::PatternPicture(8, 8), true, 6), 16384, 16384);
     test::DdsLayout dxt5;
     dxt5.width = dxt5.height = 16384;
     dxt5.four_cc = test::FourCc("DXT5");
@@ -196,12 +197,12 @@ TEST(PictureFile, DeclaredSizeIsCheckedBeforeDecoding) {
     const struct {
         const char* name;
         Bytes file;
-        BitmapError refusal;
+        PictureFileError refusal;
     } cases[] = {
-        {"a.png", png, BitmapError::SizeMismatch},
-        {"a.dds", test::MakeDds(dxt5), BitmapError::SizeMismatch},
-        {"a.bmp", test::MakeBmp(test::PatternPicture(8, 8)), BitmapError::SizeMismatch},
-        {"cube.dds", test::MakeDds(cube), BitmapError::DdsCubeMap},
+        {"a.png", png, PictureFileError::SizeMismatch},
+        {"a.dds", test::MakeDds(dxt5), PictureFileError::SizeMismatch},
+        {"a.bmp", test::MakeBmp(test::PatternPicture(8, 8)), PictureFileError::SizeMismatch},
+        {"cube.dds", test::MakeDds(cube), PictureFileError::DdsCubeMap},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -144,7 +144,7 @@ TEST(PngFile, ReadsEveryColourTypeAndDepth) {
 
 TEST(PngFile, WritesRgbaOrRgbThatReadsBack) {
     const Picture picture = test::PatternPicture(7, 5);  // alpha varies
-    const Bytes rgba = EncodePng(picture, true, 1);
+    const Bytes rgba = *EncodePng(picture, true, 1);
     ASSERT_GT(rgba.size(), 33u);
     EXPECT_EQ(rgba[24], 8);  // bit depth
     EXPECT_EQ(rgba[25], 6);  // colour type RGBA
@@ -152,14 +152,14 @@ TEST(PngFile, WritesRgbaOrRgbThatReadsBack) {
     ASSERT_EQ(back.outcome, PngOutcome::Success);
     EXPECT_EQ(back.picture.pixels, picture.pixels);
 
-    const Bytes rgb = EncodePng(picture, false, 9);
+    const Bytes rgb = *EncodePng(picture, false, 9);
     ASSERT_GT(rgb.size(), 33u);
     EXPECT_EQ(rgb[25], 2);  // colour type RGB
     Picture opaque = picture;
     for (std::size_t i = 3; i < opaque.pixels.size(); i += 4) opaque.pixels[i] = 255;
     EXPECT_EQ(DecodePng(rgb).picture.pixels, opaque.pixels);
 
-    EXPECT_TRUE(EncodePng(Picture(), true, 1).empty());
+    EXPECT_EQ(EncodePng(Picture(), true, 1).error(), PictureFileError::NotWholePicture);
 }
 
 Bytes WithSize(const Bytes& file, std::uint32_t width, std::uint32_t height) {
@@ -167,7 +167,7 @@ Bytes WithSize(const Bytes& file, std::uint32_t width, std::uint32_t height) {
 }
 
 TEST(PngFile, RefusesDamagedFiles) {
-    const Bytes good = EncodePng(test::PatternPicture(16, 16), true, 6);
+    const Bytes good = *EncodePng(test::PatternPicture(16, 16), true, 6);
     ASSERT_EQ(DecodePng(good).outcome, PngOutcome::Success);
     Bytes bad_crc = good;
     bad_crc[30] ^= 1;
@@ -244,7 +244,7 @@ std::size_t ChunkAt(const Bytes& file, const char (&type)[5]) {
 // Metadata of any size or number, where editors put it, never stops a picture: every
 // ancillary chunk but tRNS is passed over unread, a damaged one included.
 TEST(PngFile, AncillaryChunksNeverStopAPicture) {
-    const Bytes good = EncodePng(test::PatternPicture(16, 16), true, 6);
+    const Bytes good = *EncodePng(test::PatternPicture(16, 16), true, 6);
     const PngDecode expected = DecodePng(good);
     ASSERT_EQ(expected.outcome, PngOutcome::Success);
     const Bytes long_text(100 << 10, 'x');  // inflates far past 16 KiB
@@ -288,7 +288,7 @@ TEST(PngFile, AncillaryChunksNeverStopAPicture) {
 // A wrong checksum of a critical chunk is damage, in the image data too (PngSuite's
 // xcsn0g01), also when the decoder has what it needs before the chunk ends.
 TEST(PngFile, WrongChecksumOfACriticalChunkIsDamage) {
-    const Bytes good = EncodePng(test::PatternPicture(16, 16), true, 6);
+    const Bytes good = *EncodePng(test::PatternPicture(16, 16), true, 6);
     const std::size_t idat = ChunkAt(good, "IDAT");
     ASSERT_LT(idat, good.size());
     const std::size_t idat_crc = ChunkAt(good, "IEND") - 4;
@@ -314,7 +314,7 @@ TEST(PngFile, WrongChecksumOfACriticalChunkIsDamage) {
 // The header's size is checked against the required one before any image data is looked
 // at: a file declaring 16384 x 16384 is refused for its size, damaged data or not.
 TEST(PngFile, SizeIsCheckedBeforeTheImageIsDecoded) {
-    const Bytes good = EncodePng(test::PatternPicture(16, 16), true, 6);
+    const Bytes good = *EncodePng(test::PatternPicture(16, 16), true, 6);
     const Bytes huge = WithSize(good, 16384, 16384);
     EXPECT_EQ(DecodePng(huge, 16, 16).outcome, PngOutcome::SizeMismatch);
     EXPECT_EQ(DecodePng(huge).outcome, PngOutcome::Damaged);  // far too short for its size

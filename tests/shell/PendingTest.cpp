@@ -108,12 +108,12 @@ private slots:
     }
 
     // A folder is remembered only where a file was read or written; a pseudo file system is
-    // never offered, not even when an older version remembered it.
+    // never offered, not even when the settings name one.
     void failedOrPseudoFoldersAreNeverOffered() {
         dialogs_.save_files = {"/proc/a.bmp"};
         frame_->Action("export")->trigger();
         QCOMPARE(dialogs_.messages.size(), size_t(1));
-        QCOMPARE(dialogs_.messages[0].text, QString("导出失败！\n "));
+        QVERIFY(dialogs_.messages[0].text.startsWith("导出失败！\n "));
         const fs::path elsewhere = dir_->path() / "elsewhere";
         fs::create_directories(elsewhere);
         QVERIFY(WriteBitmapFile(elsewhere / "big.bmp", Red(8, 8)));  // not the frame's size

@@ -22,6 +22,7 @@
 #include "archive/ContainerBuilder.h"
 #include "browse/FrameAccess.h"
 #include "support/BmpWriter.h"
+#include "support/Files.h"
 #include "support/TestDir.h"
 
 namespace tavrel::test {
@@ -90,13 +91,6 @@ private:
 
 inline QString Q(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
-}
-
-inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
 }
 
 inline void WriteText(const std::filesystem::path& path, const std::string& text) {

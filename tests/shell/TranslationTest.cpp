@@ -57,6 +57,30 @@ QStringList VisibleTexts(QWidget* widget) {
     return texts;
 }
 
+// Runs lupdate over `inputs` into `ts`, reading the core's marked texts (browse/TextMark.h)
+// as the shell's own.
+bool RunLupdate(const QStringList& inputs, const QString& ts) {
+    QProcess lupdate;
+    lupdate.start(TAVREL_LUPDATE,
+                  QStringList{"-silent", "-locations", "none", "-no-obsolete", "-extensions",
+                              "cpp,h", "-tr-function-alias", "QT_TRANSLATE_NOOP+=TAVREL_TEXT"}
+                      << inputs << "-ts" << ts);
+    return lupdate.waitForFinished(60000) && lupdate.exitCode() == 0;
+}
+
+// Every source text of `ts`.
+QStringList Sources(const QString& ts) {
+    QFile file(ts);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QStringList sources;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNextStartElement() && xml.name() == QLatin1String("source"))
+            sources << xml.readElementText();
+    }
+    return sources;
+}
+
 // The sources of `ts` that have no finished translation.
 QStringList Untranslated(const QString& ts) {
     QFile file(ts);
@@ -115,19 +139,32 @@ private slots:
         ApplyLanguage(Language::Chinese);
     }
 
-    // lupdate reads the desktop's sources into a copy of the English translation: a text in
-    // the code that the translation lacks comes out unfinished.
+    // lupdate reads the desktop's sources and the core's texts into a copy of the English
+    // translation: a text in the code that the translation lacks comes out unfinished.
     void everySourceTextHasAnEnglishTranslation() {
         QTemporaryDir temp;
         const QString ts = temp.filePath("tavrel_en.ts");
         QVERIFY(QFile::copy(TAVREL_TS_EN, ts));
-        QProcess lupdate;
-        lupdate.start(TAVREL_LUPDATE, {"-silent", "-locations", "none", "-no-obsolete",
-                                       "-extensions", "cpp,h", TAVREL_SHELL_SOURCES, "-ts", ts});
-        QVERIFY(lupdate.waitForFinished(60000));
-        QCOMPARE(lupdate.exitCode(), 0);
+        QVERIFY(RunLupdate({TAVREL_SHELL_SOURCES, TAVREL_CORE_TEXTS}, ts));
         const QStringList missing = Untranslated(ts);
         QVERIFY2(missing.isEmpty(), qPrintable("no English for: " + missing.join(" | ")));
+    }
+
+    // The shell translates the texts it knows by name (CoreTexts): they are exactly the texts
+    // the core marks, so a text added to the core is not shown untranslated.
+    void shellKnowsEveryMarkedCoreText() {
+        QTemporaryDir temp;
+        const QString ts = temp.filePath("core.ts");
+        QVERIFY(RunLupdate({TAVREL_CORE_TEXTS}, ts));
+        QStringList marked = Sources(ts);
+        int count = 0;
+        const char* const* texts = CoreTexts(&count);
+        QStringList known;
+        for (int i = 0; i < count; ++i) known << QString::fromUtf8(texts[i]);
+        marked.sort();
+        known.sort();
+        QVERIFY(!marked.isEmpty());
+        QCOMPARE(known, marked);
     }
 
     // Qt's own texts come from the translation built into the program, wherever it runs.

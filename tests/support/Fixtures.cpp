@@ -98,17 +98,6 @@ std::vector<Bytes> Bgra32Blocks() {
     return blocks;
 }
 
-void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 Picture PatternPicture(int width, int height, std::uint8_t seed, int alpha) {
     Picture p(width, height);
     for (std::size_t i = 0; i < p.pixels.size(); ++i) {

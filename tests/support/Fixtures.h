@@ -7,6 +7,7 @@
 
 #include "format/Bytes.h"
 #include "picture/Picture.h"
+#include "support/Files.h"
 
 // Archives, blocks, texture entries and BMP files built in code for the browsing, batch and
 // command-line tests.
@@ -43,9 +44,6 @@ std::vector<Bytes> StandardBlocks();
 std::vector<Bytes> PortraitBlocks();
 // 24 blocks of Bgra32 frames only, alpha varied (for byte-exact round trips).
 std::vector<Bytes> Bgra32Blocks();
-
-void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
-Bytes ReadFile(const std::filesystem::path& path);
 
 // A picture with a pattern of `seed`; alpha 255 unless `alpha` says otherwise.
 Picture PatternPicture(int width, int height, std::uint8_t seed, int alpha = 255);

@@ -585,6 +585,36 @@ The file is in use by another program.
         <translation>Expected: a picture of %d X %d pixels
  </translation>
     </message>
+    <message>
+        <source>图片数据不完整，无法写入文件！
+ </source>
+        <translation>The picture&apos;s data is incomplete; no file was written!
+ </translation>
+    </message>
+    <message>
+        <source>png图片编码失败！
+ </source>
+        <translation>The PNG picture could not be encoded!
+ </translation>
+    </message>
+    <message>
+        <source>该路径已被文件夹或设备占用，无法写入文件！
+ </source>
+        <translation>A folder or a device has that name; the file cannot be written there!
+ </translation>
+    </message>
+    <message>
+        <source>目标文件为只读文件，无法覆盖！
+ </source>
+        <translation>The file there is read-only and cannot be replaced!
+ </translation>
+    </message>
+    <message>
+        <source>文件写入失败（无法创建、磁盘已满或无法重命名）！
+ </source>
+        <translation>The file could not be written (it could not be created or renamed, or the disk is full)!
+ </translation>
+    </message>
 </context>
 <context>
     <name>Dialogs</name>

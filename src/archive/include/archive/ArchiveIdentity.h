@@ -42,13 +42,13 @@ std::uint64_t EntryTableDigest(const std::vector<std::uint32_t>& offsets,
                                const std::vector<std::uint32_t>& sizes);
 
 // The owner record of a folder of the program's: the archive's path key (PathIdentity of its
-// absolute path) on the first line and, from this version on, its identity on the next
+// absolute path) on the first line and, where it is known, its identity on the next
 // ("identity <device> <file id> <size> <digest>", decimal, the digest in hex). While a save
 // puts a rebuilt archive in place, a line "saving ..." gives the rebuilt file's identity, so
 // that copies a save stopped after the rename left behind are still known as the archive's.
 struct OwnerRecord {
     std::string key;
-    std::optional<ArchiveIdentity> identity;  // missing in records of older versions
+    std::optional<ArchiveIdentity> identity;  // missing in a record of a path only
     std::optional<ArchiveIdentity> saving;
 };
 std::string FormatOwnerRecord(const OwnerRecord& record);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/ArchiveIdentity.h"
+#include "archive/CopyProblem.h"
 #include "archive/FileDescriptor.h"
 #include "archive/NodeBytes.h"
 #include "format/Bytes.h"
@@ -97,7 +98,7 @@ std::string TempFolderLockRefusal(const std::filesystem::path& program_dir);
 std::string TempDirError(const ArchiveIndex& index, const std::filesystem::path& program_dir);
 // Records this archive as the owner of BlockTempDir when that folder exists and its record
 // does not name the archive as it is now: copies of this very archive after it was moved
-// (the record's identity matches), or a record of an older version naming this path.
+// (the record's identity matches), or a record of this path only, without an identity.
 // Creates nothing otherwise.
 bool ClaimBlockTempDir(const ArchiveIndex& index, const std::filesystem::path& program_dir);
 // Records in BlockTempDir's owner record, under the lock, that a save is putting the archive
@@ -142,12 +143,13 @@ struct BlockBytes {
     SharedBytes bytes;
     bool from_temp = false;
     // Set when a temporary copy exists but could not be read: the bytes then come from the
-    // archive and this says why the copy was passed over.
-    std::string temp_copy_problem;
+    // archive and this says which copy was passed over and why.
+    std::optional<CopyProblem> unread_copy;
 };
 
 // Block n (1 <= n <= entry_count): its temporary copy when one exists, else the archive entry.
-// Fails when neither could be read, and for a block larger than kMaxBlockBytes.
+// Fails when neither could be read (naming both causes), and for a block larger than
+// kMaxBlockBytes.
 Result<BlockBytes> ReadBlock(const ArchiveIndex& index, const std::filesystem::path& program_dir,
                              std::uint32_t block);
 // The same with the path of the block's temporary copy given (BlockTempPath, which may

@@ -22,21 +22,29 @@ class AtomicWriteGroup;
 
 class LwCodec;
 
+// Why a node cannot be written back.
+enum class SerializeError {
+    NoCodec,       // a compressed node must be encoded and there is no codec
+    EncodeFailed,  // the codec failed to encode a compressed node
+    ShortHeader,   // a container's header copy is too short for its table
+    TooLarge,      // a node would exceed 4 GiB
+};
+// The reason in plain words, for the detail that follows a user text.
+const char* SerializeErrorText(SerializeError error);
+
 // Replaces data/size of `node` (and of every descendant first) with write-back bytes:
 // containers packed anew around their children, compressed nodes encoded again, plain
-// leaves byte for byte (their first `size` bytes). Returns false when a compressed node
-// could not be encoded (no codec, or the codec failed), when a container's header copy is too
-// short for its table, or when a container would exceed 4 GiB; the subtree is then partly
+// leaves byte for byte (their first `size` bytes). After a failure the subtree is partly
 // serialized and must be discarded.
-[[nodiscard]] bool SerializeNode(ResourceNode& node, LwCodec* codec);
+Result<void, SerializeError> SerializeNode(ResourceNode& node, LwCodec* codec);
 
 // The write-back bytes of `node` as SerializeNode would leave in its data, built in one new
-// buffer without changing the tree. nullopt on the failures SerializeNode reports.
-std::optional<Bytes> SerializeToBytes(const ResourceNode& node, LwCodec* codec);
+// buffer without changing the tree; fails as SerializeNode does.
+Result<Bytes, SerializeError> SerializeToBytes(const ResourceNode& node, LwCodec* codec);
 
 // The bytes a node is written back as: encoded again when `was_compressed`, else a copy.
-// nullopt when encoding is needed and there is no codec or it fails.
-std::optional<Bytes> CompressLeaf(ByteView bytes, bool was_compressed, LwCodec* codec);
+// Fails (NoCodec, EncodeFailed) when encoding is needed and there is no codec or it fails.
+Result<Bytes, SerializeError> CompressLeaf(ByteView bytes, bool was_compressed, LwCodec* codec);
 
 // Writes the serialized root to `path` through a temporary name in the same directory, an
 // fsync and a rename, so a failure never leaves a half-written copy in place of a good one.

@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "archive/FileDescriptor.h"
@@ -81,9 +83,10 @@ std::string ErrnoMessage(const std::string& what, const std::filesystem::path& p
 // ReadExactAt for a large read into a buffer nothing has touched yet: from 8 MiB up, the
 // second half is read on a thread of its own at the same time. Most of such a read is the
 // system clearing the buffer's new pages before it copies into them, and this way both cores
-// do it. Read on one thread when no thread can be had.
-[[nodiscard]] bool ReadLargeExactAt(int fd, std::uint8_t* bytes, std::size_t length,
-                                    std::uint64_t offset);
+// do it. Read on one thread when no thread can be had. Fails with the system's error of the
+// read that failed (ENODATA when the file ends first).
+Result<void, std::error_code> ReadLargeExactAt(int fd, std::uint8_t* bytes, std::size_t length,
+                                               std::uint64_t offset);
 // Hints that the file is read from start to end.
 void AdviseSequential(int fd);
 // Copies up to `length` bytes from `in` at `offset` to the position of `out` without
@@ -94,6 +97,21 @@ std::int64_t CopyFileRange(int in, std::uint64_t offset, int out, std::size_t le
 // Asks for huge pages behind a large buffer that nothing has touched yet, where the system
 // offers them (Linux), so filling it takes a few page faults instead of one for every 4 KiB.
 void AdviseLargeBuffer(std::uint8_t* data, std::size_t size);
+
+// Closes a file on a thread of its own while the caller goes on, and waits for that close
+// when it goes: a file's last close frees all the system keeps of it (its cached pages),
+// which for a large archive takes about as long as the caller's next work (deleting the
+// copies after a save). Closes at once, on the caller's thread, when no thread can be had.
+class ClosingFile {
+public:
+    explicit ClosingFile(FileDescriptor file);
+    ClosingFile(const ClosingFile&) = delete;
+    ClosingFile& operator=(const ClosingFile&) = delete;
+    ~ClosingFile() = default;  // the thread is joined
+
+private:
+    std::jthread closer_;
+};
 
 // Everything written to the file reaches the disk (fsync, FlushFileBuffers).
 bool SyncFile(int fd);
@@ -220,13 +238,20 @@ private:
 // without a journal. Call with the lock held that the committing process held.
 void FinishCommit(const std::filesystem::path& journal);
 
+// Why CreateFileExclusively created no file: the message names the path and the system's
+// error; `exists` tells that something was at the path already.
+struct CreateFileError : Error {
+    bool exists = false;
+};
 // Like WriteFileAtomically, but the file is put in place with RenameNew, so it appears only
-// when nothing is at `path` yet: fails with errno EEXIST when something already is.
-Result<void> CreateFileExclusively(const std::filesystem::path& path, ByteView bytes);
+// when nothing is at `path` yet, and fails with `exists` set when something already is.
+Result<void, CreateFileError> CreateFileExclusively(const std::filesystem::path& path,
+                                                    ByteView bytes);
 
 // Up to `limit` bytes of the regular file at `path`, never through a symbolic link and never
-// waiting on a FIFO. nullopt when it cannot be opened or read, or is not a regular file.
-std::optional<Bytes> ReadSmallFile(const std::filesystem::path& path, std::size_t limit);
+// waiting on a FIFO. Fails, naming the path and why, when it cannot be opened or read, or is
+// not a regular file.
+Result<Bytes> ReadSmallFile(const std::filesystem::path& path, std::size_t limit);
 
 // What is at `path`, a link not followed.
 enum class PathKind { Missing, Directory, File, Other };  // Other: a link, a FIFO, ...

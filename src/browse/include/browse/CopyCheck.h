@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/ArchiveIndex.h"
+#include "archive/CopyProblem.h"
 #include "archive/ResourceTree.h"
 #include "format/Result.h"
 
@@ -18,15 +20,6 @@
 namespace tavrel {
 
 class LwCodec;
-
-struct CopyProblem {
-    std::uint32_t block = 0;
-    std::filesystem::path path;
-    std::string reason;  // what is wrong with it, in plain words
-};
-
-// "the temporary copy <path> of block <n> cannot be used: <reason>"
-std::string CopyProblemText(const CopyProblem& problem);
 
 // Compares a parsed copy with the parse of the archive's own entry for `block`.
 Result<void, CopyProblem> CompareWithEntry(const ArchiveIndex& index, std::uint32_t block,
@@ -41,9 +34,9 @@ Result<void, CopyProblem> CheckTempCopy(const ArchiveIndex& index,
 struct CheckedBlock {
     BlockTree tree;
     bool from_temp = false;
-    // Why the copy was passed over for the archive's entry ("" when it was not): it could not
-    // be read, or it does not stand for the block. The copy stays on disk as it is.
-    std::string copy_problem;
+    // Set when the copy was passed over for the archive's entry: it could not be read, or it
+    // does not stand for the block. The copy stays on disk as it is.
+    std::optional<CopyProblem> copy_problem;
 };
 CheckedBlock ParseCheckedBlock(const ArchiveIndex& index, const std::filesystem::path& program_dir,
                                std::uint32_t block, BlockBytes read, LwCodec* codec);

@@ -26,14 +26,19 @@ ByteView LeafEntry(const ResourceNode& leaf);
 // The pixel data of the leaf's top level as stored (what its header declares, as far as the
 // leaf holds it).
 ByteView LeafTopLevel(const ResourceNode& leaf, const TextureInfo& info);
-// Decodes a leaf whose header was read into `info`; nullopt when the picture is too large
-// (kMaxPictureBytes) or CanDecodeTexture refuses the entry (a short entry of a large picture).
-std::optional<Picture> DecodeLeaf(const ResourceNode& leaf, const TextureInfo& info);
+// Why a frame's entry was not decoded.
+enum class FrameDecodeError {
+    TooLarge,  // the picture would take more than kMaxPictureBytes
+    Refused,   // CanDecodeTexture refuses the entry (a short entry of a large picture)
+};
+// Decodes a leaf whose header was read into `info`.
+Result<Picture, FrameDecodeError> DecodeLeaf(const ResourceNode& leaf, const TextureInfo& info);
 // DecodeLeaf for a frame's entry bytes (LeafEntry, or an entry read from elsewhere).
-std::optional<Picture> DecodeEntry(ByteView entry, const TextureInfo& info);
+Result<Picture, FrameDecodeError> DecodeEntry(ByteView entry, const TextureInfo& info);
 // DecodeLeaf for a leaf's entry (LeafEntry) into `picture`, reusing its buffer
-// (DecodeTextureInto); false where DecodeLeaf gives nullopt.
-bool DecodeEntryInto(ByteView entry, const TextureInfo& info, Picture& picture);
+// (DecodeTextureInto); fails where DecodeLeaf fails.
+Result<void, FrameDecodeError> DecodeEntryInto(ByteView entry, const TextureInfo& info,
+                                               Picture& picture);
 // LeafTopLevel for a leaf's entry.
 ByteView EntryTopLevel(ByteView entry, const TextureInfo& info);
 

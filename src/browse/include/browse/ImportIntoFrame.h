@@ -25,7 +25,7 @@ enum class SizeRule {
 
 enum class ImportFailure {
     NotAFrame,      // the frame number names no FrameLeaf
-    Bitmap,         // the file was refused (see `bitmap`)
+    PictureFile,    // the picture file was refused (see `picture_file`)
     NotPowerOfTwo,  // AnyPowerOfTwo: a side is not a power of two up to 32768
     Encode,         // the external converter gave no data (see `encode`)
     Refused,        // the tree refused the new entry (larger than 4 GiB)
@@ -36,9 +36,9 @@ enum class ImportFailure {
 
 struct ImportError {
     ImportFailure kind = ImportFailure::NotAFrame;
-    BitmapError bitmap = BitmapError::OpenFailed;
+    PictureFileError picture_file = PictureFileError::OpenFailed;
     EncodeError encode = EncodeError::NoOutput;
-    // With BitmapError::SizeMismatch: the frame's size, which the file should have had.
+    // With PictureFileError::SizeMismatch: the frame's size, which the file should have had.
     std::int32_t frame_width = 0;
     std::int32_t frame_height = 0;
 };
@@ -79,7 +79,7 @@ Result<FrameImport, ImportError> ImportIntoFrame(const Session& s, BlockTree& tr
 // session, so the batch import makes it on another thread for the frames ahead of the one
 // it imports.
 struct PreparedImport {
-    Result<PictureFileRead, BitmapError> read;
+    Result<PictureFileRead, PictureFileError> read;
     std::optional<StoredBlockMatch> match;
     ByteView entry;  // the bytes `match` was made against
 };

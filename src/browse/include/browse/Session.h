@@ -48,9 +48,9 @@ struct BrowseState {
     // The tree came from the block's temporary copy. When it came from the archive although a
     // copy is there (a copy that could not be read), that copy is never written over.
     bool tree_from_temp = false;
-    // Why the block's copy was passed over for the archive's own block ("" when it was not):
-    // it could not be read, or it does not stand for the block (CheckTempCopy).
-    std::string tree_copy_problem;
+    // Set when the block's copy was passed over for the archive's own block: it could not be
+    // read, or it does not stand for the block (CheckTempCopy).
+    std::optional<CopyProblem> tree_copy_problem;
 };
 
 // Sets `busy` for as long as it lives (a Save's rebuild, a batch import from its parameter

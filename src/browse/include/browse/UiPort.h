@@ -5,13 +5,14 @@
 #include <optional>
 #include <string>
 
+#include "browse/TextMark.h"
 #include "picture/PictureFile.h"
 
 // What the browsing and batch operations need from a window. The Qt shell implements it
 // with widgets, the command line without a window, the tests with a scripted fake.
 namespace tavrel {
 
-inline constexpr const char* kDefaultCaption = "Tavrel";
+inline constexpr const char* kDefaultCaption = TAVREL_TEXT("CoreText", "Tavrel");
 
 class UiPort {
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cassert>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -10,12 +11,18 @@
 //
 //   Result<Bytes> ReadSomething();            // value or Error (a message)
 //   Result<void> DoSomething();               // success or Error
-//   Result<Picture, BitmapError> Read...();   // value or an error value of the caller's type
+//   Result<Picture, PictureFileError> Read...();  // value or an error value of the caller's type
 //
 // A failed Result is built from Fail(error) (or MakeError for the plain message type):
-//   if (!ok) return Fail(BitmapError::NotBmp);
+//   if (!ok) return Fail(PictureFileError::NotBmp);
 //   if (!ok) return MakeError("cannot read " + path);
 // Callers test it like a pointer and reach the value with * or ->, the error with error().
+//
+// Steps that each may fail chain as with std::expected:
+//   r.and_then(f)         f(value) -> Result<U, E>: its result, or r's error as it is
+//   r.transform(f)        f(value) -> U: Result<U, E> of f's value, or r's error
+//   r.transform_error(g)  g(error) -> G: Result<T, G> of r's value, or of g's error
+// For Result<void, E> the functions take no argument.
 namespace tavrel {
 
 // The default error: a technical message in plain words, for logs and for the detail that
@@ -69,6 +76,53 @@ public:
         return std::get<1>(state_);
     }
 
+    template <typename F>
+    auto and_then(F&& f) const& {
+        using R = std::remove_cvref_t<std::invoke_result_t<F, const T&>>;
+        if (!ok()) return R(Fail(error()));
+        return std::invoke(std::forward<F>(f), value());
+    }
+    template <typename F>
+    auto and_then(F&& f) && {
+        using R = std::remove_cvref_t<std::invoke_result_t<F, T&&>>;
+        if (!ok()) return R(Fail(error()));
+        return std::invoke(std::forward<F>(f), std::move(*this).value());
+    }
+    template <typename F>
+    auto transform(F&& f) const& {
+        using U = std::remove_cvref_t<std::invoke_result_t<F, const T&>>;
+        if (!ok()) return Result<U, E>(Fail(error()));
+        if constexpr (std::is_void_v<U>) {
+            std::invoke(std::forward<F>(f), value());
+            return Result<U, E>();
+        } else {
+            return Result<U, E>(std::invoke(std::forward<F>(f), value()));
+        }
+    }
+    template <typename F>
+    auto transform(F&& f) && {
+        using U = std::remove_cvref_t<std::invoke_result_t<F, T&&>>;
+        if (!ok()) return Result<U, E>(Fail(error()));
+        if constexpr (std::is_void_v<U>) {
+            std::invoke(std::forward<F>(f), std::move(*this).value());
+            return Result<U, E>();
+        } else {
+            return Result<U, E>(std::invoke(std::forward<F>(f), std::move(*this).value()));
+        }
+    }
+    template <typename F>
+    auto transform_error(F&& f) const& {
+        using G = std::remove_cvref_t<std::invoke_result_t<F, const E&>>;
+        if (ok()) return Result<T, G>(value());
+        return Result<T, G>(Fail(std::invoke(std::forward<F>(f), error())));
+    }
+    template <typename F>
+    auto transform_error(F&& f) && {
+        using G = std::remove_cvref_t<std::invoke_result_t<F, const E&>>;
+        if (ok()) return Result<T, G>(std::move(*this).value());
+        return Result<T, G>(Fail(std::invoke(std::forward<F>(f), error())));
+    }
+
 private:
     std::variant<T, E> state_;
 };
@@ -86,6 +140,30 @@ public:
     const E& error() const {
         assert(!ok_);
         return error_;
+    }
+
+    template <typename F>
+    auto and_then(F&& f) const {
+        using R = std::remove_cvref_t<std::invoke_result_t<F>>;
+        if (!ok_) return R(Fail(error_));
+        return std::invoke(std::forward<F>(f));
+    }
+    template <typename F>
+    auto transform(F&& f) const {
+        using U = std::remove_cvref_t<std::invoke_result_t<F>>;
+        if (!ok_) return Result<U, E>(Fail(error_));
+        if constexpr (std::is_void_v<U>) {
+            std::invoke(std::forward<F>(f));
+            return Result<U, E>();
+        } else {
+            return Result<U, E>(std::invoke(std::forward<F>(f)));
+        }
+    }
+    template <typename F>
+    auto transform_error(F&& f) const {
+        using G = std::remove_cvref_t<std::invoke_result_t<F, const E&>>;
+        if (ok_) return Result<void, G>();
+        return Result<void, G>(Fail(std::invoke(std::forward<F>(f), error_)));
     }
 
 private:

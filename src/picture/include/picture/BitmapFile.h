@@ -11,28 +11,10 @@
 #include "format/Bytes.h"
 #include "format/Result.h"
 #include "picture/Picture.h"
+#include "picture/PictureFileError.h"
 
 // BMP files as the tool reads and writes them.
 namespace tavrel {
-
-// Why a picture file was refused; the browsing layer turns each into the system's text.
-// BadPng and the Dds values come from ReadPictureFile (picture/PictureFile.h), never from
-// ReadReplacementBitmap.
-enum class BitmapError {
-    OpenFailed,
-    NotBmp,
-    BadDepth,       // a BMP of another bit count than 24 or 32 (1, 4, 8, 16 ...)
-    BmpCompressed,  // a 24- or 32-bit BMP compressed (run lengths, JPEG, PNG, Huffman)
-    BmpMasks,       // 32-bit bit fields other than one whole byte for each colour (and alpha)
-    BmpHeader,      // an info header of a length no BMP version has
-    SizeMismatch,
-    BadPng,        // a PNG file that is damaged or not complete
-    BadDds,        // a DDS file that is damaged, shorter than its levels, or of an absurd size
-    BadDdsFormat,  // a DDS file of a pixel format other than DXT1, DXT5 or 32 bits
-    DdsCubeMap,    // a DDS cube map (six pictures)
-    DdsArray,      // a DDS array of several pictures
-    DdsVolume,     // a DDS volume texture
-};
 
 // Reads a 24- or 32-bit BMP file as common editors write it: the Windows info header of any
 // version (40, 52, 56, 108 or 124 bytes, or longer), the OS/2 headers (12-byte core header,
@@ -52,9 +34,9 @@ enum class BitmapError {
 // alpha 255, bottom-up files are turned top-down. A file shorter than its declared pixels is
 // OpenFailed; nothing past the pixels is read.
 // The picture comes back top-down BGRA.
-Result<Picture, BitmapError> ReadReplacementBitmap(const std::filesystem::path& path,
-                                                   std::optional<std::int32_t> required_width,
-                                                   std::optional<std::int32_t> required_height);
+Result<Picture, PictureFileError> ReadReplacementBitmap(
+    const std::filesystem::path& path, std::optional<std::int32_t> required_width,
+    std::optional<std::int32_t> required_height);
 
 inline constexpr std::size_t kBitmapHeaderSize = 54;   // 14-byte file header + 40-byte info header
 inline constexpr std::int32_t kBitmapMaxSide = 32768;  // larger sides are refused as damage
@@ -67,13 +49,16 @@ std::array<std::uint8_t, kBitmapHeaderSize> BitmapFileHeader(std::int32_t width,
 
 // 54-byte header (negative height, 32 bits) followed by the pixels unchanged.
 std::string EncodeBitmapFile(const Picture& picture);
-// Writes EncodeBitmapFile to `path` (created or replaced). False on any failure (cannot
-// create, short write, disk full); then no partial file is left at `path` and a file that
-// was there before keeps its old content (the bytes go to a side file renamed over `path`).
-[[nodiscard]] bool WriteBitmapFile(const std::filesystem::path& path, const Picture& picture);
+// Writes EncodeBitmapFile to `path` (created or replaced). Errors: NotWholePicture, then
+// those of the file's replacement (NotAFile, ReadOnly, WriteFailed: cannot create, short
+// write, disk full); after a failure no partial file is left at `path` and a file that was
+// there before keeps its old content (the bytes go to a side file renamed over `path`).
+Result<void, PictureFileError> WriteBitmapFile(const std::filesystem::path& path,
+                                               const Picture& picture);
 // The same for top-down BGRA `pixels` of `width` x `height` held elsewhere (a stored Bgra32
 // frame is written as it is, without a copy into a picture first).
-[[nodiscard]] bool WriteBitmapFile(const std::filesystem::path& path, std::int32_t width,
-                                   std::int32_t height, ByteView pixels);
+Result<void, PictureFileError> WriteBitmapFile(const std::filesystem::path& path,
+                                               std::int32_t width, std::int32_t height,
+                                               ByteView pixels);
 
 }  // namespace tavrel

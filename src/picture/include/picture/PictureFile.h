@@ -49,20 +49,20 @@ struct PictureFileRead {
 // the picture is decoded or anything of its size allocated. Nothing outside the file's bytes
 // is read, and nothing behind the picture's data (a PNG's IEND chunk, a DDS file's levels,
 // a BMP's pixels): a surplus of any length behind it costs nothing.
-Result<PictureFileRead, BitmapError> ReadPictureFile(const std::filesystem::path& path,
-                                                     std::optional<std::int32_t> required_width,
-                                                     std::optional<std::int32_t> required_height);
+Result<PictureFileRead, PictureFileError> ReadPictureFile(
+    const std::filesystem::path& path, std::optional<std::int32_t> required_width,
+    std::optional<std::int32_t> required_height);
 
 // Writes a frame to `path` in `format`: Bmp as WriteBitmapFile; Png as 8-bit RGBA, or RGB for
 // a Dxt1 frame (whose alpha is always 255); Dds with the frame's own data: `top_level`
 // (the stored blocks, copied unchanged) for Dxt1 and Dxt5, the picture as 32-bit pixels for
-// Bgra32. `picture` is the decoded frame, `pixel_class` its class. Same guarantees as
-// WriteBitmapFile: false on any failure, and then no partial file at `path` and an older
-// file there unchanged.
-[[nodiscard]] bool WritePictureFile(const std::filesystem::path& path, PictureFileFormat format,
-                                    const Picture& picture, PixelClass pixel_class,
-                                    ByteView top_level,
-                                    int png_compression_level = kPngExportCompressionLevel);
+// Bgra32. `picture` is the decoded frame, `pixel_class` its class. Errors and guarantees as
+// WriteBitmapFile's, and PngEncodeFailed: after a failure no partial file is at `path` and an
+// older file there is unchanged.
+Result<void, PictureFileError> WritePictureFile(
+    const std::filesystem::path& path, PictureFileFormat format, const Picture& picture,
+    PixelClass pixel_class, ByteView top_level,
+    int png_compression_level = kPngExportCompressionLevel);
 
 // Removes from `folder` the side files that WritePictureFile writes before it renames them
 // into place ("*.tavrel-part-*") where the process that wrote them has gone (killed while

@@ -4,7 +4,9 @@
 #include <optional>
 
 #include "format/Bytes.h"
+#include "format/Result.h"
 #include "picture/Picture.h"
+#include "picture/PictureFileError.h"
 
 // PNG files through libspng: every colour type and depth is read, 8-bit RGB or RGBA written.
 namespace tavrel {
@@ -37,9 +39,10 @@ PngDecode DecodePng(ByteView file, std::optional<std::int32_t> required_width = 
                     std::optional<std::int32_t> required_height = std::nullopt);
 
 // The PNG of `picture`: colour type RGBA (alpha kept) or RGB (alpha dropped), 8 bits, not
-// interlaced. `compression_level` is zlib's, 0 (stored) to 9. Empty when the picture has no
-// pixels or the encoder fails.
-Bytes EncodePng(const Picture& picture, bool with_alpha, int compression_level);
+// interlaced. `compression_level` is zlib's, 0 (stored) to 9. Errors: NotWholePicture (no
+// pixels, or not width * height * 4 bytes), PngEncodeFailed (the encoder refused it).
+Result<Bytes, PictureFileError> EncodePng(const Picture& picture, bool with_alpha,
+                                          int compression_level);
 
 // The level picture export uses: fast enough that a batch export as PNG stays within three
 // times the time of one as BMP (bench/batch_bench.cpp measures it).

@@ -1,4 +1,4 @@
-#include "UiThread.h"
+#include "UiThreadCall.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
