@@ -28,7 +28,7 @@ QtUiPort::QtUiPort(QWidget* view, ShellContext& ctx) : view_(view), ctx_(ctx) {}
 
 void QtUiPort::ShowMessage(const std::string& text, const std::string& caption) {
     RunOnUiThread([&] {
-        QString shown = TranslateCoreText(text) + RefusalDetail(ctx_, text);
+        QString shown = TranslateCoreText(text);
         ++ctx_.messages_shown;
         ctx_.dialogs.Message(view_->window(), shown, TranslateCoreText(caption));
     });
