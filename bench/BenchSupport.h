@@ -18,6 +18,7 @@
 #include "archive/ArchiveIndex.h"
 #include "archive/LwCodec.h"
 #include "batch/BatchState.h"
+#include "batch/RunBatch.h"
 #include "browse/Browsing.h"
 #include "browse/Session.h"
 #include "browse/UiPort.h"
@@ -53,13 +54,16 @@ public:
     void RunOnUiThread(const std::function<void()>& task) override { task(); }
 };
 
-class NoProgress : public BatchProgress {
-public:
-    void SetProgressText(const std::string&) override {}
-    void SetRange(std::uint16_t) override {}
-    void SetPosition(std::int32_t) override {}
-    void Close() override {}
-};
+// A batch as the window runs it (BeginBatch, RunBatch, EndBatch), on the calling thread and
+// without an observer; the report lands in batch.report. False when it could not begin.
+inline bool RunWindowBatch(Session& s, BatchState& batch, BatchMode mode) {
+    const BatchRequest request = StartRequest(s, batch, mode);
+    if (!BeginBatch(s, mode)) return false;
+    batch.report = RunBatch(request, s, BatchObserver{});
+    ReleaseImportHold(batch);
+    EndBatch(s, mode, batch.report);
+    return true;
+}
 
 // The reference writer: `bytes` into a new `path` with 1 MiB write() calls (what `dd bs=1M`
 // does), flushed to the disk first when `sync` is set. False when any step failed.
@@ -109,8 +113,8 @@ struct OpenSession {
         s.ui = &ui;
         s.program_dir = program_dir;
         s.codec = MakeBuiltinLwCodec();
-        s.batch_encode_options.quality = quality;
-        s.batch_encode_options.threads = threads;
+        s.encode_options.quality = quality;
+        s.encode_options.threads = threads;
         s.state.archive.archive_path = archive;
         s.state.archive.archive_name = archive.filename().string();
         OpenSelectedArchive(s);

@@ -9,7 +9,7 @@
 // size, which five repetitions cannot write in a few minutes).
 //
 // BM_ArchiveExport: every frame of blocks 1..131 decoded and written as a BMP file into a new
-// folder through the same path as the progress dialog (Session, OpenBatch, BatchWorker).
+// folder through the same path as the progress dialog (BeginBatch, RunBatch, EndBatch).
 // BM_ArchiveExportOneThread: the same on the worker thread alone (the program also writes
 // frames on a second core).
 // BM_ArchiveExport_Limit: the same files (same names, same sizes, a new folder beside it)
@@ -139,14 +139,12 @@ void RunArchiveExport(benchmark::State& state, int threads) {
         const fs::path folder = fx.FreshFolder("export");
         ::sync();
         BatchState batch;
-        bench::NoProgress progress;
-        const std::string refusal =
-            CheckExportParameters(batch, "1", std::to_string(kBlocks), folder.string());
-        OpenBatch(s, batch, BatchMode::Export);
+        const bool refused =
+            !CheckExportParameters(batch, "1", std::to_string(kBlocks), folder.string());
         batch.export_threads = threads;
         state.ResumeTiming();
-        BatchWorker(s, batch, progress);
-        if (!refusal.empty() || batch.frames_done != fx.frames || open.ui.messages != 0)
+        bench::RunWindowBatch(s, batch, BatchMode::Export);
+        if (refused || batch.report.frames_done != fx.frames || open.ui.messages != 0)
             state.SkipWithError("export did not write every frame");
         state.PauseTiming();
         fx.RemoveExported();

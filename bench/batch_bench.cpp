@@ -1,7 +1,7 @@
 // Batch import and export of a recognised 131-block archive holding 1000 Dxt5 frames of
 // 256 x 256 (full level chains), photographs with real alpha, through the same path as the progress
-// dialog: a Session, OpenBatch and BatchWorker, with a window port whose RunOnUiThread runs the
-// task at once.
+// dialog: a Session, BeginBatch, RunBatch and EndBatch, with a window port whose RunOnUiThread runs
+// the task at once.
 //
 //   build/bench/bench_batch_bench [--benchmark_filter=Import]
 //   TAVREL_BENCH_BATCH_FRAMES=200 build/bench/bench_batch_bench   (default 1000)
@@ -76,7 +76,6 @@ namespace {
 
 using namespace tavrel;
 using bench::BenchUi;
-using bench::NoProgress;
 using bench::OpenSession;
 namespace fs = std::filesystem;
 
@@ -217,22 +216,19 @@ double TimeImports(benchmark::State& state, const fs::path& folder, EncodeQualit
         {
             OpenSession open(fx.archive, fx.program_dir, quality, threads);
             BatchState batch;
-            NoProgress progress;
-            if (!open.Ready(kBlocks) || !CheckImportParameters(batch, folder.string()).empty()) {
+            if (!open.Ready(kBlocks) || !CheckImportParameters(batch, folder.string())) {
                 state.SkipWithError("fixture archive or folder refused");
                 break;
             }
-            HoldForImport(open.s, batch);  // as the import's parameter dialog does
-            OpenBatch(open.s, batch, BatchMode::Import);
             state.ResumeTiming();
             const auto start = std::chrono::steady_clock::now();
-            BatchWorker(open.s, batch, progress);
+            bench::RunWindowBatch(open.s, batch, BatchMode::Import);
             seconds +=
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             state.PauseTiming();
-            if (!batch.rebuild_ok || batch.frames_done != changed ||
-                batch.frames_unchanged != fx.frames - changed || batch.frames_refused != 0 ||
-                open.ui.messages != 0) {
+            if (!batch.report.rebuilt || batch.report.frames_done != changed ||
+                batch.report.frames_unchanged != fx.frames - changed ||
+                batch.report.frames_refused != 0 || open.ui.messages != 0) {
                 state.SkipWithError("import did not give the expected frame counts");
             }
         }
@@ -265,22 +261,18 @@ void BM_BatchImport(benchmark::State& state, EncodeQuality quality, int threads)
         {
             OpenSession open(fx.archive, fx.program_dir, quality, threads);
             BatchState batch;
-            NoProgress progress;
-            if (!open.Ready(kBlocks) ||
-                !CheckImportParameters(batch, fx.pictures.string()).empty()) {
+            if (!open.Ready(kBlocks) || !CheckImportParameters(batch, fx.pictures.string())) {
                 state.SkipWithError("fixture archive or folder refused");
                 break;
             }
-            HoldForImport(open.s, batch);  // as the import's parameter dialog does
-            OpenBatch(open.s, batch, BatchMode::Import);
             state.ResumeTiming();
             const auto start = std::chrono::steady_clock::now();
-            BatchWorker(open.s, batch, progress);
+            bench::RunWindowBatch(open.s, batch, BatchMode::Import);
             seconds +=
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             state.PauseTiming();
-            if (!batch.rebuild_ok || batch.frames_done != fx.frames || batch.frames_refused != 0 ||
-                open.ui.messages != 0) {
+            if (!batch.report.rebuilt || batch.report.frames_done != fx.frames ||
+                batch.report.frames_refused != 0 || open.ui.messages != 0) {
                 state.SkipWithError("import did not replace every frame");
             }
         }
@@ -328,15 +320,13 @@ void RunBatchExport(benchmark::State& state, PictureFileFormat format, int threa
         fs::create_directories(folder);
         ::sync();  // each run starts without write-back pending from the one before
         BatchState batch;
-        NoProgress progress;
-        const std::string refusal =
-            CheckExportParameters(batch, "1", std::to_string(kBlocks), folder.string());
+        const bool refused =
+            !CheckExportParameters(batch, "1", std::to_string(kBlocks), folder.string());
         batch.export_format = format;
-        OpenBatch(open.s, batch, BatchMode::Export);
         batch.export_threads = threads;
         state.ResumeTiming();
-        BatchWorker(open.s, batch, progress);
-        if (!refusal.empty() || batch.frames_done != fx.frames || open.ui.messages != 0)
+        bench::RunWindowBatch(open.s, batch, BatchMode::Export);
+        if (refused || batch.report.frames_done != fx.frames || open.ui.messages != 0)
             state.SkipWithError("export did not write every frame");
     }
     RemoveExported(fx);

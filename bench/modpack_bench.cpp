@@ -108,13 +108,9 @@ struct Fixture {
         fs::create_directories(program_dir);
         bench::OpenSession open(archive, program_dir, EncodeQuality::Fast);
         BatchState batch;
-        bench::NoProgress progress;
-        if (!open.Ready(kBlocks) || !CheckImportParameters(batch, pictures.string()).empty())
-            return false;
-        HoldForImport(open.s, batch);
-        OpenBatch(open.s, batch, BatchMode::Import);
-        BatchWorker(open.s, batch, progress);
-        return batch.rebuild_ok && batch.frames_done == frames && open.ui.messages == 0;
+        if (!open.Ready(kBlocks) || !CheckImportParameters(batch, pictures.string())) return false;
+        bench::RunWindowBatch(open.s, batch, BatchMode::Import);
+        return batch.report.rebuilt && batch.report.frames_done == frames && open.ui.messages == 0;
     }
 };
 

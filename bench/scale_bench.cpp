@@ -27,7 +27,6 @@ namespace {
 
 using namespace tavrel;
 using bench::BenchUi;
-using bench::NoProgress;
 namespace fs = std::filesystem;
 
 struct Scale {
@@ -114,11 +113,11 @@ void BM_Export(benchmark::State& state) {
         session.state.block_count = session.state.archive.entry_count;
         session.state.archive_open = true;
         BatchState batch;
-        CheckExportParameters(batch, "1", std::to_string(session.state.block_count), out.string());
-        OpenBatch(session, batch, BatchMode::Export);
-        NoProgress progress;
-        BatchWorker(session, batch, progress);
-        if (batch.frames_done != session.state.block_count) state.SkipWithError("frames missing");
+        (void)CheckExportParameters(batch, "1", std::to_string(session.state.block_count),
+                                    out.string());
+        bench::RunWindowBatch(session, batch, BatchMode::Export);
+        if (batch.report.frames_done != session.state.block_count)
+            state.SkipWithError("frames missing");
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     Report(state, "export", total / static_cast<double>(state.iterations()));

@@ -1,8 +1,9 @@
-// The batch parameters: dialog checks, the export range and the progress text.
+// The batch parameters: dialog checks, the export range and the request they make.
 #include <cstdio>
 #include <filesystem>
 
 #include "batch/BatchState.h"
+#include "batch/RunBatch.h"
 #include "browse/Browsing.h"
 #include "browse/Messages.h"
 #include "format/Utf8Path.h"
@@ -41,32 +42,28 @@ void ComputeExportRange(BatchState& batch, std::uint32_t block_count) {
     batch.last_block = last;
 }
 
-std::string ProgressText(const BatchState& batch) {
-    if (batch.mode == BatchMode::Import) return batch.status_text;
+std::string ExportProgressText(std::uint32_t done, std::uint32_t total) {
     char text[64];
-    std::snprintf(text, sizeof text, text::kExportProgressFormat, batch.progress_done,
-                  batch.progress_total);
+    std::snprintf(text, sizeof text, text::kExportProgressFormat, static_cast<int>(done),
+                  static_cast<int>(total));
     return text;
 }
 
-void RefreshProgressText(const BatchState& batch, BatchProgress& progress) {
-    progress.SetProgressText(ProgressText(batch));
-}
-
-std::string CheckExportParameters(BatchState& batch, const std::string& first,
-                                  const std::string& last, const std::string& folder) {
+Result<void, ParameterRefusal> CheckExportParameters(BatchState& batch, const std::string& first,
+                                                     const std::string& last,
+                                                     const std::string& folder) {
     batch.first_block_text = first;
     batch.last_block_text = last;
     batch.picture_dir = TrimTrailingBackslashes(folder);
-    if (!Exists(batch.picture_dir)) return text::kFolderMissing;
-    if (first.empty() || last.empty()) return text::kRangeEmpty;
-    return "";
+    if (!Exists(batch.picture_dir)) return Fail(ParameterRefusal{text::kFolderMissing});
+    if (first.empty() || last.empty()) return Fail(ParameterRefusal{text::kRangeEmpty});
+    return {};
 }
 
-std::string CheckImportParameters(BatchState& batch, const std::string& folder) {
+Result<void, ParameterRefusal> CheckImportParameters(BatchState& batch, const std::string& folder) {
     batch.picture_dir = TrimTrailingBackslashes(folder);
-    if (!Exists(batch.picture_dir)) return text::kIllegalPath;
-    return "";
+    if (!Exists(batch.picture_dir)) return Fail(ParameterRefusal{text::kIllegalPath});
+    return {};
 }
 
 void HoldForImport(Session& s, BatchState& batch) {
@@ -75,24 +72,24 @@ void HoldForImport(Session& s, BatchState& batch) {
 
 void ReleaseImportHold(BatchState& batch) { batch.import_hold.reset(); }
 
-void OpenBatch(Session& s, BatchState& batch, BatchMode mode) {
+BatchRequest StartRequest(const Session& s, BatchState& batch, BatchMode mode) {
     batch.mode = mode;
-    batch.status_text.clear();
-    batch.frames_done = 0;
-    batch.frames_unchanged = 0;
-    batch.frames_refused = 0;
-    batch.rebuild_ok = false;
-    batch.archive_untouched = false;
-    batch.reencoded_blocks = 0;
-    batch.refused_files.clear();
-    batch.limit_reached = false;
-    batch.stopped = false;
+    batch.report = BatchReport{};
+    BatchRequest request;
+    request.mode = mode;
     if (mode == BatchMode::Import) {
         batch.first_block = 1;
         batch.last_block = s.state.block_count;
     } else {
         ComputeExportRange(batch, s.state.block_count);
     }
+    request.first_block = batch.first_block;
+    request.last_block = batch.last_block;
+    request.picture_dir = batch.picture_dir;
+    request.export_format = batch.export_format;
+    request.decode_limit = batch.decode_limit;
+    request.threads = batch.export_threads;
+    return request;
 }
 
 }  // namespace tavrel

@@ -13,10 +13,14 @@ void DeleteChangeLog(const std::filesystem::path& program_dir) {
 
 // Through the same locked read-modify-write as the settings file (and through the path, not
 // a narrow file name, so that a program folder with a Chinese name works on Windows).
-bool WriteChangeLogEntry(const std::filesystem::path& program_dir, const std::string& archive_name,
-                         std::uint32_t block) {
-    return WriteIniValue(program_dir / kChangeLogName, archive_name, std::to_string(block), "1",
-                         IniSpacing::None);
+Result<void, ChangeLogError> WriteChangeLogEntry(const std::filesystem::path& program_dir,
+                                                 const std::string& archive_name,
+                                                 std::uint32_t block) {
+    const std::filesystem::path log = program_dir / kChangeLogName;
+    if (!WriteIniValue(log, archive_name, std::to_string(block), "1", IniSpacing::None)) {
+        return Fail(ChangeLogError{log});
+    }
+    return {};
 }
 
 }  // namespace tavrel

@@ -1,6 +1,4 @@
 #include <cstdio>
-#include <optional>
-#include <utility>
 
 #include "browse/Browsing.h"
 #include "browse/CopyCheck.h"
@@ -10,26 +8,12 @@ namespace tavrel {
 
 namespace {
 
-// The block's bytes as read ahead for this load, or read now.
-Result<BlockBytes> ReadOrTakeBlock(Session& s) {
-    BrowseState& st = s.state;
-    std::optional<BlockReadAhead> ahead = std::exchange(s.block_read_ahead, std::nullopt);
-    if (ahead && ahead->block == st.current_block &&
-        ahead->archive_path == st.archive.archive_path) {
-        return std::move(ahead->read);
-    }
-    return ReadBlock(st.archive, s.program_dir, st.current_block);
-}
-
 // Reads and parses current_block; the tree stays empty when nothing could be read.
 void ReadCurrentBlock(Session& s) {
     BrowseState& st = s.state;
     st.tree_copy_problem.reset();
-    if (st.current_block == 0 || st.current_block > st.block_count) {
-        s.block_read_ahead.reset();
-        return;
-    }
-    auto read = ReadOrTakeBlock(s);
+    if (st.current_block == 0 || st.current_block > st.block_count) return;
+    auto read = ReadBlock(st.archive, s.program_dir, st.current_block);
     if (!read) {
         s.ui->ShowMessage(text::kBlockReadFailed);
         return;

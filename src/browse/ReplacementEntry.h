@@ -37,11 +37,10 @@ Bytes ReplacementHeader(ByteView old_entry, std::int32_t header_length, std::int
 // Dxt1/Dxt5, in which every top-level block whose pixels equal the old block's decode keeps
 // the old bytes (EncodeKeepingStoredBlocks). The chain always holds at least the whole top
 // level, so the entry carries every byte its header declares. `options` picks the encoder's
-// quality (the single imports use the session's encode_options, the batch import its
-// batch_encode_options). Fails (ImportFailure::Encode) when the external converter gave no
-// data. `levels` says how much of the chain the caller keeps: an entry that is shown right
-// away is cut to its header and top level by the display (ReadLeafTextureInfo), so its lower
-// levels are never written and need not be encoded.
+// quality (every import uses the session's encode_options). Fails (ImportFailure::Encode) when the
+// external converter gave no data. `levels` says how much of the chain the caller keeps: an entry
+// that is shown right away is cut to its header and top level by the display (ReadLeafTextureInfo),
+// so its lower levels are never written and need not be encoded.
 enum class ChainLevels { All, TopOnly };
 // `match`, when given, is MatchStoredBlocks of `old_entry` and `picture`, made earlier.
 Result<ReplacementEntry, ImportError> BuildReplacementEntry(

@@ -8,19 +8,15 @@ namespace tavrel::cli {
 
 CliProgress::CliProgress() : enabled_(StderrIsTerminal()) {}
 
-void CliProgress::SetProgressText(const std::string& text) {
-    text_ = text;
-    Draw();
+CliProgress::~CliProgress() { Close(); }
+
+void CliProgress::Close() {
+    if (enabled_ && drawn_) std::fputs("\n", stderr);
+    drawn_ = false;
 }
 
-void CliProgress::SetRange(std::uint16_t maximum) {
-    total_ = maximum;
-    Draw();
-}
-
-void CliProgress::SetPosition(std::int32_t position) {
-    done_ = position;
-    Draw();
+void CliProgress::Show(const BatchProgress& progress) {
+    Update(progress.position, progress.maximum, progress.text);
 }
 
 void CliProgress::Update(std::int64_t done, std::int64_t total, const std::string& text) {
@@ -28,11 +24,6 @@ void CliProgress::Update(std::int64_t done, std::int64_t total, const std::strin
     total_ = total;
     text_ = text;
     Draw();
-}
-
-void CliProgress::Close() {
-    if (enabled_ && drawn_) std::fputs("\n", stderr);
-    drawn_ = false;
 }
 
 void CliProgress::Draw() {

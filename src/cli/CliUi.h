@@ -5,6 +5,7 @@
 #include <string>
 
 #include "batch/BatchState.h"
+#include "batch/RunBatch.h"
 #include "browse/Session.h"
 #include "browse/UiPort.h"
 
@@ -35,13 +36,15 @@ public:
 
 // The batch progress on the command line: a one-line bar on stderr when stderr is a
 // terminal, nothing otherwise (scripts and tests get only the command's summary).
-class CliProgress : public BatchProgress {
+class CliProgress {
 public:
     CliProgress();
-    void SetProgressText(const std::string& text) override;
-    void SetRange(std::uint16_t maximum) override;
-    void SetPosition(std::int32_t position) override;
-    void Close() override;
+    ~CliProgress();  // Close
+    CliProgress(const CliProgress&) = delete;
+    CliProgress& operator=(const CliProgress&) = delete;
+    // A batch's progress: its text, and the bar's range and position.
+    void Show(const BatchProgress& progress);
+    void Close();  // ends the bar's line
     // For work that reports (done, total) itself, such as the archive rebuild.
     void Update(std::int64_t done, std::int64_t total, const std::string& text);
 

@@ -12,6 +12,7 @@
 #include "CliCommand.h"
 #include "CliUi.h"
 #include "batch/BatchState.h"
+#include "batch/RunBatch.h"
 #include "format/Utf8Path.h"
 
 namespace tavrel::cli {
@@ -51,28 +52,35 @@ int RunExport(const ExportArgs& args) {
         return kUsage;
     }
     BatchState batch;
-    const std::string refusal =
-        CheckExportParameters(batch, std::to_string(*first), std::to_string(*last), args.out);
-    if (!refusal.empty()) {
-        cli.ui.ShowMessage(refusal, kDefaultCaption);
+    if (auto checked =
+            CheckExportParameters(batch, std::to_string(*first), std::to_string(*last), args.out);
+        !checked) {
+        cli.ui.ShowMessage(checked.error().text, kDefaultCaption);
         std::fprintf(stderr, "%s\n", batch.picture_dir.c_str());
         return kFatal;
     }
     batch.export_format = args.format;
     if (args.max_output) batch.decode_limit = *args.max_output;
-    OpenBatch(s, batch, BatchMode::Export);
-    CliProgress progress;
-    BatchWorker(s, batch, progress);
-    if (batch.limit_reached) {
+    const BatchRequest request = StartRequest(s, batch, BatchMode::Export);
+    if (!BeginBatch(s, BatchMode::Export)) return kFatal;
+    BatchReport report;
+    {
+        CliProgress progress;
+        const BatchObserver observer{[&](const BatchProgress& p) { progress.Show(p); },
+                                     [&](const BatchMessage& m) { s.ui->ShowMessage(m.text); }};
+        report = RunBatch(request, s, observer);
+    }
+    EndBatch(s, BatchMode::Export, report);
+    if (report.limit_reached) {
         std::fprintf(stderr,
                      "export stopped after %u frame(s): the pictures would exceed %llu bytes; "
                      "allow more with --max-output BYTES\n",
-                     batch.frames_done, static_cast<unsigned long long>(batch.decode_limit));
+                     report.frames_done, static_cast<unsigned long long>(batch.decode_limit));
         return kFatal;
     }
-    std::printf("exported %u frame(s) of blocks %u-%u to %s\n", batch.frames_done,
+    std::printf("exported %u frame(s) of blocks %u-%u to %s\n", report.frames_done,
                 batch.first_block, batch.last_block, batch.picture_dir.c_str());
-    return batch.frames_refused == 0 ? kOk : kRefused;
+    return report.frames_refused == 0 ? kOk : kRefused;
 }
 
 }  // namespace tavrel::cli

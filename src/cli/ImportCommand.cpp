@@ -9,6 +9,7 @@
 #include "CliCommand.h"
 #include "CliUi.h"
 #include "batch/BatchState.h"
+#include "batch/RunBatch.h"
 #include "browse/Messages.h"
 #include "format/Utf8Path.h"
 
@@ -19,37 +20,39 @@ int RunImport(const ImportArgs& args) {
     Session& s = cli.session;
     if (!cli.Open(PathFromUtf8(args.archive))) return kFatal;
     BatchState batch;
-    if (const std::string refusal = CheckImportParameters(batch, args.from); !refusal.empty()) {
-        cli.ui.ShowMessage(refusal, kDefaultCaption);
+    if (auto checked = CheckImportParameters(batch, args.from); !checked) {
+        cli.ui.ShowMessage(checked.error().text, kDefaultCaption);
         return kFatal;
     }
-    HoldForImport(s, batch);  // as from the opening of the import's parameter dialog
-    OpenBatch(s, batch, BatchMode::Import);
-    CliProgress progress;
-    // The rebuild reports block by block, as a Save does.
-    BatchWorker(s, batch, progress, [&](std::uint32_t done, std::uint32_t total) {
-        progress.Update(done, total, text::kStatusRebuild);
-        return true;
-    });
-    for (const std::string& file : batch.refused_files)
-        std::fprintf(stderr, "refused: %s\n", file.c_str());
-    std::printf("%u frames unchanged, %u changed, %u refused\n", batch.frames_unchanged,
-                batch.frames_done, batch.frames_refused);
-    if (batch.reencoded_blocks > 0) {
-        std::printf("%u three-colour DXT1 block(s) of DDS files re-encoded in four-colour mode\n",
-                    batch.reencoded_blocks);
+    const BatchRequest request = StartRequest(s, batch, BatchMode::Import);
+    if (!BeginBatch(s, BatchMode::Import)) return kFatal;
+    BatchReport report;
+    {
+        CliProgress progress;
+        const BatchObserver observer{[&](const BatchProgress& p) { progress.Show(p); },
+                                     [&](const BatchMessage& m) { s.ui->ShowMessage(m.text); }};
+        report = RunBatch(request, s, observer);
     }
-    if (batch.stopped) {
+    EndBatch(s, BatchMode::Import, report);
+    for (const RefusedFile& file : report.refused_files)
+        std::fprintf(stderr, "refused: %s\n", file.path.c_str());
+    std::printf("%u frames unchanged, %u changed, %u refused\n", report.frames_unchanged,
+                report.frames_done, report.frames_refused);
+    if (report.reencoded_blocks > 0) {
+        std::printf("%u three-colour DXT1 block(s) of DDS files re-encoded in four-colour mode\n",
+                    report.reencoded_blocks);
+    }
+    if (report.aborted) {
         std::printf(
             "the import stopped before the rebuild: the archive is unchanged, the "
             "replaced frames stay in temporary copies until save or restore\n");
     }
-    if (batch.archive_untouched) {
+    if (report.archive_untouched) {
         std::printf("nothing changed: %s is left as it was\n", args.archive.c_str());
-        return batch.frames_refused != 0 ? kRefused : kOk;
+        return report.frames_refused != 0 ? kRefused : kOk;
     }
-    if (!batch.rebuild_ok) return kFatal;
-    return batch.frames_refused != 0 ? kRefused : kOk;
+    if (!report.rebuilt) return kFatal;
+    return report.frames_refused != 0 ? kRefused : kOk;
 }
 
 }  // namespace tavrel::cli

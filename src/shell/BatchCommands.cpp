@@ -61,7 +61,8 @@ void BatchCommands::OnBatchFinished() {
 void BatchCommands::RememberBatchFolder() {
     const BatchState& batch = ctx_.batch;
     const bool export_mode = batch.mode == BatchMode::Export;
-    const std::uint32_t files = batch.frames_done + (export_mode ? 0 : batch.frames_unchanged);
+    const std::uint32_t files =
+        batch.report.frames_done + (export_mode ? 0 : batch.report.frames_unchanged);
     if (files == 0) return;
     RememberFolder(ctx_.session.program_dir,
                    export_mode ? FolderKind::BatchExport : FolderKind::BatchImport,

@@ -124,11 +124,12 @@ void BatchExportDialog::BrowseFolder() {
 
 void BatchExportDialog::accept() {
     ctx_.batch.export_format = static_cast<PictureFileFormat>(format_->currentData().toInt());
-    std::string message =
+    const auto checked =
         CheckExportParameters(ctx_.batch, ToUtf8(first_->text()), ToUtf8(last_->text()),
                               PathToUtf8(PathFromQt(folder_->text())));
-    if (!message.empty()) {
-        ctx_.dialogs.Message(this, TranslateCoreText(message), TranslateCoreText(kDefaultCaption));
+    if (!checked) {
+        ctx_.dialogs.Message(this, TranslateCoreText(checked.error().text),
+                             TranslateCoreText(kDefaultCaption));
         return;
     }
     QDialog::accept();

@@ -58,10 +58,10 @@ void BatchImportDialog::BrowseFolder() {
 }
 
 void BatchImportDialog::accept() {
-    std::string message =
-        CheckImportParameters(ctx_.batch, PathToUtf8(PathFromQt(folder_->text())));
-    if (!message.empty()) {
-        ctx_.dialogs.Message(this, TranslateCoreText(message), TranslateCoreText(kDefaultCaption));
+    const auto checked = CheckImportParameters(ctx_.batch, PathToUtf8(PathFromQt(folder_->text())));
+    if (!checked) {
+        ctx_.dialogs.Message(this, TranslateCoreText(checked.error().text),
+                             TranslateCoreText(kDefaultCaption));
         return;
     }
     QDialog::accept();

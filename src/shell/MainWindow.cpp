@@ -32,6 +32,7 @@
 #include "Language.h"
 #include "OverviewPanel.h"
 #include "PictureView.h"
+#include "ProgressDialog.h"
 #include "QtUiPort.h"
 #include "RecentPlaces.h"
 #include "ShellContext.h"
@@ -593,7 +594,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (ctx_.batch_active) {
         // The worker owns the block while it runs: ask an export to stop and leave once the
         // batch has ended (an import runs on to the end of its rebuild).
-        if (ctx_.batch.mode == BatchMode::Export) ctx_.batch_abort = true;
+        if (ProgressDialog* progress = controller_->Batches().Progress()) progress->reject();
         close_after_batch_ = true;
         event->ignore();
         return;

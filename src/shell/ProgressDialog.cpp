@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "BatchFeedback.h"
 #include "CoreText.h"
+#include "DialogProvider.h"
 #include "ShellContext.h"
 #include "ShellText.h"
 #include "UiThreadCall.h"
@@ -42,16 +44,19 @@ ProgressDialog::ProgressDialog(ShellContext& ctx, QWidget* parent)
 
 ProgressDialog::~ProgressDialog() {
     if (!worker_.joinable()) return;
-    // The worker may be waiting for the user-interface thread: keep serving it until it ends.
-    ctx_.batch_abort = true;
+    // The batch may be waiting for a message to be shown: keep serving it until it ends.
+    closing_ = true;
+    stop_.request_stop();
     while (!worker_done_) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     worker_.join();
+    ReleaseImportHold(ctx_.batch);
+    ctx_.session.state.batch_running = false;
     ctx_.batch.running = false;
 }
 
 void ProgressDialog::Open(BatchMode mode) {
-    ctx_.batch_abort = false;
-    OpenBatch(ctx_.session, ctx_.batch, mode);
+    ctx_.batch.mode = mode;
+    stop_ = std::stop_source();
     text_->clear();
     abort_->setEnabled(false);
     start_->setEnabled(true);
@@ -62,48 +67,70 @@ void ProgressDialog::Open(BatchMode mode) {
 }
 
 void ProgressDialog::Start() {
-    if (worker_.joinable()) return;
-    if (ctx_.batch.mode == BatchMode::Export) abort_->setEnabled(true);
+    if (worker_.joinable() || started_) return;
+    const BatchMode mode = ctx_.batch.mode;
+    request_ = StartRequest(ctx_.session, ctx_.batch, mode);
     start_->setEnabled(false);
     started_ = true;
+    if (!BeginBatch(ctx_.session, mode)) {
+        // The pending change could not be written (its message was shown): no batch.
+        ReleaseImportHold(ctx_.batch);
+        ctx_.session.display_held = false;
+        done(QDialog::Accepted);
+        hide();
+        emit batchFinished();
+        return;
+    }
+    if (mode == BatchMode::Export) abort_->setEnabled(true);
     ctx_.batch.running = true;
-    worker_ = std::thread([this] {
-        BatchWorker(ctx_.session, ctx_.batch, *this,
-                    [this](std::uint32_t, std::uint32_t) { return !ctx_.batch_abort; });
+    BatchObserver observer;
+    observer.progress = [this](const BatchProgress& progress) {
+        QMetaObject::invokeMethod(
+            this, [this, progress] { ShowProgress(progress); }, Qt::QueuedConnection);
+    };
+    observer.message = [this](const BatchMessage& message) {
+        RunOnUiThreadBlocking(this, [&] { ShowMessage(message); });
+    };
+    worker_ = std::jthread([this, observer, stop = stop_.get_token()] {
+        report_ = RunBatch(request_, ctx_.session, observer, stop);
         worker_done_ = true;
         QMetaObject::invokeMethod(
             this, [this] { OnWorkerFinished(); }, Qt::QueuedConnection);
     });
 }
 
-// Escape, or 中止. A batch import cannot be stopped once its frames go in (its rebuild is
-// the one step that makes them the archive), so there Escape asks nothing.
+// Escape, or 中止. A batch import is not stopped from here: once its frames go in, its
+// rebuild is the one step that makes them the archive.
 void ProgressDialog::reject() {
-    if (ctx_.batch.mode == BatchMode::Export) ctx_.batch_abort = true;
+    if (ctx_.batch.mode == BatchMode::Export) stop_.request_stop();
 }
 
-void ProgressDialog::SetProgressText(const std::string& text) {
-    RunOnUiThreadBlocking(this, [&] {
-        text_->setText(TranslateCoreText(text));
+void ProgressDialog::ShowProgress(const BatchProgress& progress) {
+    if (closing_) return;
+    const QString text = TranslateCoreText(progress.text);
+    if (text != text_->text()) {
+        text_->setText(text);
         emit progressTextChanged(text_->text());
-    });
+    }
+    bar_->setRange(0, progress.maximum);
+    bar_->setValue(progress.position);
 }
 
-void ProgressDialog::SetRange(std::uint16_t maximum) {
-    RunOnUiThreadBlocking(this, [&] { bar_->setRange(0, maximum); });
-}
-
-void ProgressDialog::SetPosition(std::int32_t position) {
-    RunOnUiThreadBlocking(this, [&] { bar_->setValue(position); });
-}
-
-void ProgressDialog::Close() {
-    RunOnUiThreadBlocking(this, [&] { done(QDialog::Accepted); });
+void ProgressDialog::ShowMessage(const BatchMessage& message) {
+    const QString shown = TranslateCoreText(message.text) + RefusalDetail(ctx_, message);
+    ++ctx_.messages_shown;
+    ctx_.dialogs.Message(window(), shown, TranslateCoreText(kDefaultCaption));
 }
 
 void ProgressDialog::OnWorkerFinished() {
+    if (closing_) return;
     if (worker_.joinable()) worker_.join();
+    ctx_.batch.report = report_;
+    // Released before the import opens the archive again, which then looks for copies left.
+    ReleaseImportHold(ctx_.batch);
+    EndBatch(ctx_.session, ctx_.batch.mode, ctx_.batch.report);
     ctx_.batch.running = false;
+    done(QDialog::Accepted);
     hide();
     emit batchFinished();
 }

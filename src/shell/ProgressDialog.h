@@ -2,9 +2,11 @@
 
 #include <QDialog>
 #include <atomic>
+#include <stop_token>
 #include <thread>
 
 #include "batch/BatchState.h"
+#include "batch/RunBatch.h"
 
 class QLabel;
 class QProgressBar;
@@ -15,28 +17,22 @@ namespace tavrel::shell {
 struct ShellContext;
 
 // The modeless batch progress dialog: "当前进度：" with the progress text, the bar, "开始"
-// (starts BatchWorker on a thread of its own) and "中止" (only asks an export to stop; it never
-// closes the dialog). The worker closes the dialog when it ends; batchFinished follows once
-// the thread has been joined.
-class ProgressDialog : public QDialog, public BatchProgress {
+// (begins the batch and runs it on a thread of its own) and "中止" (asks an export to stop; it
+// never closes the dialog). The dialog only observes the batch: its progress arrives as queued
+// calls, and its messages are shown while the batch waits for them. When the batch ends the
+// dialog shows the session again (EndBatch), closes, and batchFinished follows.
+class ProgressDialog : public QDialog {
     Q_OBJECT
 public:
     ProgressDialog(ShellContext& ctx, QWidget* parent = nullptr);
-    ~ProgressDialog() override;
+    ~ProgressDialog() override;  // stops a batch still running and waits for it
 
-    // Records the mode, clears the abort request, computes the block range, shows the dialog.
+    // Records the mode, makes the request, shows the dialog.
     void Open(BatchMode mode);
     void Start();            // "开始"
-    void reject() override;  // "中止", Escape: sets the abort request, nothing else
+    void reject() override;  // "中止", Escape: asks an export to stop, nothing else
     bool WorkerStarted() const { return worker_.joinable(); }
-    bool Started() const { return started_; }  // "开始" was pressed, the worker ran or runs
-    // Frames a batch import went through: each block sets the bar's range to its frame count.
-
-    // BatchProgress: called by the worker through the user-interface thread.
-    void SetProgressText(const std::string& text) override;
-    void SetRange(std::uint16_t maximum) override;
-    void SetPosition(std::int32_t position) override;
-    void Close() override;
+    bool Started() const { return started_; }  // "开始" was pressed, the batch ran or runs
 
     QPushButton* StartButton() const { return start_; }
     QPushButton* AbortButton() const { return abort_; }
@@ -45,10 +41,11 @@ public:
 
 signals:
     void batchFinished();
-    // Emitted on the user-interface thread while the worker waits for the text to be shown.
     void progressTextChanged(const QString& text);
 
 private:
+    void ShowProgress(const BatchProgress& progress);  // user-interface thread
+    void ShowMessage(const BatchMessage& message);     // user-interface thread
     void OnWorkerFinished();
 
     ShellContext& ctx_;
@@ -56,8 +53,12 @@ private:
     QPushButton* abort_;
     QProgressBar* bar_;
     QLabel* text_;
-    std::thread worker_;
+    BatchRequest request_;
+    BatchReport report_;     // the batch's, until the worker has ended
+    std::stop_source stop_;  // "中止": asked before the start, it stops the batch at once
     std::atomic<bool> worker_done_{false};
+    bool closing_ = false;  // the dialog goes while the batch runs: nothing more is shown
+    std::jthread worker_;   // last: joined before the rest goes
     bool started_ = false;
 };
 

@@ -27,7 +27,7 @@ QtUiPort::QtUiPort(QWidget* window, ShellContext& ctx, QObject* parent)
 
 void QtUiPort::ShowMessage(const std::string& text, const std::string& caption) {
     RunOnUiThread([&] {
-        QString shown = TranslateCoreText(text) + RefusalDetail(ctx_, text);
+        QString shown = TranslateCoreText(text);
         ++ctx_.messages_shown;
         ctx_.dialogs.Message(window_, shown, TranslateCoreText(caption));
     });

@@ -23,8 +23,6 @@ struct ShellContext {
 
     bool game_path_known = false;  // set once Open accepted a game directory, never cleared
     bool batch_active = false;     // a progress dialog is open (from OK until it closes)
-    // "中止" was pressed (or the window closes): what the batch's progress callback answers.
-    std::atomic<bool> batch_abort{false};
 
     // Feedback: message boxes shown so far (a command that showed none went through), the
     // file the last single export was written to, the file the last single import was asked

@@ -46,22 +46,20 @@ TEST(BatchRange, ParameterChecksAndProgressText) {
     TestDir dir;
     BatchState batch;
     const std::string missing = (dir / "nowhere").string();
-    EXPECT_EQ(CheckExportParameters(batch, "", "", missing), "该路径文件夹不存在，请手动创建！\n ");
-    EXPECT_EQ(CheckExportParameters(batch, "", "3", dir.path().string()), "序号不能为空！\n ");
+    const auto refusal = [](const Result<void, ParameterRefusal>& checked) {
+        return checked ? std::string() : checked.error().text;
+    };
+    EXPECT_EQ(refusal(CheckExportParameters(batch, "", "", missing)),
+              "该路径文件夹不存在，请手动创建！\n ");
+    EXPECT_EQ(refusal(CheckExportParameters(batch, "", "3", dir.path().string())),
+              "序号不能为空！\n ");
     const std::string separators(3, static_cast<char>(std::filesystem::path::preferred_separator));
-    EXPECT_EQ(CheckExportParameters(batch, "1", "3", dir.path().string() + separators), "");
+    EXPECT_TRUE(CheckExportParameters(batch, "1", "3", dir.path().string() + separators));
     EXPECT_EQ(batch.picture_dir, dir.path().string());
-    EXPECT_EQ(CheckImportParameters(batch, ""), "非法路径！\n ");
-    EXPECT_EQ(CheckImportParameters(batch, missing), "非法路径！\n ");
-    EXPECT_EQ(CheckImportParameters(batch, dir.path().string() + "/"), "");
-
-    batch.mode = BatchMode::Export;
-    batch.progress_done = 3;
-    batch.progress_total = 10;
-    EXPECT_EQ(ProgressText(batch), "导出图片  3/10");
-    batch.mode = BatchMode::Import;
-    batch.status_text = "正在处理......";
-    EXPECT_EQ(ProgressText(batch), "正在处理......");
+    EXPECT_EQ(refusal(CheckImportParameters(batch, "")), "非法路径！\n ");
+    EXPECT_EQ(refusal(CheckImportParameters(batch, missing)), "非法路径！\n ");
+    EXPECT_TRUE(CheckImportParameters(batch, dir.path().string() + "/"));
+    EXPECT_EQ(ExportProgressText(3, 10), "导出图片  3/10");
 }
 
 TEST(BatchExport, ExportsEveryFrameOfTheRangeOnTheWorker) {
@@ -86,9 +84,9 @@ TEST(BatchExport, ExportsEveryFrameOfTheRangeOnTheWorker) {
     EXPECT_EQ(h.progress.ranges, std::vector<std::uint16_t>{5});
     EXPECT_EQ(h.progress.positions, (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(h.progress.texts.back(), "导出图片  5/5");
-    EXPECT_EQ(h.progress.closed, 1);
-    EXPECT_EQ(h.progress.off_ui_thread, 0);
     EXPECT_EQ(h.ui.OffUiThreadCalls(), 0);
+    EXPECT_EQ(h.report().frames_done, 8u);
+    EXPECT_FALSE(h.report().stopped);
     EXPECT_TRUE(h.ui.Messages().empty());
     // The last block of the range stays loaded, its first frame shown: the display, held
     // while the batch ran, is made again at its end.
@@ -152,8 +150,8 @@ TEST(BatchExport, TwoThreadsWriteWhatOneWrites) {
         h.batch.export_threads = threads;
         h.Export("1", std::to_string(h.s.state.block_count), out);
         Outcome o{{},
-                  h.batch.frames_done,
-                  h.batch.frames_refused,
+                  h.report().frames_done,
+                  h.report().frames_refused,
                   h.s.state.current_block,
                   h.s.state.current_frame,
                   h.ui.MessageTexts()};
@@ -180,7 +178,7 @@ TEST(BatchExport, TwoThreadsWriteWhatOneWrites) {
     EXPECT_EQ(two.frame, one.frame);
 }
 
-TEST(BatchExport, AbortStopsTheFramesButEveryBlockIsStillLoaded) {
+TEST(BatchExport, AStopEndsTheExportBeforeTheNextFrame) {
     BatchHarness h;
     h.SelectOnUi(h.AddArchive("bgra.bin", Bgra32Blocks()));
     const auto out = h.dir / "out";
@@ -188,43 +186,33 @@ TEST(BatchExport, AbortStopsTheFramesButEveryBlockIsStillLoaded) {
     // "中止" pressed while block 2 (three frames) is being exported. On one thread, so the
     // frame after the stop is not already being written on the other core.
     h.batch.export_threads = 1;
-    h.progress.on_text = [&](const std::string& text) {
-        if (text == "导出图片  2/10") h.abort = true;
+    h.on_progress = [&](const BatchProgress& p) {
+        if (p.text == "导出图片  2/10") h.stop.request_stop();
     };
     h.Export("1", "10", out);
     EXPECT_TRUE(std::filesystem::exists(out / Name(1, 1)));
     EXPECT_TRUE(std::filesystem::exists(out / Name(1, 2)));
     EXPECT_TRUE(std::filesystem::exists(out / Name(2, 1)));
-    EXPECT_FALSE(std::filesystem::exists(out / Name(2, 2)));
-    EXPECT_FALSE(std::filesystem::exists(out / Name(5, 1)));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 3);
-    // Asked before every frame with (blocks done, blocks in the range); the "no" came before
-    // the second frame of block 2 and was the last question.
-    EXPECT_EQ(h.reported.back(), std::make_pair(1u, 10u));
-    const auto titles = h.ui.Titles();
-    for (int b = 3; b <= 10; ++b) {
-        const std::string loaded = "数据包 " + std::to_string(b) + "/24";
-        EXPECT_TRUE(std::any_of(titles.begin(), titles.end(), [&](const std::string& t) {
-            return t.find(loaded) != std::string::npos;
-        })) << b;
-    }
-    EXPECT_EQ(h.progress.positions.back(), 10);
-    EXPECT_EQ(h.progress.closed, 1);
-    EXPECT_EQ(h.s.state.current_block, 10u);
+    EXPECT_TRUE(h.report().stopped);
+    EXPECT_EQ(h.report().frames_done, 3u);
+    // The window shows the frame the export stopped after.
+    EXPECT_EQ(h.s.state.current_block, 2u);
+    EXPECT_EQ(h.ui.Title(), "Tavrel:    数据包 2/24  帧 1/3");
+    EXPECT_FALSE(CommandsHeldOff(h.s));
 }
 
-TEST(BatchExport, AbortBeforeStartExportsNothing) {
+TEST(BatchExport, AStopBeforeTheStartExportsNothing) {
     BatchHarness h;
     h.SelectOnUi(h.AddArchive("bgra.bin", Bgra32Blocks()));
     const auto out = h.dir / "out";
     std::filesystem::create_directories(out);
-    ASSERT_EQ(CheckExportParameters(h.batch, "1", "24", out.string()), "");
-    h.OnUi([&] { OpenBatch(h.s, h.batch, BatchMode::Export); });
-    h.abort = true;
-    h.RunWorker();
+    h.stop.request_stop();
+    h.Export("1", "24", out);
     EXPECT_TRUE(std::filesystem::is_empty(out));
-    EXPECT_EQ(h.progress.positions.back(), 24);
-    EXPECT_EQ(h.s.state.current_block, 24u);
+    EXPECT_TRUE(h.report().stopped);
+    EXPECT_EQ(h.report().frames_done, 0u);
+    EXPECT_FALSE(CommandsHeldOff(h.s));
 }
 
 // One window keeps one batch state from run to run: a run that stopped at the decode limit
@@ -236,11 +224,11 @@ TEST(BatchExport, ANewRunForgetsWhereTheLastOneStopped) {
     std::filesystem::create_directories(out);
     h.batch.decode_limit = 1;
     h.Export("1", "3", out);
-    ASSERT_TRUE(h.batch.limit_reached);
+    ASSERT_TRUE(h.report().limit_reached);
     h.batch.decode_limit = kDefaultDecodeLimit;
     h.Export("1", "3", out);
-    EXPECT_FALSE(h.batch.limit_reached);
-    EXPECT_FALSE(h.batch.stopped);
+    EXPECT_FALSE(h.report().limit_reached);
+    EXPECT_FALSE(h.report().stopped);
     EXPECT_TRUE(std::filesystem::exists(out / Name(3, 1)));
 }
 
@@ -250,11 +238,17 @@ TEST(BatchExport, UncreatableFilesAreReportedAndTheBatchGoesOn) {
     const auto out = h.dir / "out";
     std::filesystem::create_directories(out / Name(2, 2));  // a folder of that name
     h.Export("2", "2", out);
-    EXPECT_EQ(h.ui.MessageTexts(), std::vector<std::string>{"导出失败！\n "});
+    // The failure's first line, then why the file could not be written.
+    const std::string told =
+        std::string(text::kExportFailed) + text::ForPictureFileError(PictureFileError::NotAFile);
+    EXPECT_EQ(h.ui.MessageTexts(), std::vector<std::string>{told});
     EXPECT_TRUE(std::filesystem::exists(out / Name(2, 1)));
     EXPECT_TRUE(std::filesystem::exists(out / Name(2, 3)));
-    EXPECT_EQ(h.progress.texts,
-              (std::vector<std::string>{"导出图片  1/1", "导出图片  1/1", "导出图片  1/1"}));
+    EXPECT_EQ(h.progress.texts, std::vector<std::string>{"导出图片  1/1"});
+    ASSERT_EQ(h.report().refused_files.size(), 1u);
+    EXPECT_EQ(h.report().refused_files[0].path, (out / Name(2, 2)).string());
+    EXPECT_EQ(h.report().refused_files[0].reason, told);
+    EXPECT_EQ(h.report().frames_done, 2u);
     EXPECT_EQ(h.ui.OffUiThreadCalls(), 0);
 }
 
@@ -270,21 +264,25 @@ TEST(BatchExport, PendingChangeIsWrittenAndCommandsAreHeldOffMeanwhile) {
     const auto out = h.dir / "out";
     std::filesystem::create_directories(out);
     int held_off = 0;
-    h.progress.on_text = [&](const std::string&) {
+    int steps = 0;
+    h.on_progress = [&](const BatchProgress&) {
         // The user presses keys in the main window while the export runs.
-        const std::uint32_t block = h.s.state.current_block;
-        held_off += CommandsHeldOff(h.s);
-        NextBlock(h.s);
-        FirstBlock(h.s);
-        ImportPicture(h.s);
-        ExportPicture(h.s);
-        SaveArchive(h.s);
-        RestoreArchive(h.s);
-        EXPECT_EQ(h.s.state.current_block, block);
+        h.OnUi([&] {
+            const std::uint32_t block = h.s.state.current_block;
+            ++steps;
+            held_off += CommandsHeldOff(h.s);
+            NextBlock(h.s);
+            FirstBlock(h.s);
+            ImportPicture(h.s);
+            ExportPicture(h.s);
+            SaveArchive(h.s);
+            RestoreArchive(h.s);
+            EXPECT_EQ(h.s.state.current_block, block);
+        });
     };
     h.Export("1", "3", out);
     EXPECT_GT(held_off, 0);
-    EXPECT_EQ(held_off, static_cast<int>(h.progress.texts.size()));
+    EXPECT_EQ(held_off, steps);
     EXPECT_EQ(h.ui.DialogsAsked(), 1);  // only the import before the batch
     EXPECT_FALSE(CommandsHeldOff(h.s));
     // The change reached its copy before block 1 was loaded for the export; Save and Restore

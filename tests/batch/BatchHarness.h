@@ -2,62 +2,49 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
+#include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "batch/BatchState.h"
+#include "batch/RunBatch.h"
 #include "support/Harness.h"
 
 namespace tavrel::test {
 
-// The progress dialog of the tests: records what it was told and on which thread.
-struct RecordingProgress : BatchProgress {
-    explicit RecordingProgress(FakeUi& ui) : ui(ui) {}
-    FakeUi& ui;
+// The progress the batch told, in order. Texts, ranges and positions are recorded as they
+// change, as a progress dialog would show them.
+struct RecordingProgress {
+    std::vector<BatchProgress> steps;
     std::vector<std::string> texts;
     std::vector<std::uint16_t> ranges;
     std::vector<std::int32_t> positions;
-    int closed = 0;
-    int off_ui_thread = 0;
-    std::function<void(const std::string&)> on_text;
 
-    void Reset() {
-        texts.clear();
-        ranges.clear();
-        positions.clear();
-        closed = 0;
-        off_ui_thread = 0;
-    }
-    void Note() {
-        if (!ui.OnUiThread()) ++off_ui_thread;
-    }
-    void SetProgressText(const std::string& text) override {
-        Note();
-        texts.push_back(text);
-        if (on_text) on_text(text);
-    }
-    void SetRange(std::uint16_t maximum) override {
-        Note();
-        ranges.push_back(maximum);
-    }
-    void SetPosition(std::int32_t position) override {
-        Note();
-        positions.push_back(position);
-    }
-    void Close() override {
-        Note();
-        ++closed;
+    void Reset() { *this = RecordingProgress{}; }
+    void Record(const BatchProgress& p) {
+        const BatchProgress last = steps.empty() ? BatchProgress{} : steps.back();
+        steps.push_back(p);
+        if (p.text != last.text) texts.push_back(p.text);
+        if (p.maximum != last.maximum || ranges.empty()) ranges.push_back(p.maximum);
+        if (p.position != last.position || positions.empty()) positions.push_back(p.position);
     }
 };
 
-// A harness whose window runs on a UI thread of its own, and a worker to run batches on.
+// A harness whose window runs on a UI thread of its own, and a thread to run batches on, as
+// the progress dialog does: the window begins the batch, the batch runs on its own thread
+// telling the window its progress and messages, and the window ends it.
 struct BatchHarness : Harness {
     BatchState batch;
-    RecordingProgress progress{ui};
+    RecordingProgress progress;
+    // Called with each progress step on the batch's thread (after it was recorded).
+    std::function<void(const BatchProgress&)> on_progress;
+    std::vector<BatchMessage> messages;  // as the batch told them
+    // The "中止" button.
+    std::stop_source stop;
+    bool began = false;
 
     BatchHarness() { ui.StartUiThread(); }
     ~BatchHarness() { ui.StopUiThread(); }
@@ -66,31 +53,41 @@ struct BatchHarness : Harness {
     void SelectOnUi(const std::filesystem::path& archive) {
         OnUi([&] { Select(archive); });
     }
-    // The batch's progress callback: records what it is told, false once `abort` is set
-    // (the "中止" button).
-    std::atomic<bool> abort{false};
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> reported;
-    ProgressCallback report = [this](std::uint32_t done, std::uint32_t total) {
-        reported.emplace_back(done, total);
-        return !abort;
-    };
-    // The "开始" button: the worker runs the batch on its own thread.
-    void RunWorker() {
-        std::thread worker([&] { BatchWorker(s, batch, progress, report); });
+    // The "开始" button: the window's steps before and after on its thread, the batch between
+    // on a thread of its own; messages are shown by the window while the batch waits.
+    void Run(BatchMode mode) {
+        BatchRequest request;
+        OnUi([&] {
+            request = StartRequest(s, batch, mode);
+            began = BeginBatch(s, mode);
+        });
+        if (!began) return;
+        BatchObserver observer;
+        observer.progress = [this](const BatchProgress& p) {
+            progress.Record(p);
+            if (on_progress) on_progress(p);
+        };
+        observer.message = [this](const BatchMessage& m) {
+            OnUi([&] { s.ui->ShowMessage(m.text); });
+            messages.push_back(m);
+        };
+        std::thread worker(
+            [&] { batch.report = RunBatch(request, s, observer, stop.get_token()); });
         worker.join();
+        ReleaseImportHold(batch);
+        OnUi([&] { EndBatch(s, mode, batch.report); });
     }
     void Export(const std::string& first, const std::string& last,
                 const std::filesystem::path& folder) {
-        ASSERT_EQ(CheckExportParameters(batch, first, last, folder.string()), "");
-        OnUi([&] { OpenBatch(s, batch, BatchMode::Export); });
-        RunWorker();
+        ASSERT_TRUE(CheckExportParameters(batch, first, last, folder.string()));
+        Run(BatchMode::Export);
     }
     void Import(const std::filesystem::path& folder) {
         HoldForImport(s, batch);  // as the import's parameter dialog does
-        ASSERT_EQ(CheckImportParameters(batch, folder.string()), "");
-        OnUi([&] { OpenBatch(s, batch, BatchMode::Import); });
-        RunWorker();
+        ASSERT_TRUE(CheckImportParameters(batch, folder.string()));
+        Run(BatchMode::Import);
     }
+    const BatchReport& report() const { return batch.report; }
 };
 
 }  // namespace tavrel::test

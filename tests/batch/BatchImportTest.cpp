@@ -2,7 +2,9 @@
 #include <SimpleIni.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "archive/ContainerBuilder.h"
 #include "archive/LwCodec.h"
@@ -25,6 +27,12 @@ namespace {
 std::filesystem::path File(const std::filesystem::path& folder, std::uint32_t block,
                            std::uint32_t frame) {
     return BatchFileName(folder.string(), block, frame);
+}
+
+std::vector<std::string> RefusedPaths(const BatchReport& report) {
+    std::vector<std::string> paths;
+    for (const RefusedFile& file : report.refused_files) paths.push_back(file.path);
+    return paths;
 }
 
 std::vector<std::string> Keys(const std::filesystem::path& log, const std::string& section) {
@@ -57,17 +65,17 @@ TEST(BatchImport, ExportedFolderImportsBackByteForByte) {
     h.Import(out);
     EXPECT_EQ(ReadFile(archive), ArchiveBytes(Bgra32Blocks()));
     // Nothing changed: the archive is left as it is, not rebuilt.
-    EXPECT_FALSE(h.batch.rebuild_ok);
-    EXPECT_TRUE(h.batch.archive_untouched);
-    EXPECT_EQ(h.batch.frames_refused, 0u);
-    EXPECT_EQ(h.batch.frames_unchanged, 46u);
-    EXPECT_EQ(h.batch.frames_done, 0u);
+    EXPECT_FALSE(h.report().rebuilt);
+    EXPECT_TRUE(h.report().archive_untouched);
+    EXPECT_EQ(h.report().frames_refused, 0u);
+    EXPECT_EQ(h.report().frames_unchanged, 46u);
+    EXPECT_EQ(h.report().frames_done, 0u);
     EXPECT_TRUE(h.ui.Messages().empty());
     EXPECT_EQ(h.ui.OffUiThreadCalls(), 0);
-    EXPECT_EQ(h.progress.off_ui_thread, 0);
     EXPECT_EQ(h.progress.texts, (std::vector<std::string>{"初始化导入......", "正在处理......"}));
-    EXPECT_EQ(h.progress.ranges.size(), 24u);
-    EXPECT_EQ(h.progress.closed, 1);
+    // Each block's frames on the bar: the last block's one frame, gone through.
+    EXPECT_EQ(h.progress.steps.back().maximum, 1);
+    EXPECT_EQ(h.progress.steps.back().position, 1);
     for (std::uint32_t b = 1; b <= 24; ++b)
         EXPECT_FALSE(std::filesystem::exists(h.TempCopy(b))) << b;
     // Back where the user was.
@@ -96,10 +104,10 @@ TEST(BatchImport, PngAndDdsFoldersImportBackByteForByte) {
         h.Export("1", "24", out);
         h.Import(out);
         EXPECT_TRUE(h.ui.Messages().empty());
-        EXPECT_EQ(h.batch.frames_refused, 0u);
+        EXPECT_EQ(h.report().frames_refused, 0u);
         // Every file gives back its frame's entry: nothing is replaced.
-        EXPECT_GT(h.batch.frames_unchanged, 20u);
-        EXPECT_EQ(h.batch.frames_done, 0u);
+        EXPECT_GT(h.report().frames_unchanged, 20u);
+        EXPECT_EQ(h.report().frames_done, 0u);
         EXPECT_EQ(ReadFile(archive), ArchiveBytes(c.blocks));
     }
 }
@@ -122,18 +130,18 @@ TEST(BatchImport, TwoFilesForOneFrameAreRefusedNamingBoth) {
     EXPECT_EQ(h.ui.MessageTexts(),
               std::vector<std::string>{
                   "同一帧有两个图片文件：00001_00001.bmp 和 00001_00001.png，此帧未导入！\n "});
-    EXPECT_EQ(h.batch.frames_refused, 1u);
-    EXPECT_EQ(h.batch.refused_files,
+    EXPECT_EQ(h.report().frames_refused, 1u);
+    EXPECT_EQ(RefusedPaths(h.report()),
               (std::vector<std::string>{BatchFileName(in.string(), 1, 1, PictureFileFormat::Bmp),
                                         BatchFileName(in.string(), 1, 1, PictureFileFormat::Png)}));
-    EXPECT_EQ(h.batch.frames_done, 1u);
+    EXPECT_EQ(h.report().refused_files.at(1).reason, h.ui.MessageTexts().at(0));
+    EXPECT_EQ(h.report().frames_done, 1u);
     const Bytes archive_after = ReadFile(archive);
     EXPECT_NE(archive_after, ArchiveBytes(blocks));  // frame 2 was replaced
 }
 
-// The batch's progress callback goes on to the rebuild: it hears (blocks done, block count),
-// and a stop there keeps the archive's old bytes and the changed block's copy for a later Save.
-TEST(BatchImport, TheRebuildReportsThroughTheProgressCallbackAndStopsWhenItSaysSo) {
+// The rebuild tells its progress as it goes, block by block, under its own text.
+TEST(BatchImport, TheRebuildTellsItsProgressBlockByBlock) {
     BatchHarness h;
     const std::vector<Bytes> blocks = Bgra32Blocks();
     const auto archive = h.AddArchive("bgra.bin", blocks);
@@ -141,15 +149,74 @@ TEST(BatchImport, TheRebuildReportsThroughTheProgressCallbackAndStopsWhenItSaysS
     const auto in = h.dir / "in";
     std::filesystem::create_directories(in);
     WriteFile(BatchFileName(in.string(), 1, 2), BmpBytes(PatternPicture(8, 4, 4, 128), 32, true));
-    h.abort = true;
     h.Import(in);
-    EXPECT_EQ(h.batch.frames_done, 1u);
-    EXPECT_FALSE(h.batch.rebuild_ok);
-    EXPECT_EQ(ReadFile(archive), ArchiveBytes(blocks));
-    EXPECT_TRUE(std::filesystem::exists(h.TempCopy(1)));
-    ASSERT_FALSE(h.reported.empty());
-    EXPECT_EQ(h.reported.front(), std::make_pair(1u, 24u));
+    EXPECT_EQ(h.report().frames_done, 1u);
+    EXPECT_TRUE(h.report().rebuilt);
+    EXPECT_NE(ReadFile(archive), ArchiveBytes(blocks));
+    std::vector<std::int32_t> rebuilt;
+    for (const BatchProgress& p : h.progress.steps) {
+        if (p.text == text::kStatusRebuild) rebuilt.push_back(p.position);
+    }
+    ASSERT_FALSE(rebuilt.empty());
+    EXPECT_TRUE(std::is_sorted(rebuilt.begin(), rebuilt.end()));
+    EXPECT_EQ(rebuilt.back(), 24);
+    EXPECT_EQ(h.progress.texts.back(), text::kStatusCleanup);
     EXPECT_FALSE(h.s.state.busy);
+}
+
+// A stop between blocks keeps nothing of the batch: the archive and every copy, the one
+// pending from a single import before the batch included, keep their bytes, and the copies
+// the batch wrote are gone. The window is back where it was, the pending copy offered.
+TEST(BatchImport, AStopBetweenBlocksLeavesTheArchiveAndEveryCopyAsTheyWere) {
+    BatchHarness h;
+    const std::vector<Bytes> blocks = StandardBlocks();
+    const auto archive = h.AddArchive("abc.bin", blocks);
+    h.SelectOnUi(archive);
+    const Picture single = PatternPicture(4, 4, 80);
+    h.OnUi([&] {
+        h.ui.number_answers.push_back("9");
+        GoToBlock(h.s);
+        h.ui.open_answers.push_back(h.Bmp("p.bmp", BmpBytes(single, 32, true)));
+        ImportPicture(h.s);
+        ASSERT_TRUE(FlushModifiedBlock(h.s));
+    });
+    const auto copies_before = [&] {
+        std::map<std::string, Bytes> files;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(h.program_dir)) {
+            if (e.is_regular_file()) files[e.path().string()] = ReadFile(e.path());
+        }
+        return files;
+    };
+    const auto before = copies_before();
+    ASSERT_TRUE(std::filesystem::exists(h.TempCopy(9)));
+    const auto in = h.dir / "in";
+    std::filesystem::create_directories(in);
+    WriteFile(File(in, 1, 1), BmpBytes(PatternPicture(8, 8, 81), 32, true));
+    for (std::uint32_t b : {3u, 6u, 9u}) {
+        WriteFile(File(in, b, 1), BmpBytes(PatternPicture(4, 4, 80 + b), 32, true));
+    }
+    // As block 3 begins (the bar back at 0 for the third time after "正在处理......"):
+    // block 1's copy is written by then, block 3's follows before the stop takes effect.
+    int starts = 0;
+    h.on_progress = [&](const BatchProgress& p) {
+        if (p.text == text::kStatusWorking && p.position == 0 && ++starts == 4) {
+            h.stop.request_stop();
+        }
+    };
+    h.Import(in);
+    EXPECT_TRUE(h.report().stopped);
+    EXPECT_FALSE(h.report().aborted);
+    EXPECT_FALSE(h.report().rebuilt);
+    EXPECT_EQ(h.report().frames_done, 0u);
+    EXPECT_EQ(ReadFile(archive), ArchiveBytes(blocks));
+    EXPECT_EQ(copies_before(), before);
+    for (const auto& entry : std::filesystem::directory_iterator(archive.parent_path()))
+        EXPECT_EQ(entry.path(), archive);
+    for (const auto& t : h.ui.MessageTexts()) ADD_FAILURE() << t;
+    EXPECT_EQ(h.s.state.current_block, 9u);
+    EXPECT_TRUE(h.s.state.save_enabled);
+    EXPECT_FALSE(h.s.state.busy);
+    EXPECT_FALSE(CommandsHeldOff(h.s));
 }
 
 TEST(BatchImport, RefusedFilesAreReportedAndTheRestIsImported) {
@@ -185,8 +252,8 @@ TEST(BatchImport, RefusedFilesAreReportedAndTheRestIsImported) {
     EXPECT_EQ(h.ui.MessageTexts(),
               (std::vector<std::string>{"图片大小不相符！\n 应为 4 X 4 像素的图片\n ",
                                         "文件读取失败！\n "}));
-    EXPECT_EQ(h.batch.frames_done, 2u);
-    EXPECT_EQ(h.batch.frames_refused, 2u);
+    EXPECT_EQ(h.report().frames_done, 2u);
+    EXPECT_EQ(h.report().frames_refused, 2u);
     const Bytes chain = EncodeLevelChain(
         dxt1, PixelClass::Dxt1, LevelChainSize(8, 8, 1, PixelClass::Dxt1), h.s.encode_options);
     blocks[0] = PictureBlock(
@@ -225,12 +292,12 @@ TEST(BatchImport, FilesDeclaringAHugeSizeAreRefusedAndTheRestGoesOn) {
     EXPECT_EQ(h.ui.MessageTexts(),
               (std::vector<std::string>{"图片大小不相符！\n 应为 4 X 4 像素的图片\n ",
                                         "图片大小不相符！\n 应为 8 X 4 像素的图片\n "}));
-    EXPECT_EQ(h.batch.frames_refused, 2u);
-    EXPECT_EQ(h.batch.refused_files,
+    EXPECT_EQ(h.report().frames_refused, 2u);
+    EXPECT_EQ(RefusedPaths(h.report()),
               (std::vector<std::string>{BatchFileName(in.string(), 1, 1, PictureFileFormat::Png),
                                         BatchFileName(in.string(), 1, 2, PictureFileFormat::Dds)}));
-    EXPECT_EQ(h.batch.frames_done, 1u);
-    EXPECT_TRUE(h.batch.rebuild_ok);
+    EXPECT_EQ(h.report().frames_done, 1u);
+    EXPECT_TRUE(h.report().rebuilt);
     EXPECT_NE(ReadFile(archive), ArchiveBytes(blocks));
 }
 
@@ -243,7 +310,7 @@ TEST(BatchImport, ChangeLogIsOnlyWrittenWithLogout) {
     std::filesystem::create_directories(in);
     WriteFile(File(in, 3, 1), BmpBytes(PatternPicture(4, 4, 3), 32, false));
     h.Import(in);
-    EXPECT_EQ(h.batch.frames_done, 1u);
+    EXPECT_EQ(h.report().frames_done, 1u);
     EXPECT_FALSE(std::filesystem::exists(h.program_dir / kChangeLogName));
 }
 
@@ -253,6 +320,12 @@ TEST(BatchImport, ChangeLogIsKeptInAProgramFolderWithAChineseName) {
     std::filesystem::create_directories(program_dir);
     ASSERT_TRUE(WriteChangeLogEntry(program_dir, "abc.bin", 4));
     ASSERT_TRUE(WriteChangeLogEntry(program_dir, "abc.bin", 2));
+    // A log that cannot be written (a folder in its place) says which file it was.
+    const auto blocked = dir.path() / "blocked";
+    std::filesystem::create_directories(blocked / kChangeLogName);
+    const auto refused = WriteChangeLogEntry(blocked, "abc.bin", 1);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().path, blocked / kChangeLogName);
     EXPECT_EQ(Keys(program_dir / kChangeLogName, "abc.bin"),
               (std::vector<std::string>{"4=1", "2=1"}));
 }
@@ -299,7 +372,7 @@ TEST(BatchImport, FramesOfACompressedEntryTakeTheirOwnFiles) {
     WriteFile(File(in, 3, 1), BmpBytes(PatternPicture(4, 4, 70), 32, true));
     h.Import(in);
     EXPECT_TRUE(h.ui.Messages().empty());
-    EXPECT_EQ(h.batch.frames_done, 4u);
+    EXPECT_EQ(h.report().frames_done, 4u);
     h.OnUi([&] {
         h.s.state.current_block = 4;
         LoadBlock(h.s);
@@ -325,10 +398,11 @@ TEST(BatchImport, CopyThatCannotBeWrittenStopsTheBatchBeforeTheRebuild) {
     const Picture picture = PatternPicture(4, 4, 60);
     for (std::uint32_t b : {3u, 5u, 7u}) WriteFile(File(in, b, 1), BmpBytes(picture, 32, true));
     h.Import(in);
-    EXPECT_TRUE(h.batch.stopped);
-    EXPECT_FALSE(h.batch.rebuild_ok);
-    EXPECT_EQ(h.batch.frames_done, 1u);     // block 3, kept in its copy
-    EXPECT_EQ(h.batch.frames_refused, 1u);  // block 5; block 7 was not reached
+    EXPECT_TRUE(h.report().aborted);
+    EXPECT_FALSE(h.report().stopped);
+    EXPECT_FALSE(h.report().rebuilt);
+    EXPECT_EQ(h.report().frames_done, 1u);     // block 3, kept in its copy
+    EXPECT_EQ(h.report().frames_refused, 1u);  // block 5; block 7 was not reached
     EXPECT_EQ(ReadFile(archive), ArchiveBytes(blocks));
     // The new archive begun beside the copies is gone too.
     for (const auto& entry : std::filesystem::directory_iterator(archive.parent_path()))

@@ -158,34 +158,5 @@ TEST(BrowsingState, FrameThatIsNoLeafIsReportedByDisplayImportAndExport) {
     EXPECT_EQ(h.ui.Messages()[0].caption, "Tavrel");
 }
 
-// Bytes read ahead (the batch import's next block) are loaded only for the archive and
-// block they were read for; a load of anything else reads the block itself and drops them.
-TEST(BrowsingState, BlockReadAheadIsTakenOnlyForItsOwnBlock) {
-    Harness h;
-    const auto archive = h.AddArchive("abc.bin", StandardBlocks());
-    h.Select(archive);
-    const Bytes two_frames = PictureBlock({Bgra32Entry(2, 2, 40), Bgra32Entry(2, 2, 41)});
-    const auto ahead = [&](const std::filesystem::path& path, std::uint32_t block) {
-        h.s.block_read_ahead = BlockReadAhead{path, block, {SharedBytes(two_frames), false, {}}};
-    };
-    const struct {
-        const char* name;
-        std::filesystem::path path;
-        std::uint32_t read_for, loaded, frames;
-    } cases[] = {
-        {"its block", archive, 3, 3, 2},
-        {"another block", archive, 5, 4, 1},
-        {"another archive", h.game_dir / "other.bin", 3, 3, 1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ahead(c.path, c.read_for);
-        h.s.state.current_block = c.loaded;
-        LoadBlock(h.s);
-        EXPECT_EQ(h.s.state.frame_count, c.frames);
-        EXPECT_FALSE(h.s.block_read_ahead.has_value());
-    }
-}
-
 }  // namespace
 }  // namespace tavrel::test

@@ -96,28 +96,32 @@ private slots:
     }
 
     void abortDuringTheRunStopsTheExport() {
+        // Block 1's second frame cannot be written: the export waits while its message is
+        // shown, and the user aborts then.
+        fs::create_directories(out_ / "00001_00002.bmp");
         ProgressDialog* progress = OpenExport("1", "24");
         QVERIFY(progress);
-        // Abort when the first frame is reported: the worker waits while the text is shown,
-        // so the request is seen before its next frame, however fast the export runs.
         bool aborted = false;
-        connect(progress, &ProgressDialog::progressTextChanged, progress, [&] {
-            if (aborted) return;
+        dialogs_.on_message = [&](const QString&) {
             aborted = true;
             QTest::mouseClick(progress->AbortButton(), Qt::LeftButton);
             QVERIFY(progress->isVisible());  // abort never closes the dialog itself
-        });
+        };
         QTest::mouseClick(progress->StartButton(), Qt::LeftButton);
 
         QTRY_VERIFY_WITH_TIMEOUT(!app_->Context().batch_active, 20000);
         QVERIFY(aborted);
-        int written = CountFiles(out_);
-        QVERIFY(written >= 1);
-        QVERIFY(written < 23 * 2);
-        QCOMPARE(app_->GetSession().state.current_block, 24u);  // every block still visited
+        QCOMPARE(CountFiles(out_), 1);  // 00001_00001.bmp
+        QCOMPARE(dialogs_.messages.size(), size_t(1));
+        QVERIFY(dialogs_.messages[0].text.startsWith("导出失败！"));
+        QVERIFY(dialogs_.messages[0].text.contains("00001_00002.bmp"));
+        QCOMPARE(dialogs_.infos.size(), size_t(1));
+        QVERIFY(dialogs_.infos[0].text.contains("导出已被中止。"));
+        QCOMPARE(app_->GetSession().state.current_block, 1u);  // where it stopped
     }
 
     void abortBeforeStartExportsNothing() {
+        frame_->Action("lastBlock")->trigger();
         ProgressDialog* progress = OpenExport("3", "5");
         QVERIFY(progress);
         QTest::keyClick(progress, Qt::Key_Escape);  // what the platform maps to abort
@@ -125,7 +129,7 @@ private slots:
         QTest::mouseClick(progress->StartButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!app_->Context().batch_active, 20000);
         QCOMPARE(CountFiles(out_), 0);
-        QCOMPARE(app_->GetSession().state.current_block, 5u);
+        QCOMPARE(app_->GetSession().state.current_block, 24u);  // where the user was
     }
 
     void importRunsWithoutAbortAndRebuildsTheArchive() {

@@ -46,8 +46,12 @@ public:
     std::deque<std::function<int(QDialog&)>> execs;  // an empty script rejects
     QStringList exec_titles;
 
+    // Called with each message once it is recorded (the user reading the box).
+    std::function<void(const QString&)> on_message;
+
     void Message(QWidget*, const QString& text, const QString& caption) override {
         messages.push_back({text, caption});
+        if (on_message) on_message(text);
     }
     void Information(QWidget*, const QString& text, const QString& caption) override {
         infos.push_back({text, caption});

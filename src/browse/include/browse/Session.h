@@ -74,15 +74,6 @@ struct PictureDisplay {
     std::string size_text;  // status-bar pane 10000
 };
 
-// A block read before its load: the batch import reads the next block on a second thread
-// while it imports the current one. LoadBlock takes these bytes instead of reading the block
-// again when they are for the archive and block it loads.
-struct BlockReadAhead {
-    std::filesystem::path archive_path;
-    std::uint32_t block = 0;
-    BlockBytes read;
-};
-
 // One per application object; tests create as many as they like.
 struct Session {
     BrowseState state;
@@ -103,12 +94,7 @@ struct Session {
     // Bytes of pictures decoded (w * h * 4 each, for display or export) since the last reset;
     // a batch export resets it and holds it to its limit.
     std::atomic<std::uint64_t> decoded_bytes{0};
-    EncodeOptions encode_options;  // single and portrait imports
-    // The batch import encodes hundreds of pictures in one go: the fast level (still at least
-    // as good as the common fast encoders) keeps a large batch to seconds instead of minutes.
-    EncodeOptions batch_encode_options{EncodeQuality::Fast};
-    // Taken (or dropped) by the next LoadBlock.
-    std::optional<BlockReadAhead> block_read_ahead;
+    EncodeOptions encode_options;  // every import: single, portrait and batch
 };
 
 }  // namespace tavrel
