@@ -27,11 +27,9 @@ struct ShellContext {
     std::atomic<bool> batch_abort{false};
 
     // Feedback: message boxes shown so far (a command that showed none went through), the
-    // file the last single export was written to, the file the last single import was asked
-    // to read, the files the running batch refused.
+    // file the last single export was written to, the files the running batch refused.
     int messages_shown = 0;
     QString last_export;
-    QString last_import;
     QStringList refused_files;
 
     // A batch holds browsing off from the moment its progress dialog opens (the range is
