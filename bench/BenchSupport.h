@@ -45,7 +45,6 @@ public:
     void SetTitle(const std::string&) override {}
     void InvalidateView() override {}
     void SetScrollExtent(int, int) override {}
-    std::optional<std::filesystem::path> AskOpenBitmap() override { return std::nullopt; }
     std::optional<std::filesystem::path> AskSaveBitmap() override { return std::nullopt; }
     std::optional<std::string> AskNumberText() override { return std::nullopt; }
     std::optional<std::filesystem::path> BrowseFolder(const std::string&) override {

@@ -26,31 +26,14 @@ ImportOutcome ImportFileIntoCurrentFrame(Session& s, const std::filesystem::path
     return ImportOutcome::Replaced;
 }
 
-// The checks before any file is asked for or read: a frame to import into, an archive that
-// may be changed.
-bool CanImportIntoCurrentFrame(Session& s) {
-    if (!CurrentFrameLeaf(s.state)) {
-        s.ui->ShowMessage(text::kImportFormatFailed);
-        return false;
-    }
-    return !RefuseChangeOfReadOnlyArchive(s);
-}
-
-}  // namespace
-
-ImportOutcome AskAndImportCurrentFrame(Session& s, SizeRule rule, std::uint32_t* reencoded_blocks) {
-    if (!CanImportIntoCurrentFrame(s)) return ImportOutcome::Refused;
-    const auto path = s.ui->AskOpenBitmap();
-    if (!path) return ImportOutcome::Refused;
-    return ImportFileIntoCurrentFrame(s, *path, rule, reencoded_blocks);
-}
-
+// After a replacement of the current frame: shows it and enables Save and Restore.
 void ShowImportedFrame(Session& s) {
     ShowCurrentFrame(s);
     s.state.save_enabled = true;
     s.state.restore_enabled = true;
 }
 
+// Shows kThreeColourReencodedFormat with `count` when it is not 0.
 void ReportReencodedBlocks(Session& s, std::uint32_t count) {
     if (count == 0) return;
     char message[160];
@@ -58,30 +41,27 @@ void ReportReencodedBlocks(Session& s, std::uint32_t count) {
     s.ui->ShowMessage(message);
 }
 
-namespace {
+}  // namespace
 
-ImportOutcome FinishImport(Session& s, ImportOutcome outcome, std::uint32_t reencoded) {
+bool CanImportPicture(Session& s, SizeRule rule) {
+    if (CommandsHeldOff(s)) return false;
+    if (rule == SizeRule::AnyPowerOfTwo && !s.state.portrait_import_enabled) return false;
+    if (!CurrentFrameLeaf(s.state)) {
+        s.ui->ShowMessage(text::kImportFormatFailed);
+        return false;
+    }
+    return !RefuseChangeOfReadOnlyArchive(s);
+}
+
+ImportOutcome ImportPicture(Session& s, const std::filesystem::path& path, SizeRule rule) {
+    if (!CanImportPicture(s, rule)) return ImportOutcome::Refused;
+    std::uint32_t reencoded = 0;
+    const ImportOutcome outcome = ImportFileIntoCurrentFrame(s, path, rule, &reencoded);
     if (outcome != ImportOutcome::Replaced) return outcome;
+    if (rule == SizeRule::AnyPowerOfTwo) DumpReplacedPortrait(s);
     ShowImportedFrame(s);
     ReportReencodedBlocks(s, reencoded);
     return outcome;
-}
-
-}  // namespace
-
-ImportOutcome ImportPicture(Session& s) {
-    if (CommandsHeldOff(s)) return ImportOutcome::Refused;
-    std::uint32_t reencoded = 0;
-    const ImportOutcome outcome = AskAndImportCurrentFrame(s, SizeRule::SameAsFrame, &reencoded);
-    return FinishImport(s, outcome, reencoded);
-}
-
-ImportOutcome ImportPictureFrom(Session& s, const std::filesystem::path& path) {
-    if (CommandsHeldOff(s) || !CanImportIntoCurrentFrame(s)) return ImportOutcome::Refused;
-    std::uint32_t reencoded = 0;
-    const ImportOutcome outcome =
-        ImportFileIntoCurrentFrame(s, path, SizeRule::SameAsFrame, &reencoded);
-    return FinishImport(s, outcome, reencoded);
 }
 
 void ExportPicture(Session& s) {

@@ -77,22 +77,13 @@ std::filesystem::path PortraitDumpPath(const std::filesystem::path& program_dir,
     return program_dir / "facetemp" / Number5(block) / DataFileName(frame);
 }
 
-ImportOutcome ForcePortraitImport(Session& s) {
+void DumpReplacedPortrait(Session& s) {
+    if (!s.logout) return;
     BrowseState& st = s.state;
-    if (CommandsHeldOff(s) || !st.portrait_import_enabled) return ImportOutcome::Refused;
-    std::uint32_t reencoded = 0;
-    // A picture of the frame's own size that gives back the stored entry changes nothing.
-    const ImportOutcome outcome = AskAndImportCurrentFrame(s, SizeRule::AnyPowerOfTwo, &reencoded);
-    if (outcome != ImportOutcome::Replaced) return outcome;
-    if (s.logout) {
-        const FramePath path = st.tree.frames[st.current_frame - 1];
-        ResourceNode* replaced = FindFrameNode(st.tree, path);
-        if (!replaced || !WritePortraitDump(s, path, *replaced))
-            s.ui->ShowMessage(text::kPortraitDumpFailed);
-    }
-    ShowImportedFrame(s);
-    ReportReencodedBlocks(s, reencoded);
-    return outcome;
+    const FramePath path = st.tree.frames[st.current_frame - 1];
+    ResourceNode* replaced = FindFrameNode(st.tree, path);
+    if (!replaced || !WritePortraitDump(s, path, *replaced))
+        s.ui->ShowMessage(text::kPortraitDumpFailed);
 }
 
 }  // namespace tavrel

@@ -15,7 +15,6 @@ namespace tavrel::cli {
 
 class CliUi : public UiPort {
 public:
-    std::optional<std::filesystem::path> open_path;  // answer of the open dialog
     std::optional<std::filesystem::path> save_path;  // answer of the save dialog
     std::optional<std::filesystem::path> folder;     // answer of the folder browser
     std::optional<std::string> number_text;          // answer of the number prompt
@@ -25,7 +24,6 @@ public:
     void SetTitle(const std::string&) override {}
     void InvalidateView() override {}
     void SetScrollExtent(int, int) override {}
-    std::optional<std::filesystem::path> AskOpenBitmap() override { return open_path; }
     std::optional<std::filesystem::path> AskSaveBitmap() override { return save_path; }
     std::optional<std::string> AskNumberText() override { return number_text; }
     std::optional<std::filesystem::path> BrowseFolder(const std::string&) override {

@@ -39,17 +39,12 @@ int RunReplace(const ReplaceArgs& args) {
     }
     st.current_frame = frame;
     ShowCurrentFrame(s);
-    cli.ui.open_path = PathFromUtf8(args.bitmap);
-    ImportOutcome outcome = ImportOutcome::Refused;
-    if (args.force) {
-        if (!st.portrait_import_enabled) {
-            std::fprintf(stderr, "--force applies to blocks 33..37 of a 49-block archive only\n");
-            return kRefused;
-        }
-        outcome = ForcePortraitImport(s);
-    } else {
-        outcome = ImportPicture(s);
+    if (args.force && !st.portrait_import_enabled) {
+        std::fprintf(stderr, "--force applies to blocks 33..37 of a 49-block archive only\n");
+        return kRefused;
     }
+    const SizeRule rule = args.force ? SizeRule::AnyPowerOfTwo : SizeRule::SameAsFrame;
+    const ImportOutcome outcome = ImportPicture(s, PathFromUtf8(args.bitmap), rule);
     if (outcome == ImportOutcome::Refused) return kRefused;  // the system's message is on stderr
     if (outcome == ImportOutcome::Unchanged) {
         std::printf("block %u frame %u unchanged\n", block, frame);

@@ -7,6 +7,7 @@
 #include "ArchiveTreePane.h"
 #include "BatchCommands.h"
 #include "DesktopSettings.h"
+#include "DialogProvider.h"
 #include "QtUiPort.h"
 #include "ShellContext.h"
 #include "ShellText.h"
@@ -92,18 +93,26 @@ void ArchiveController::PrevFrame() { RunCommand(Command::PrevFrame, tavrel::Pre
 void ArchiveController::GoToFrame() { RunCommand(Command::GoToFrame, tavrel::GoToFrame); }
 
 void ArchiveController::Import() {
-    RunCommand(Command::Import, [this](Session&) { RunImport(ImportPicture); });
+    RunCommand(Command::Import, [this](Session&) { RunImport(SizeRule::SameAsFrame); });
 }
 
 void ArchiveController::ForceImport() {
-    RunCommand(Command::ForceImport, [this](Session&) { RunImport(ForcePortraitImport); });
+    RunCommand(Command::ForceImport, [this](Session&) { RunImport(SizeRule::AnyPowerOfTwo); });
 }
 
 // The next open dialog starts in the folder of a file that was read, not of one that failed.
-void ArchiveController::RunImport(ImportOutcome (*import)(Session&)) {
-    ctx_.last_import.clear();
-    if (import(ctx_.session) != ImportOutcome::Refused && !ctx_.last_import.isEmpty())
-        RememberFolder(ctx_.session.program_dir, FolderKind::ImportBitmap, ctx_.last_import);
+void ArchiveController::RunImport(SizeRule rule) {
+    Session& s = ctx_.session;
+    if (!CanImportPicture(s, rule)) return;
+    const std::optional<QString> file = AskOpenPicture();
+    if (!file) return;
+    if (ImportPicture(s, PathFromQt(*file), rule) != ImportOutcome::Refused)
+        RememberFolder(s.program_dir, FolderKind::ImportBitmap, *file);
+}
+
+std::optional<QString> ArchiveController::AskOpenPicture() const {
+    const QString start = RememberedFolder(ctx_.session.program_dir, FolderKind::ImportBitmap);
+    return ctx_.dialogs.OpenPicture(window_, start);
 }
 
 QString ArchiveController::ArchiveName() const {
@@ -166,7 +175,8 @@ void ArchiveController::PrevBlockWithPictures() {
 }
 
 void ArchiveController::ImportFile(const QString& path) {
-    RunCommand(Command::Import, [&](Session& s) { ImportPictureFrom(s, PathFromQt(path)); });
+    RunCommand(Command::Import,
+               [&](Session& s) { ImportPicture(s, PathFromQt(path), SizeRule::SameAsFrame); });
 }
 
 void ArchiveController::OpenArchive(const std::filesystem::path& path) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "CommandRules.h"
 #include "browse/Browsing.h"
@@ -75,8 +76,11 @@ private:
     template <typename Run>
     void RunCommand(Command command, Run run);
     QString ArchiveName() const;
-    // Runs Import or the forced portrait import; remembers the file's folder when it was read.
-    void RunImport(ImportOutcome (*import)(Session&));
+    // Import (SameAsFrame) or the forced portrait import (AnyPowerOfTwo): the open dialog for
+    // a picture file, then the import; remembers the file's folder when it was read.
+    void RunImport(SizeRule rule);
+    // The open dialog for BMP, PNG and DDS files, in the folder last used for imports.
+    std::optional<QString> AskOpenPicture() const;
 
     ShellContext& ctx_;
     ArchiveTreePane& tree_;

@@ -23,9 +23,10 @@ public:
     virtual void Information(QWidget* parent, const QString& text, const QString& caption) {
         Message(parent, text, caption);
     }
-    // Open and save dialogs for bitmap files; nullopt when cancelled. The open dialog starts
-    // in `start_dir` (empty: where it would anyway); the save dialog proposes `suggested`.
-    virtual std::optional<QString> OpenBitmap(QWidget* parent, const QString& start_dir) = 0;
+    // The open dialog for picture files (BMP, PNG, DDS and all files) and the save dialog for
+    // BMP files; nullopt when cancelled. The open dialog starts in `start_dir` (empty: where
+    // it would anyway); the save dialog proposes `suggested`.
+    virtual std::optional<QString> OpenPicture(QWidget* parent, const QString& start_dir) = 0;
     virtual std::optional<QString> SaveBitmap(QWidget* parent, const QString& suggested) = 0;
     // The single export's save dialog: BMP (the default filter), PNG, DDS and all files,
     // proposing `suggested`. The path chosen and the format of the filter it was chosen with

@@ -148,7 +148,7 @@ void EditorLoop::ImportSaved() {
     }
     st.current_frame = frame_;
     ShowCurrentFrame(s);
-    const ImportOutcome outcome = ImportPictureFrom(s, PathFromQt(file_));
+    const ImportOutcome outcome = ImportPicture(s, PathFromQt(file_), SizeRule::SameAsFrame);
     if (elsewhere) {
         if (!FlushModifiedBlock(s)) return;  // the change stays on the loop's block, shown
         st.current_block = block;

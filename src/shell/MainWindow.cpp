@@ -1,6 +1,5 @@
 #include "MainWindow.h"
 
-#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -25,7 +24,6 @@
 #include "CoreText.h"
 #include "DesktopSettings.h"
 #include "EditorLoop.h"
-#include "HoldKey.h"
 #ifdef TAVREL_WITH_MODPACK
 #include "ModPackCommands.h"
 #endif
@@ -47,7 +45,6 @@ namespace {
 constexpr int kTreeWidth = 200;
 constexpr int kSizePaneWidth = 128;
 constexpr int kStatusMessageMs = 10000;
-constexpr const char* kAlphaKey = "AlphaMode";
 constexpr const char* kOverviewKey = "Overview";
 constexpr int kOverviewWidth = 280;
 
@@ -55,18 +52,6 @@ constexpr int kOverviewWidth = 280;
 QString ButtonToolTip(QString label) {
     label.remove(QRegularExpression(QStringLiteral("\\(&[^)]*\\)")));
     return label.remove(QLatin1Char('&'));
-}
-
-QString AlphaModeName(AlphaMode mode) {
-    switch (mode) {
-        case AlphaMode::Shown:
-            return QStringLiteral("shown");
-        case AlphaMode::Only:
-            return QStringLiteral("only");
-        case AlphaMode::Ignored:
-            break;
-    }
-    return QStringLiteral("ignored");
 }
 
 QLabel* StatusPane(QWidget* parent, const char* name, int min_width) {
@@ -92,11 +77,7 @@ MainWindow::MainWindow(ShellContext& ctx, QWidget* parent) : QMainWindow(parent)
     RetranslateUi();
     ctx_.game_path_known = false;
 
-    const QString alpha = ReadDesktopSetting(ctx_.session.program_dir, kAlphaKey);
-    for (AlphaMode mode : {AlphaMode::Shown, AlphaMode::Ignored, AlphaMode::Only}) {
-        if (alpha == AlphaModeName(mode)) SetAlphaMode(mode);
-    }
-
+    RestoreAlphaMode();
     RefreshCommandStates();
     RestoreWindowPlacement(ctx_.session.program_dir, *this, *splitter_);
     const bool overview_on =
@@ -104,106 +85,6 @@ MainWindow::MainWindow(ShellContext& ctx, QWidget* parent) : QMainWindow(parent)
     overview_->hide();
     if (overview_on) ShowOverview(true, false);
     setAcceptDrops(true);
-}
-
-QAction* MainWindow::AddDesktopAction(const QString& name, const QKeySequence& key) {
-    auto* action = new QAction(this);
-    action->setObjectName(name);
-    if (!key.isEmpty()) action->setShortcut(key);
-    action->setShortcutContext(Qt::WindowShortcut);
-    addAction(action);
-    desktop_actions_[name] = action;
-    return action;
-}
-
-// Additions of the desktop: zoom, the alpha modes, the blocks with pictures, the language.
-void MainWindow::CreateDesktopActions() {
-    connect(AddDesktopAction(QStringLiteral("zoomFit"), QKeySequence(QStringLiteral("Ctrl+F"))),
-            &QAction::triggered, this, [this] { view_->ZoomToFit(); });
-    connect(AddDesktopAction(QStringLiteral("zoom100"), QKeySequence(QStringLiteral("Ctrl+0"))),
-            &QAction::triggered, this, [this] { view_->SetZoom(1.0); });
-    QAction* zoom_in = AddDesktopAction(QStringLiteral("zoomIn"), QKeySequence());
-    zoom_in->setShortcuts(
-        {QKeySequence(QStringLiteral("Ctrl+=")), QKeySequence(QStringLiteral("Ctrl++"))});
-    connect(zoom_in, &QAction::triggered, this, [this] { view_->ZoomIn(); });
-    connect(AddDesktopAction(QStringLiteral("zoomOut"), QKeySequence(QStringLiteral("Ctrl+-"))),
-            &QAction::triggered, this, [this] { view_->ZoomOut(); });
-
-    alpha_group_ = new QActionGroup(this);
-    const std::pair<const char*, AlphaMode> modes[] = {{"alphaShown", AlphaMode::Shown},
-                                                       {"alphaIgnored", AlphaMode::Ignored},
-                                                       {"alphaOnly", AlphaMode::Only}};
-    for (const auto& [name, mode] : modes) {
-        QAction* action = AddDesktopAction(QString::fromLatin1(name), QKeySequence());
-        action->setCheckable(true);
-        action->setChecked(mode == AlphaMode::Ignored);
-        alpha_group_->addAction(action);
-        AlphaMode chosen = mode;
-        connect(action, &QAction::triggered, this, [this, chosen] {
-            SetAlphaMode(chosen);
-            WriteDesktopSetting(ctx_.session.program_dir, kAlphaKey, AlphaModeName(chosen));
-        });
-    }
-
-    connect(AddDesktopAction(QStringLiteral("nextPictureBlock"),
-                             QKeySequence(QStringLiteral("Ctrl+Shift+X"))),
-            &QAction::triggered, this, [this] { controller_->NextBlockWithPictures(); });
-    connect(AddDesktopAction(QStringLiteral("prevPictureBlock"),
-                             QKeySequence(QStringLiteral("Ctrl+Shift+Z"))),
-            &QAction::triggered, this, [this] { controller_->PrevBlockWithPictures(); });
-
-    connect(AddDesktopAction(QStringLiteral("editExternal"),
-                             QKeySequence(QStringLiteral("Ctrl+Shift+E"))),
-            &QAction::triggered, this, [this] {
-                if (controller_->Enabled(Command::Import)) editor_->Start();
-                RefreshCommandStates();
-            });
-    connect(AddDesktopAction(QStringLiteral("stopExternalEdit"), QKeySequence()),
-            &QAction::triggered, this, [this] {
-                editor_->Stop();
-                RefreshCommandStates();
-            });
-
-    // Held with Space, or checked in the menu: the original picture of a changed frame.
-    QAction* compare = AddDesktopAction(QStringLiteral("compareOriginal"), QKeySequence());
-    compare->setCheckable(true);
-    connect(compare, &QAction::toggled, this, [this](bool on) { view_->SetCompareOriginal(on); });
-    new HoldKey(Qt::Key_Space, compare, this);
-
-#ifdef TAVREL_WITH_MODPACK
-    const std::pair<const char*, void (ModPackCommands::*)()> pack_commands[] = {
-        {"exportPack", &ModPackCommands::ExportPack},
-        {"applyPack", &ModPackCommands::ApplyPack},
-        {"revertOriginal", &ModPackCommands::RevertToOriginal}};
-    for (const auto& [name, run] : pack_commands) {
-        auto method = run;
-        connect(AddDesktopAction(QString::fromLatin1(name), QKeySequence()), &QAction::triggered,
-                this, [this, method] {
-                    if (!ctx_.batch_active) (packs_->*method)();
-                    AfterCommand();
-                });
-    }
-#endif
-
-    QAction* overview =
-        AddDesktopAction(QStringLiteral("overview"), QKeySequence(QStringLiteral("Ctrl+T")));
-    overview->setCheckable(true);
-    connect(overview, &QAction::triggered, this, [this](bool on) { ShowOverview(on); });
-
-    auto* languages = new QActionGroup(this);
-    const std::pair<const char*, Language> choices[] = {{"languageZh", Language::Chinese},
-                                                        {"languageEn", Language::English}};
-    for (const auto& [name, language] : choices) {
-        QAction* action = AddDesktopAction(QString::fromLatin1(name), QKeySequence());
-        action->setCheckable(true);
-        action->setChecked(language == CurrentLanguage());
-        // Each language is named in its own words, so it can be found from the other one.
-        action->setText(language == Language::English ? QStringLiteral("English")
-                                                      : QStringLiteral("中文(简体)"));
-        languages->addAction(action);
-        Language chosen = language;
-        connect(action, &QAction::triggered, this, [this, chosen] { ChooseLanguage(chosen); });
-    }
 }
 
 void MainWindow::CreateMenus() {
@@ -510,25 +391,10 @@ void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
 }
 
-void MainWindow::ChooseLanguage(Language language) {
-    StoreLanguage(ctx_.session.program_dir, language);
-    ApplyLanguage(language);
-    const char* name = language == Language::English ? "languageEn" : "languageZh";
-    Action(QString::fromLatin1(name))->setChecked(true);
-}
-
 QAction* MainWindow::Action(const QString& name) const {
     if (QAction* action = actions_->Find(name)) return action;
     auto it = desktop_actions_.find(name);
     return it == desktop_actions_.end() ? nullptr : it->second;
-}
-
-void MainWindow::SetAlphaMode(AlphaMode mode) {
-    view_->SetAlphaMode(mode);
-    const char* name = mode == AlphaMode::Shown  ? "alphaShown"
-                       : mode == AlphaMode::Only ? "alphaOnly"
-                                                 : "alphaIgnored";
-    Action(QString::fromLatin1(name))->setChecked(true);
 }
 
 // After every command: the enabling, the title's mark, the tree's highlight and

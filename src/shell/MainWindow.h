@@ -88,6 +88,7 @@ protected:
 
 private:
     void CreateDesktopActions();
+    void RestoreAlphaMode();  // the View menu's choice kept in Tavrel.ini
     void CreateMenus();
     void CreateToolBar();
     void CreateStatusBar();

@@ -48,7 +48,7 @@ void QtDialogProvider::Information(QWidget* parent, const QString& text, const Q
     Box(QMessageBox::Information, parent, text, caption);
 }
 
-std::optional<QString> QtDialogProvider::OpenBitmap(QWidget* parent, const QString& start_dir) {
+std::optional<QString> QtDialogProvider::OpenPicture(QWidget* parent, const QString& start_dir) {
     QString path = QFileDialog::getOpenFileName(parent, QString(), SafeDialogStart(start_dir),
                                                 OpenPictureFilter());
     if (path.isEmpty()) return std::nullopt;

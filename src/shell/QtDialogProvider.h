@@ -11,7 +11,7 @@ class QtDialogProvider : public DialogProvider {
 public:
     void Message(QWidget* parent, const QString& text, const QString& caption) override;
     void Information(QWidget* parent, const QString& text, const QString& caption) override;
-    std::optional<QString> OpenBitmap(QWidget* parent, const QString& start_dir) override;
+    std::optional<QString> OpenPicture(QWidget* parent, const QString& start_dir) override;
     std::optional<QString> SaveBitmap(QWidget* parent, const QString& suggested) override;
     std::optional<std::pair<QString, PictureFileFormat>> SavePicture(
         QWidget* parent, const QString& suggested) override;

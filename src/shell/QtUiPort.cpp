@@ -48,17 +48,6 @@ void QtUiPort::SetScrollExtent(int width, int height) {
     RunOnUiThread([&] { emit scrollExtentChanged(QSize(width, height)); });
 }
 
-std::optional<std::filesystem::path> QtUiPort::AskOpenBitmap() {
-    std::optional<QString> chosen;
-    RunOnUiThread([&] {
-        const auto& dir = ctx_.session.program_dir;
-        chosen = ctx_.dialogs.OpenBitmap(window_, RememberedFolder(dir, FolderKind::ImportBitmap));
-        // Remembered by the command once the file was read.
-        ctx_.last_import = chosen.value_or(QString());
-    });
-    return ToPath(chosen);
-}
-
 QString QtUiPort::SuggestedExportPath() const {
     const BrowseState& st = ctx_.session.state;
     QString name = ToQt(BatchFileName("", st.current_block, st.current_frame));

@@ -26,9 +26,8 @@ public:
     void SetTitle(const std::string& title) override;
     void InvalidateView() override;
     void SetScrollExtent(int width, int height) override;
-    // The open dialog starts in the folder last used for imports; the save dialogs propose
-    // "%.5d_%.5d.bmp" of the current block and frame in the folder last used for exports.
-    std::optional<std::filesystem::path> AskOpenBitmap() override;
+    // The save dialogs propose "%.5d_%.5d.bmp" of the current block and frame in the folder
+    // last used for exports.
     std::optional<std::filesystem::path> AskSaveBitmap() override;
     std::optional<SavePictureChoice> AskSavePicture() override;
     std::optional<std::string> AskNumberText() override;

@@ -25,11 +25,9 @@ struct ShellContext {
     bool batch_active = false;     // a progress dialog is open (from OK until it closes)
 
     // Feedback: message boxes shown so far (a command that showed none went through), the
-    // file the last single export was written to, the file the last single import was asked
-    // to read, the files the running batch refused.
+    // file the last single export was written to, the files the running batch refused.
     int messages_shown = 0;
     QString last_export;
-    QString last_import;
     QStringList refused_files;
 
     // A batch holds browsing off from the moment its progress dialog opens (the range is

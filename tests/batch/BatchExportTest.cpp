@@ -257,8 +257,9 @@ TEST(BatchExport, PendingChangeIsWrittenAndCommandsAreHeldOffMeanwhile) {
     const auto archive = h.AddArchive("bgra.bin", Bgra32Blocks());
     h.SelectOnUi(archive);
     const Picture picture = PatternPicture(4, 4, 99);
-    h.ui.open_answers.push_back(h.Bmp("p.bmp", BmpBytes(picture, 32, true)));
-    h.OnUi([&] { ImportPicture(h.s); });
+    h.OnUi([&] {
+        ImportPicture(h.s, h.Bmp("p.bmp", BmpBytes(picture, 32, true)), SizeRule::SameAsFrame);
+    });
     ASSERT_TRUE(h.s.state.tree.root.modified);
 
     const auto out = h.dir / "out";
@@ -273,7 +274,7 @@ TEST(BatchExport, PendingChangeIsWrittenAndCommandsAreHeldOffMeanwhile) {
             held_off += CommandsHeldOff(h.s);
             NextBlock(h.s);
             FirstBlock(h.s);
-            ImportPicture(h.s);
+            ImportPicture(h.s, h.dir / "p.bmp", SizeRule::SameAsFrame);
             ExportPicture(h.s);
             SaveArchive(h.s);
             RestoreArchive(h.s);
@@ -283,7 +284,7 @@ TEST(BatchExport, PendingChangeIsWrittenAndCommandsAreHeldOffMeanwhile) {
     h.Export("1", "3", out);
     EXPECT_GT(held_off, 0);
     EXPECT_EQ(held_off, steps);
-    EXPECT_EQ(h.ui.DialogsAsked(), 1);  // only the import before the batch
+    EXPECT_EQ(h.ui.DialogsAsked(), 0);  // the import before the batch asked for nothing either
     EXPECT_FALSE(CommandsHeldOff(h.s));
     // The change reached its copy before block 1 was loaded for the export; Save and Restore
     // are offered for it when the export ends.

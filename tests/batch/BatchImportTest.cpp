@@ -339,8 +339,7 @@ TEST(BatchImport, PendingSingleImportIsKeptByTheBatch) {
     h.OnUi([&] {
         h.ui.number_answers.push_back("9");
         GoToBlock(h.s);
-        h.ui.open_answers.push_back(h.Bmp("p.bmp", BmpBytes(picture, 32, true)));
-        ImportPicture(h.s);
+        ImportPicture(h.s, h.Bmp("p.bmp", BmpBytes(picture, 32, true)), SizeRule::SameAsFrame);
     });
     const auto in = h.dir / "in";
     std::filesystem::create_directories(in);  // no files at all

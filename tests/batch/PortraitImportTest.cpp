@@ -23,8 +23,8 @@ struct Portrait : ::testing::Test {
         ASSERT_TRUE(h.s.state.portrait_import_enabled);
     }
     void Force(const Picture& picture, int bits = 24) {
-        h.ui.open_answers.push_back(h.Bmp("face.bmp", BmpBytes(picture, bits, false)));
-        ForcePortraitImport(h.s);
+        ImportPicture(h.s, h.Bmp("face.bmp", BmpBytes(picture, bits, false)),
+                      SizeRule::AnyPowerOfTwo);
     }
 };
 
@@ -73,11 +73,8 @@ TEST_F(Portrait, RefusesSidesThatAreNoPowerOfTwo) {
         EXPECT_FALSE(h.s.state.tree.root.modified);
     }
     h.ui.Clear();
-    h.ui.open_answers.push_back(h.dir / "missing.bmp");
-    ForcePortraitImport(h.s);
+    ImportPicture(h.s, h.dir / "missing.bmp", SizeRule::AnyPowerOfTwo);
     EXPECT_EQ(h.ui.MessageTexts(), std::vector<std::string>{"文件读取失败！\n "});
-    h.ui.open_answers.push_back(std::nullopt);
-    ForcePortraitImport(h.s);
     EXPECT_FALSE(h.s.state.tree.root.modified);
     EXPECT_FALSE(h.s.state.save_enabled);
 }
@@ -147,8 +144,8 @@ TEST_F(Portrait, OwnExportAtTheSameSizeIsUnchanged) {
     const Bytes before = h.LeafBytes(2);
     h.ui.save_answers.push_back(h.dir / "own.bmp");
     ExportPicture(h.s);
-    h.ui.open_answers.push_back(h.dir / "own.bmp");
-    EXPECT_EQ(ForcePortraitImport(h.s), ImportOutcome::Unchanged);
+    EXPECT_EQ(ImportPicture(h.s, h.dir / "own.bmp", SizeRule::AnyPowerOfTwo),
+              ImportOutcome::Unchanged);
     EXPECT_EQ(h.LeafBytes(2), before);
     EXPECT_FALSE(h.s.state.tree.root.modified);
     EXPECT_FALSE(h.s.state.save_enabled);

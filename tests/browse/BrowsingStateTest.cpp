@@ -150,7 +150,7 @@ TEST(BrowsingState, FrameThatIsNoLeafIsReportedByDisplayImportAndExport) {
     EXPECT_EQ(h.ui.Invalidations(), 0);
 
     h.ui.Clear();
-    ImportPicture(h.s);
+    ImportPicture(h.s, h.program_dir / "any.bmp", SizeRule::SameAsFrame);
     ExportPicture(h.s);
     EXPECT_EQ(h.ui.MessageTexts(),
               (std::vector<std::string>{"读取当前图片格式失败！", "未知的图片数据!"}));

@@ -15,8 +15,8 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 }
 
 void ImportInto(Harness& h, int w, int hgt, std::uint8_t seed) {
-    h.ui.open_answers.push_back(h.Bmp("in.bmp", BmpBytes(PatternPicture(w, hgt, seed), 32, true)));
-    ImportPicture(h.s);
+    ImportPicture(h.s, h.Bmp("in.bmp", BmpBytes(PatternPicture(w, hgt, seed), 32, true)),
+                  SizeRule::SameAsFrame);
     ASSERT_TRUE(h.s.state.tree.root.modified);
 }
 
@@ -139,14 +139,17 @@ TEST(DataSafety, ArchiveThatCouldNeverBeSavedIsBrowsedButNotChanged) {
     h.ui.number_answers.push_back("3");
     GoToBlock(h.s);
     ASSERT_TRUE(h.s.state.frames_available);
-    h.ui.open_answers.push_back(h.Bmp("in.bmp", BmpBytes(PatternPicture(4, 4, 1), 32, true)));
-    ImportPicture(h.s);
+    ImportPicture(h.s, h.Bmp("in.bmp", BmpBytes(PatternPicture(4, 4, 1), 32, true)),
+                  SizeRule::SameAsFrame);
     SaveArchive(h.s);
     EXPECT_EQ(h.ui.MessageTexts(),
               (std::vector<std::string>{text::kArchiveReadOnly, text::kArchiveReadOnly}));
     EXPECT_FALSE(h.s.state.tree.root.modified);
-    EXPECT_EQ(h.ui.open_answers.size(), 1u);  // no file was asked for
     EXPECT_EQ(ReadFile(archive), bytes);
+    // The refusal comes before any file is chosen: the window's check says so at once.
+    h.ui.Clear();
+    EXPECT_FALSE(CanImportPicture(h.s, SizeRule::SameAsFrame));
+    EXPECT_EQ(h.ui.MessageTexts(), std::vector<std::string>{text::kArchiveReadOnly});
 }
 
 TEST(DataSafety, SaveIntoAnArchiveNoLongerRecognisedLoadsNothing) {

@@ -18,8 +18,7 @@ TEST(ImportSaveStory, ImportNavigateReopenSave) {
 
     // A 24-bit bottom-up BMP replaces the Bgra32 frame; alpha becomes 255.
     const Picture picture = PatternPicture(8, 8, 77);
-    h.ui.open_answers.push_back(h.Bmp("new.bmp", BmpBytes(picture, 24, false)));
-    ImportPicture(h.s);
+    ImportPicture(h.s, h.Bmp("new.bmp", BmpBytes(picture, 24, false)), SizeRule::SameAsFrame);
     const Bytes entry = WithData(Bgra32Entry(3, 3, 10), 8, picture.pixels);
     EXPECT_TRUE(h.ui.Messages().empty());
     EXPECT_EQ(h.LeafBytes(1), entry);
@@ -60,8 +59,7 @@ TEST(ImportSaveStory, SaveWritesAChangeNeverWrittenBefore) {
     h.s.state.current_block = 5;
     LoadBlock(h.s);
     const Picture picture = PatternPicture(4, 4, 5, 0);  // alpha 0 is stored as it is
-    h.ui.open_answers.push_back(h.Bmp("p.bmp", BmpBytes(picture, 32, true)));
-    ImportPicture(h.s);
+    ImportPicture(h.s, h.Bmp("p.bmp", BmpBytes(picture, 32, true)), SizeRule::SameAsFrame);
     SaveArchive(h.s);
     blocks[4] = PictureBlock({WithData(Bgra32Entry(2, 2, 5), 8, picture.pixels)});
     EXPECT_EQ(ReadFile(archive), ArchiveBytes(blocks));
@@ -76,8 +74,7 @@ TEST(ImportSaveStory, DxtImportThenRestoreBringsTheArchiveBack) {
     const Picture picture = PatternPicture(8, 8, 40);
     h.ui.number_answers.push_back("3");
     GoToFrame(h.s);
-    h.ui.open_answers.push_back(h.Bmp("d.bmp", BmpBytes(picture, 32, false)));
-    ImportPicture(h.s);
+    ImportPicture(h.s, h.Bmp("d.bmp", BmpBytes(picture, 32, false)), SizeRule::SameAsFrame);
     // Dxt5 with two levels: the display cuts the leaf to the top level, which is what reaches
     // the copy, so the import encodes the top level alone.
     const Bytes top = EncodeLevelChain(picture, PixelClass::Dxt5, 64, h.s.encode_options);
@@ -87,8 +84,8 @@ TEST(ImportSaveStory, DxtImportThenRestoreBringsTheArchiveBack) {
 
     h.ui.number_answers.push_back("3");
     GoToBlock(h.s);
-    h.ui.open_answers.push_back(h.Bmp("b.bmp", BmpBytes(PatternPicture(4, 4, 1), 32, true)));
-    ImportPicture(h.s);
+    ImportPicture(h.s, h.Bmp("b.bmp", BmpBytes(PatternPicture(4, 4, 1), 32, true)),
+                  SizeRule::SameAsFrame);
     FirstBlock(h.s);
     ASSERT_TRUE(std::filesystem::exists(h.TempCopy(1)));
     ASSERT_TRUE(std::filesystem::exists(h.TempCopy(3)));
@@ -127,15 +124,12 @@ TEST(ImportSaveStory, RefusedFilesChangeNothing) {
     };
     for (const auto& c : cases) {
         h.ui.Clear();
-        h.ui.open_answers.push_back(c.file);
-        ImportPicture(h.s);
+        ImportPicture(h.s, c.file, SizeRule::SameAsFrame);
         EXPECT_EQ(h.ui.MessageTexts(), std::vector<std::string>{c.message}) << c.file;
         EXPECT_FALSE(h.s.state.tree.root.modified);
         EXPECT_FALSE(h.s.state.save_enabled);
         EXPECT_EQ(h.LeafBytes(1), Bgra32Entry(3, 3, 10));
     }
-    h.ui.open_answers.push_back(std::nullopt);  // cancelled
-    ImportPicture(h.s);
     EXPECT_FALSE(h.s.state.tree.root.modified);
 }
 
@@ -171,8 +165,7 @@ TEST(ImportSaveStory, ExportNamesContentsAndRoundTrip) {
         }
     }
     // Export then import of the same file leaves the entry's bytes unchanged.
-    h.ui.open_answers.push_back(h.dir / "plain.bmp");
-    ImportPicture(h.s);
+    ImportPicture(h.s, h.dir / "plain.bmp", SizeRule::SameAsFrame);
     EXPECT_EQ(h.LeafBytes(1), stored);
 
     // Dxt1 pictures export with alpha 255 everywhere.

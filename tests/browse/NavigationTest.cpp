@@ -66,8 +66,8 @@ TEST_F(Navigating, GoToFrameClampsToTheFrameCount) {
 }
 
 TEST_F(Navigating, CancelledGoToKeepsAModifiedBlockInMemoryOnly) {
-    h.ui.open_answers.push_back(h.Bmp("a.bmp", BmpBytes(PatternPicture(8, 8, 3), 32, true)));
-    ImportPicture(h.s);
+    ImportPicture(h.s, h.Bmp("a.bmp", BmpBytes(PatternPicture(8, 8, 3), 32, true)),
+                  SizeRule::SameAsFrame);
     ASSERT_TRUE(st.tree.root.modified);
     h.ui.number_answers.push_back(std::nullopt);
     GoToBlock(h.s);
@@ -78,8 +78,8 @@ TEST_F(Navigating, CancelledGoToKeepsAModifiedBlockInMemoryOnly) {
 
 TEST_F(Navigating, NextOnTheLastBlockWritesItsChangeFirst) {
     LastBlock(h.s);
-    h.ui.open_answers.push_back(h.Bmp("a.bmp", BmpBytes(PatternPicture(4, 4, 9), 24, false)));
-    ImportPicture(h.s);
+    ImportPicture(h.s, h.Bmp("a.bmp", BmpBytes(PatternPicture(4, 4, 9), 24, false)),
+                  SizeRule::SameAsFrame);
     NextBlock(h.s);
     EXPECT_EQ(st.current_block, 24u);
     EXPECT_TRUE(std::filesystem::exists(h.TempCopy(24)));

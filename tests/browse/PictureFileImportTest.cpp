@@ -22,8 +22,7 @@ struct ImportHarness : Harness {
         s.state.current_frame = frame;
         ShowCurrentFrame(s);
         ui.Clear();
-        ui.open_answers.push_back(Bmp(name, file));
-        return ImportPicture(s);
+        return ImportPicture(s, Bmp(name, file), SizeRule::SameAsFrame);
     }
     Picture Shown(std::uint32_t frame) {
         const Bytes entry = LeafBytes(frame);
@@ -240,14 +239,13 @@ TEST(PictureFileImport, FramesTooSmallForBlocksTakeOnlyTheirOwnPicture) {
             ASSERT_TRUE(WritePictureFile(path, format, shown, info.pixel_class,
                                          ByteView(stored).subspan(8)));
             h.ui.Clear();
-            h.ui.open_answers.push_back(path);
-            EXPECT_EQ(ImportPicture(h.s), ImportOutcome::Unchanged);
+            EXPECT_EQ(ImportPicture(h.s, path, SizeRule::SameAsFrame), ImportOutcome::Unchanged);
             EXPECT_TRUE(h.ui.Messages().empty());
         }
         h.ui.Clear();
-        h.ui.open_answers.push_back(
-            h.Bmp("other.bmp", BmpBytes(PatternPicture(info.width, info.height, 9), 32, false)));
-        EXPECT_EQ(ImportPicture(h.s), ImportOutcome::Refused);
+        const auto other =
+            h.Bmp("other.bmp", BmpBytes(PatternPicture(info.width, info.height, 9), 32, false));
+        EXPECT_EQ(ImportPicture(h.s, other, SizeRule::SameAsFrame), ImportOutcome::Refused);
         EXPECT_EQ(h.ui.MessageTexts(),
                   std::vector<std::string>{"DXT1和DXT5格式的图片宽和高都至少需要4像素！\n "});
         EXPECT_EQ(h.LeafBytes(frame), stored);

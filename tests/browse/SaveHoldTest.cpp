@@ -68,8 +68,8 @@ struct Watching {
 };
 
 void ImportInto(Harness& h, std::uint8_t seed) {
-    h.ui.open_answers.push_back(h.Bmp("in.bmp", BmpBytes(PatternPicture(8, 8, seed), 32, true)));
-    ImportPicture(h.s);
+    ImportPicture(h.s, h.Bmp("in.bmp", BmpBytes(PatternPicture(8, 8, seed), 32, true)),
+                  SizeRule::SameAsFrame);
     ASSERT_TRUE(h.s.state.tree.root.modified);
 }
 

@@ -62,8 +62,7 @@ TEST(UnchangedImport, ExportImportedBackLeavesTheFrameAlone) {
             ASSERT_TRUE(picture);
             file = h.Bmp("e24.bmp", BmpBytes(*picture, 24, false));
         }
-        h.ui.open_answers.push_back(file);
-        EXPECT_EQ(ImportPicture(h.s), k.outcome);
+        EXPECT_EQ(ImportPicture(h.s, file, SizeRule::SameAsFrame), k.outcome);
         EXPECT_TRUE(h.ui.Messages().empty());
         const bool replaced = k.outcome == ImportOutcome::Replaced;
         EXPECT_EQ(h.LeafBytes(k.frame) == before, !replaced);
@@ -80,14 +79,15 @@ TEST(UnchangedImport, EditedDxtFrameSettlesAfterOneRoundTrip) {
     h.Select(h.AddArchive("a.bin", Blocks()));
     for (int i = 0; i < 3; ++i) NextFrame(h.s);  // frame 4: Dxt5, arbitrary stored bytes
     const Picture edited = PatternPicture(8, 8, 50);
-    h.ui.open_answers.push_back(h.Bmp("edit.bmp", BmpBytes(edited, 32, true)));
-    EXPECT_EQ(ImportPicture(h.s), ImportOutcome::Replaced);
+    EXPECT_EQ(
+        ImportPicture(h.s, h.Bmp("edit.bmp", BmpBytes(edited, 32, true)), SizeRule::SameAsFrame),
+        ImportOutcome::Replaced);
     const Bytes replaced = h.LeafBytes(4);
 
     h.ui.save_answers.push_back(h.dir / "again.bmp");
     ExportPicture(h.s);
-    h.ui.open_answers.push_back(h.dir / "again.bmp");
-    EXPECT_EQ(ImportPicture(h.s), ImportOutcome::Unchanged);
+    EXPECT_EQ(ImportPicture(h.s, h.dir / "again.bmp", SizeRule::SameAsFrame),
+              ImportOutcome::Unchanged);
     EXPECT_EQ(h.LeafBytes(4), replaced);
 }
 

@@ -56,7 +56,7 @@ public:
     void Information(QWidget*, const QString& text, const QString& caption) override {
         infos.push_back({text, caption});
     }
-    std::optional<QString> OpenBitmap(QWidget*, const QString& start_dir) override {
+    std::optional<QString> OpenPicture(QWidget*, const QString& start_dir) override {
         open_starts.push_back(start_dir);
         return Next(open_files);
     }

@@ -104,9 +104,6 @@ std::optional<T> FakeUi::Answer(std::deque<std::optional<T>>& queue, const char*
     return answer;
 }
 
-std::optional<std::filesystem::path> FakeUi::AskOpenBitmap() {
-    return Answer(open_answers, "open");
-}
 std::optional<std::filesystem::path> FakeUi::AskSaveBitmap() {
     return Answer(save_answers, "save");
 }

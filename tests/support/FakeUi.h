@@ -37,7 +37,6 @@ public:
     void StopUiThread();
 
     // Answers, consumed in order.
-    std::deque<std::optional<std::filesystem::path>> open_answers;
     std::deque<std::optional<std::filesystem::path>> save_answers;
     // The filter chosen with each save answer (BMP when the queue is empty).
     std::deque<PictureFileFormat> save_formats;
@@ -66,7 +65,6 @@ public:
     void SetTitle(const std::string& title) override;
     void InvalidateView() override;
     void SetScrollExtent(int width, int height) override;
-    std::optional<std::filesystem::path> AskOpenBitmap() override;
     std::optional<std::filesystem::path> AskSaveBitmap() override;
     std::optional<SavePictureChoice> AskSavePicture() override;
     std::optional<std::string> AskNumberText() override;

@@ -75,20 +75,28 @@ std::int32_t AtoiSaturating(const std::string& text);
 // and Save stay as they were.
 enum class ImportOutcome { Refused, Unchanged, Replaced };
 
-// Single-picture import and export, Save and Restore.
-ImportOutcome ImportPicture(Session& s);
-// The same import of a file the caller already has (dropped on the view, saved by an
-// outside editor): no dialog is shown.
-ImportOutcome ImportPictureFrom(Session& s, const std::filesystem::path& path);
+// Which picture sizes an import takes.
+enum class SizeRule {
+    SameAsFrame,    // the picture must have the frame's width and height (Import, batch)
+    AnyPowerOfTwo,  // any size whose sides are powers of two up to 32768 (portrait import)
+};
+
+// The checks of an import before any file is read: nothing while commands are held off, the
+// forced portrait import (AnyPowerOfTwo) only where it is enabled, a frame that is no picture
+// is reported, a read-only archive refused (with its message). A window asks for the file
+// only when they pass.
+bool CanImportPicture(Session& s, SizeRule rule);
+// Imports the picture file `path` (BMP, PNG or DDS, chosen by the caller) into the current
+// frame under `rule` with the session's encoder options, after CanImportPicture. SameAsFrame
+// is Import; AnyPowerOfTwo the forced portrait import of blocks 33-37 of a 49-block archive
+// (with LOGOUT on the replaced frame is also dumped to PortraitDumpPath). Every failure shows
+// its text. Unchanged: the file gave back the frame's entry byte for byte, so nothing changed.
+ImportOutcome ImportPicture(Session& s, const std::filesystem::path& path, SizeRule rule);
+// Single-picture export, Save and Restore.
 void ExportPicture(Session& s);
 void SaveArchive(Session& s);
 void RestoreArchive(Session& s);
 
-// The forced portrait import of the current frame: any size whose sides are powers of two up
-// to 32768. With LOGOUT on, the replaced frame is also dumped as a one-entry texture pack to
-// PortraitDumpPath; a failed dump is reported and leaves the replacement in place. A picture
-// that gives back the frame's entry byte for byte is Unchanged: nothing is replaced or dumped.
-ImportOutcome ForcePortraitImport(Session& s);
 // program_dir/facetemp/"%.5d"/"%.5d.data" of block and frame.
 std::filesystem::path PortraitDumpPath(const std::filesystem::path& program_dir,
                                        std::uint32_t block, std::uint32_t frame);

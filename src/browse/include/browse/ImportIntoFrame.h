@@ -18,11 +18,6 @@
 // import, the batch import and the forced portrait import all go through it.
 namespace tavrel {
 
-enum class SizeRule {
-    SameAsFrame,    // the picture must have the frame's width and height (Import, batch)
-    AnyPowerOfTwo,  // any size whose sides are powers of two up to 32768 (portrait import)
-};
-
 enum class ImportFailure {
     NotAFrame,      // the frame number names no FrameLeaf
     PictureFile,    // the picture file was refused (see `picture_file`)
@@ -93,16 +88,9 @@ Result<FrameImport, ImportError> ImportIntoFrame(const Session& s, BlockTree& tr
                                                  std::uint32_t frame, PreparedImport prepared,
                                                  SizeRule rule, const EncodeOptions& options);
 
-// The shared steps of the Import commands on the current frame: a frame that is no picture
-// is reported, a read-only archive refused, the open dialog shown, the chosen file imported
-// under `rule` with the session's encoder options; every failure shows its text. Refused
-// (nothing changed), Unchanged (the file gave back the frame's entry) or Replaced; with
-// Replaced, `reencoded_blocks` (when given) gets FrameImport's count.
-ImportOutcome AskAndImportCurrentFrame(Session& s, SizeRule rule,
-                                       std::uint32_t* reencoded_blocks = nullptr);
-// After a replacement of the current frame: shows it and enables Save and Restore.
-void ShowImportedFrame(Session& s);
-// Shows kThreeColourReencodedFormat with `count` when it is not 0.
-void ReportReencodedBlocks(Session& s, std::uint32_t count);
+// After a forced portrait import replaced the current frame: with LOGOUT on, the frame is
+// dumped as a one-entry texture pack to
+// PortraitDumpPath; a failed dump is reported and leaves the replacement in place.
+void DumpReplacedPortrait(Session& s);
 
 }  // namespace tavrel

@@ -25,8 +25,6 @@ public:
     // Invalidate the whole picture view with background erase.
     virtual void InvalidateView() = 0;
     virtual void SetScrollExtent(int width, int height) = 0;
-    // The open dialog for picture files (BMP, PNG, DDS and all files); the file must exist.
-    virtual std::optional<std::filesystem::path> AskOpenBitmap() = 0;
     // The save dialog for BMP files; asks before overwriting.
     virtual std::optional<std::filesystem::path> AskSaveBitmap() = 0;
     struct SavePictureChoice {
