@@ -345,6 +345,14 @@ void BM_BatchExportPng(benchmark::State& state) { RunBatchExport(state, PictureF
 void BM_BatchExportPngPeerBmp(benchmark::State& state) {
     RunBatchExport(state, PictureFileFormat::Bmp);
 }
+// The PNG export on the program's two threads against the same export on one: what the
+// second core adds where each frame costs the most. Goal: ratio >= 1.8.
+void BM_BatchExportPng2Threads(benchmark::State& state) {
+    RunBatchExport(state, PictureFileFormat::Png, 2);
+}
+void BM_BatchExportPng2ThreadsPeerOneThread(benchmark::State& state) {
+    RunBatchExport(state, PictureFileFormat::Png, 1);
+}
 
 // The limit: the export's files written as they are, with nothing to compute: a new
 // folder beside the export's, one file per frame with the same name and size, each written
@@ -388,6 +396,8 @@ BENCHMARK(BM_BatchExportOneThread)->Apply(bench::OneRunFiveTimes);
 BENCHMARK(BM_BatchExport_Limit)->Apply(bench::OneRunFiveTimes);
 BENCHMARK(BM_BatchExportPng)->Apply(bench::OneRunFiveTimes);
 BENCHMARK(BM_BatchExportPngPeerBmp)->Apply(bench::OneRunFiveTimes);
+BENCHMARK(BM_BatchExportPng2Threads)->Apply(bench::OneRunFiveTimes);
+BENCHMARK(BM_BatchExportPng2ThreadsPeerOneThread)->Apply(bench::OneRunFiveTimes);
 
 }  // namespace
 

@@ -107,7 +107,7 @@ private:
     void Refuse(const std::string& file, const std::string& reason) {
         report_.refused_files.push_back({file, reason});
     }
-    std::uint32_t ImportFrames(std::uint32_t block, LoadedBlock& loaded);
+    std::uint32_t ImportFrames(LoadedBlock& loaded);
     bool ImportBlock(BlockItem& item);
     Result<void> WriteCopy(std::uint32_t block, const CheckedBlock& checked);
     bool CommitCopies();
@@ -125,7 +125,7 @@ private:
 };
 
 // Replaces the frames of one block that have a file; the number of frames replaced.
-std::uint32_t Import::ImportFrames(std::uint32_t block, LoadedBlock& loaded) {
+std::uint32_t Import::ImportFrames(LoadedBlock& loaded) {
     BlockTree& tree = loaded.checked.tree;
     const auto frames = static_cast<std::uint32_t>(loaded.files.size());
     std::uint32_t replaced = 0;
@@ -158,7 +158,6 @@ std::uint32_t Import::ImportFrames(std::uint32_t block, LoadedBlock& loaded) {
         }
         Position(static_cast<std::uint16_t>(frames), static_cast<std::int32_t>(f));
     }
-    (void)block;
     return replaced;
 }
 
@@ -187,7 +186,7 @@ bool Import::ImportBlock(BlockItem& item) {
     LoadedBlock& loaded = *item.loaded;
     CheckedBlock& checked = loaded.checked;
     if (checked.copy_problem) Say(observer_, text::kTempCopyUnreadable);
-    const std::uint32_t replaced = ImportFrames(item.block, loaded);
+    const std::uint32_t replaced = ImportFrames(loaded);
     if (!checked.tree.root.modified) {
         rebuild_.Add({});
         return true;

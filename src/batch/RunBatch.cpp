@@ -33,7 +33,8 @@ BatchReport RunBatch(const BatchRequest& request, Session& s, const BatchObserve
                    : batch_detail::RunExport(request, s, observer, stop);
     } catch (const std::bad_alloc&) {
         // Out of memory outside any one frame: the batch ends, keeping nothing unfinished.
-        batch_detail::Say(observer, text::kBatchStopped);
+        batch_detail::Say(observer, request.mode == BatchMode::Import ? text::kBatchStopped
+                                                                      : text::kExportFailed);
         BatchReport report;
         report.aborted = true;
         report.end_block = s.state.current_block;

@@ -176,8 +176,7 @@ TEST(BatchImport, AStopBetweenBlocksLeavesTheArchiveAndEveryCopyAsTheyWere) {
     h.OnUi([&] {
         h.ui.number_answers.push_back("9");
         GoToBlock(h.s);
-        h.ui.open_answers.push_back(h.Bmp("p.bmp", BmpBytes(single, 32, true)));
-        ImportPicture(h.s);
+        ImportPicture(h.s, h.Bmp("p.bmp", BmpBytes(single, 32, true)), SizeRule::SameAsFrame);
         ASSERT_TRUE(FlushModifiedBlock(h.s));
     });
     const auto copies_before = [&] {
