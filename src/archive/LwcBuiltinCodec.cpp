@@ -25,8 +25,7 @@ constexpr int kCompressionLevel = 3;
 class BuiltinLwCodec final : public LwCodec {
 public:
     Result<Bytes, LwcError> Decode(ByteView stream, std::uint32_t /*expected_length*/) override {
-        if (stream.size() < kLwcHeaderSize || !StartsWithLwc(stream))
-            return Fail(LwcError::NotLwc);
+        if (stream.size() < kLwcHeaderSize || !StartsWithLwc(stream)) return Fail(LwcError::NotLwc);
         const std::uint32_t expanded = LoadU32(stream.data() + 4);
         const std::uint32_t c = LoadU32(stream.data() + 8);
         if (expanded > kLwcMaxExpanded || c > stream.size() - kLwcHeaderSize)

@@ -39,8 +39,7 @@ public:
         : library_(std::move(library)), decode_(decode), encode_(encode), free_(release) {}
 
     Result<Bytes, LwcError> Decode(ByteView stream, std::uint32_t expected_length) override {
-        if (stream.size() < kLwcHeaderSize || !StartsWithLwc(stream))
-            return Fail(LwcError::NotLwc);
+        if (stream.size() < kLwcHeaderSize || !StartsWithLwc(stream)) return Fail(LwcError::NotLwc);
         const std::uint32_t c = LoadU32(stream.data() + 8);
         if (c > stream.size() - kLwcHeaderSize || expected_length > kLwcMaxExpanded)
             return Fail(LwcError::LengthOutOfBounds);
@@ -78,8 +77,7 @@ public:
 private:
     // Copies the plug-in's output into a buffer of ours and hands the original back.
     // Fails (PluginFailed) when there is no output or it is longer than `ceiling`.
-    Result<Bytes, LwcError> TakeOutput(void* output, std::uint32_t length,
-                                       std::uint64_t ceiling) {
+    Result<Bytes, LwcError> TakeOutput(void* output, std::uint32_t length, std::uint64_t ceiling) {
         if (!output) return Fail(LwcError::PluginFailed);
         if (length > ceiling) {
             free_(output);

@@ -20,7 +20,7 @@ inline constexpr std::uint32_t kLwcMaxExpanded = 512u << 20;
 
 // Why a stream could not be decoded or an input encoded.
 enum class LwcError {
-    NotLwc,            // shorter than the header, or no "LWC" in bytes 0-2
+    NotLwc,             // shorter than the header, or no "LWC" in bytes 0-2
     LengthOutOfBounds,  // a declared or expected length lies outside the stream or the ceiling
     CorruptData,        // the compressed bytes do not expand to the declared length
     InputTooLarge,      // the input to encode is longer than kLwcMaxExpanded
