@@ -200,18 +200,24 @@ struct StagedRebuild::State {
                 return Stop("the rebuilt archive could not be recorded for its copies");
         }
         Pause("rebuild-written", new_path);
-        const Replacement replaced = held ? ReplaceHeldFile(new_path, archive, held->file, out)
-                                     : RenameOver(new_path, archive) ? Replacement::Done
-                                                                     : Replacement::Failed;
-        if (held) held->replaced = replaced;
-        if (replaced == Replacement::Failed) {
-            return Stop(ErrnoMessage("cannot replace the archive by", new_path));
-        }
+        const auto replaced = ReplaceArchive(new_path, archive, held, out);
+        if (!replaced)
+            return Stop(ErrorMessage("cannot replace the archive by", new_path, replaced.error()));
+        if (held) held->replaced = *replaced;
         created = false;
         SyncDirectory(archive.parent_path());
         return true;
     }
 };
+
+Result<Replacement, std::error_code> ReplaceArchive(const std::filesystem::path& from,
+                                                    const std::filesystem::path& archive,
+                                                    HeldArchive* held,
+                                                    FileDescriptor& replacement) {
+    if (held) return ReplaceHeldFile(from, archive, held->file, replacement);
+    if (!RenameOver(from, archive)) return Fail(std::error_code(errno, std::generic_category()));
+    return Replacement::Done;
+}
 
 StagedRebuild::StagedRebuild(std::unique_ptr<State> state) : state_(std::move(state)) {}
 

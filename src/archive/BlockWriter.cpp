@@ -137,7 +137,7 @@ const char* SerializeErrorText(SerializeError error) {
 Result<Bytes, SerializeError> CompressLeaf(ByteView bytes, bool was_compressed, LwCodec* codec) {
     if (!was_compressed) return Bytes(bytes.begin(), bytes.end());
     if (!codec) return Fail(SerializeError::NoCodec);
-    std::optional<Bytes> encoded = codec->Encode(bytes);
+    auto encoded = codec->Encode(bytes);
     if (!encoded) return Fail(SerializeError::EncodeFailed);
     return std::move(*encoded);
 }

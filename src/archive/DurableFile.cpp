@@ -47,6 +47,11 @@ std::string ErrnoMessage(const std::string& what, const std::filesystem::path& p
     return what + " " + PathToUtf8(path) + ": " + std::strerror(errno);
 }
 
+std::string ErrorMessage(const std::string& what, const std::filesystem::path& path,
+                         std::error_code error) {
+    return what + " " + PathToUtf8(path) + ": " + error.message();
+}
+
 namespace {
 
 // ReadExactAt with its failure as the system's error code.
@@ -214,14 +219,12 @@ Result<void, CreateFileError> CreateFileExclusively(const std::filesystem::path&
                                                     ByteView bytes) {
     auto name = WriteSideFile(path, bytes);
     if (!name) return Fail(CreateFileError{name.error()});
-    const bool placed = RenameNew(*name, path);
-    CreateFileError error;
-    if (!placed) {
-        error.exists = errno == EEXIST;
-        error.message = ErrnoMessage("cannot create", path);
-    }
+    const auto placed = RenameNew(*name, path);
     RemoveFile(*name);
-    if (!placed) return Fail(std::move(error));
+    if (!placed) {
+        return Fail(CreateFileError{{ErrorMessage("cannot create", path, placed.error())},
+                                    placed.error() == std::errc::file_exists});
+    }
     SyncDirectory(path.parent_path());
     return {};
 }

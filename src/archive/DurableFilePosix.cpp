@@ -203,21 +203,25 @@ bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& 
     return true;
 }
 
-Replacement ReplaceHeldFile(const std::filesystem::path& from, const std::filesystem::path& to,
-                            FileDescriptor& hold, FileDescriptor&) {
+Result<Replacement, std::error_code> ReplaceHeldFile(const std::filesystem::path& from,
+                                                     const std::filesystem::path& to,
+                                                     FileDescriptor& hold, FileDescriptor&) {
     if (LetGoBeforeReplace()) {
         hold.Close();
         Pause("archive-let-go", to);
     }
-    return RenameOver(from, to) ? Replacement::Done : Replacement::Failed;
+    if (!RenameOver(from, to)) return Fail(std::error_code(errno, std::generic_category()));
+    return Replacement::Done;
 }
 
-bool RenameNew(const std::filesystem::path& from, const std::filesystem::path& to) {
+Result<void, std::error_code> RenameNew(const std::filesystem::path& from,
+                                        const std::filesystem::path& to) {
     // link() fails with EEXIST when something is at `to`; rename() would replace it.
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return Fail(std::error_code(errno, std::generic_category()));
     ::unlink(from.c_str());
     ForgetSideFile(from);
-    return true;
+    return {};
 }
 
 bool RemoveFile(const std::filesystem::path& path) {

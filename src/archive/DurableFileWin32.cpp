@@ -333,20 +333,23 @@ bool SetReadOnly(const std::wstring& name, bool read_only) {
 
 }  // namespace
 
-Replacement ReplaceHeldFile(const std::filesystem::path& from, const std::filesystem::path& to,
-                            FileDescriptor& hold, FileDescriptor& replacement) {
+Result<Replacement, std::error_code> ReplaceHeldFile(const std::filesystem::path& from,
+                                                     const std::filesystem::path& to,
+                                                     FileDescriptor& hold,
+                                                     FileDescriptor& replacement) {
     const std::wstring target = to.wstring();
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     const bool read_only =
         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
-    const auto kept = [&] {
+    const auto kept = [&]() -> Result<Replacement, std::error_code> {
         return !read_only || SetReadOnly(target, true) ? Replacement::Done
                                                        : Replacement::NotReadOnly;
     };
     if (!LetGoBeforeReplace() && RenameWithPosixSemantics(from, to)) return kept();
     // The other ways replace only a file without the read-only attribute; the old file gets
     // it back when they fail.
-    if (read_only && !SetReadOnly(target, false)) return Replacement::Failed;
+    if (read_only && !SetReadOnly(target, false))
+        return Fail(std::error_code(errno, std::generic_category()));
     if (!LetGoBeforeReplace()) {
         // ReplaceFileW shares the new file with nobody, not even this process: it is let go
         // for that call and held again (as ReadWriteHeld holds) once it has the name.
@@ -367,17 +370,18 @@ Replacement ReplaceHeldFile(const std::filesystem::path& from, const std::filesy
         if (!replacement.valid()) replacement = FileDescriptor(HeldDescriptor(target, true));
         return kept();
     }
-    const int error = errno;
+    const std::error_code error(errno, std::generic_category());
     if (read_only) SetReadOnly(target, true);
-    errno = error;
-    return Replacement::Failed;
+    return Fail(error);
 }
 
-bool RenameNew(const std::filesystem::path& from, const std::filesystem::path& to) {
+Result<void, std::error_code> RenameNew(const std::filesystem::path& from,
+                                        const std::filesystem::path& to) {
     // Without MOVEFILE_REPLACE_EXISTING the move fails when something is at `to`.
-    return ::MoveFileExW(from.wstring().c_str(), to.wstring().c_str(), MOVEFILE_WRITE_THROUGH)
-               ? true
-               : Failed();
+    if (::MoveFileExW(from.wstring().c_str(), to.wstring().c_str(), MOVEFILE_WRITE_THROUGH))
+        return {};
+    Failed();
+    return Fail(std::error_code(errno, std::generic_category()));
 }
 
 bool RemoveFile(const std::filesystem::path& path) {

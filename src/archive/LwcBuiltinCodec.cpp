@@ -24,24 +24,25 @@ constexpr int kCompressionLevel = 3;
 
 class BuiltinLwCodec final : public LwCodec {
 public:
-    std::optional<Bytes> Decode(ByteView stream, std::uint32_t /*expected_length*/) override {
-        if (stream.size() < kLwcHeaderSize || !StartsWithLwc(stream)) return std::nullopt;
+    Result<Bytes, LwcError> Decode(ByteView stream, std::uint32_t /*expected_length*/) override {
+        if (stream.size() < kLwcHeaderSize || !StartsWithLwc(stream)) return Fail(LwcError::NotLwc);
         const std::uint32_t expanded = LoadU32(stream.data() + 4);
         const std::uint32_t c = LoadU32(stream.data() + 8);
-        if (expanded > kLwcMaxExpanded || c > stream.size() - kLwcHeaderSize) return std::nullopt;
+        if (expanded > kLwcMaxExpanded || c > stream.size() - kLwcHeaderSize)
+            return Fail(LwcError::LengthOutOfBounds);
         const std::uint8_t* frame = stream.data() + kLwcHeaderSize;
-        if (ZSTD_findFrameCompressedSize(frame, c) != c) return std::nullopt;
-        if (ZSTD_getFrameContentSize(frame, c) != expanded) return std::nullopt;
+        if (ZSTD_findFrameCompressedSize(frame, c) != c) return Fail(LwcError::CorruptData);
+        if (ZSTD_getFrameContentSize(frame, c) != expanded) return Fail(LwcError::CorruptData);
         Bytes out(expanded);
         const std::size_t got = ZSTD_decompress(out.data(), out.size(), frame, c);
-        if (ZSTD_isError(got) || got != expanded) return std::nullopt;
+        if (ZSTD_isError(got) || got != expanded) return Fail(LwcError::CorruptData);
         return out;
     }
 
-    std::optional<Bytes> Encode(ByteView input) override {
-        if (input.size() > kLwcMaxExpanded) return std::nullopt;
+    Result<Bytes, LwcError> Encode(ByteView input) override {
+        if (input.size() > kLwcMaxExpanded) return Fail(LwcError::InputTooLarge);
         ZSTD_CCtx* ctx = ZSTD_createCCtx();
-        if (!ctx) return std::nullopt;
+        if (!ctx) return Fail(LwcError::EncoderFailed);
         ZSTD_CCtx_setParameter(ctx, ZSTD_c_compressionLevel, kCompressionLevel);
         ZSTD_CCtx_setParameter(ctx, ZSTD_c_checksumFlag, 1);
         ZSTD_CCtx_setParameter(ctx, ZSTD_c_contentSizeFlag, 1);
@@ -50,7 +51,7 @@ public:
             ZSTD_compress2(ctx, out.data() + kLwcHeaderSize, out.size() - kLwcHeaderSize,
                            input.data(), input.size());
         ZSTD_freeCCtx(ctx);
-        if (ZSTD_isError(c)) return std::nullopt;
+        if (ZSTD_isError(c)) return Fail(LwcError::EncoderFailed);
         out.resize(kLwcHeaderSize + c);
         out[0] = 'L';
         out[1] = 'W';
@@ -65,6 +66,24 @@ public:
 };
 
 }  // namespace
+
+const char* LwcErrorText(LwcError error) {
+    switch (error) {
+        case LwcError::NotLwc:
+            return "the stream has no LWC header";
+        case LwcError::LengthOutOfBounds:
+            return "a declared length of the LWC stream is out of bounds";
+        case LwcError::CorruptData:
+            return "the LWC stream's compressed data is damaged";
+        case LwcError::InputTooLarge:
+            return "the entry is too large for an LWC stream";
+        case LwcError::EncoderFailed:
+            return "the built-in LWC encoder failed";
+        case LwcError::PluginFailed:
+            return "the LWC plug-in failed";
+    }
+    return "the LWC codec failed";
+}
 
 std::unique_ptr<LwCodec> MakeBuiltinLwCodec() { return std::make_unique<BuiltinLwCodec>(); }
 

@@ -38,19 +38,19 @@ public:
                   FreeFn release)
         : library_(std::move(library)), decode_(decode), encode_(encode), free_(release) {}
 
-    std::optional<Bytes> Decode(ByteView stream, std::uint32_t expected_length) override {
-        if (stream.size() < kLwcHeaderSize || !StartsWithLwc(stream)) return std::nullopt;
+    Result<Bytes, LwcError> Decode(ByteView stream, std::uint32_t expected_length) override {
+        if (stream.size() < kLwcHeaderSize || !StartsWithLwc(stream)) return Fail(LwcError::NotLwc);
         const std::uint32_t c = LoadU32(stream.data() + 8);
         if (c > stream.size() - kLwcHeaderSize || expected_length > kLwcMaxExpanded)
-            return std::nullopt;
+            return Fail(LwcError::LengthOutOfBounds);
         void* output = nullptr;
         std::uint32_t length = expected_length;
         decode_(stream.data(), c + kLwcHeaderSize, &output, &length, 0, 0);
         return TakeOutput(output, length, kLwcMaxExpanded);
     }
 
-    std::optional<Bytes> Encode(ByteView input) override {
-        if (input.size() > kLwcMaxExpanded) return std::nullopt;
+    Result<Bytes, LwcError> Encode(ByteView input) override {
+        if (input.size() > kLwcMaxExpanded) return Fail(LwcError::InputTooLarge);
         // The plug-in may be asked for up to kMaxEncodeRetries * 256 bytes past the data;
         // they are zeros of our own copy, never bytes outside a buffer.
         Bytes padded(input.size() + kEncodeStep * kMaxEncodeRetries, 0);
@@ -63,26 +63,28 @@ public:
             if (status != 1) {
                 auto stream =
                     TakeOutput(output, length, kLwcMaxExpanded + kLwcHeaderSize + (1u << 20));
-                if (!stream || !IsCompleteStream(*stream)) return std::nullopt;
+                if (stream && !IsCompleteStream(*stream)) return Fail(LwcError::PluginFailed);
                 return stream;
             }
             if (output) free_(output);
             input_length += kEncodeStep;
         }
-        return std::nullopt;
+        return Fail(LwcError::PluginFailed);
     }
 
     const char* Name() const override { return "plug-in"; }
 
 private:
     // Copies the plug-in's output into a buffer of ours and hands the original back.
-    std::optional<Bytes> TakeOutput(void* output, std::uint32_t length, std::uint64_t ceiling) {
-        if (!output) return std::nullopt;
-        std::optional<Bytes> copy;
-        if (length <= ceiling) {
-            const auto* bytes = static_cast<const std::uint8_t*>(output);
-            copy.emplace(bytes, bytes + length);
+    // Fails (PluginFailed) when there is no output or it is longer than `ceiling`.
+    Result<Bytes, LwcError> TakeOutput(void* output, std::uint32_t length, std::uint64_t ceiling) {
+        if (!output) return Fail(LwcError::PluginFailed);
+        if (length > ceiling) {
+            free_(output);
+            return Fail(LwcError::PluginFailed);
         }
+        const auto* bytes = static_cast<const std::uint8_t*>(output);
+        Bytes copy(bytes, bytes + length);
         free_(output);
         return copy;
     }
@@ -120,10 +122,10 @@ public:
     explicit DeferredLwCodec(std::filesystem::path program_dir)
         : program_dir_(std::move(program_dir)) {}
 
-    std::optional<Bytes> Decode(ByteView stream, std::uint32_t expected_length) override {
+    Result<Bytes, LwcError> Decode(ByteView stream, std::uint32_t expected_length) override {
         return Loaded().Decode(stream, expected_length);
     }
-    std::optional<Bytes> Encode(ByteView input) override { return Loaded().Encode(input); }
+    Result<Bytes, LwcError> Encode(ByteView input) override { return Loaded().Encode(input); }
     const char* Name() const override { return Loaded().Name(); }
 
 private:

@@ -121,12 +121,11 @@ public:
         if (!SyncFile(out_.get())) return MakeError(ErrnoMessage("cannot write", new_path_));
         if (!HoldOpenFile(out_.get())) return MakeError(ErrnoMessage("cannot lock", new_path_));
         Pause("rebuild-written", new_path_);
-        const Replacement replaced = held ? ReplaceHeldFile(new_path_, archive_, held->file, out_)
-                                     : RenameOver(new_path_, archive_) ? Replacement::Done
-                                                                       : Replacement::Failed;
-        if (held) held->replaced = replaced;
-        if (replaced == Replacement::Failed)
-            return MakeError(ErrnoMessage("cannot replace the archive by", new_path_));
+        const auto replaced = ReplaceArchive(new_path_, archive_, held, out_);
+        if (!replaced)
+            return MakeError(
+                ErrorMessage("cannot replace the archive by", new_path_, replaced.error()));
+        if (held) held->replaced = *replaced;
         created_ = false;
         SyncDirectory(archive_.parent_path());
         return std::move(out_);

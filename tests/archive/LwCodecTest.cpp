@@ -25,14 +25,16 @@ TEST(BuiltinLwCodec, RoundTripsWithTheFieldsTheArchiveReadsBack) {
         ASSERT_TRUE(StartsWithLwc(*stream));
         EXPECT_EQ(LoadU32(stream->data() + 4), size);
         EXPECT_EQ(LoadU32(stream->data() + 8) + kLwcHeaderSize, stream->size());
-        EXPECT_EQ(codec->Encode(input), stream) << "output must be deterministic";
+        EXPECT_EQ(*codec->Encode(input), *stream) << "output must be deterministic";
         auto back = codec->Decode(*stream, static_cast<std::uint32_t>(size));
         ASSERT_TRUE(back) << size;
         EXPECT_EQ(*back, input);
         // Bytes behind c + 268 (a leaf's slack) are not part of the stream.
         Bytes with_slack = *stream;
         with_slack.resize(with_slack.size() + 256, 0xEE);
-        EXPECT_EQ(codec->Decode(with_slack, static_cast<std::uint32_t>(size)), input);
+        auto slack_back = codec->Decode(with_slack, static_cast<std::uint32_t>(size));
+        ASSERT_TRUE(slack_back) << size;
+        EXPECT_EQ(*slack_back, input);
     }
     EXPECT_LT(codec->Encode(Bytes(100000, 0))->size(), 1000u);
 }
@@ -44,6 +46,7 @@ TEST(BuiltinLwCodec, DamagedStreamsAreRefused) {
     struct Case {
         const char* name;
         Bytes stream;
+        LwcError error;
     };
     auto with_u32 = [&](std::size_t at, std::uint32_t v) {
         Bytes s = good;
@@ -56,19 +59,24 @@ TEST(BuiltinLwCodec, DamagedStreamsAreRefused) {
     Bytes not_lwc = good;
     not_lwc[0] = 'X';
     const Case cases[] = {
-        {"empty", {}},
-        {"shorter than the header", Bytes(good.begin(), good.begin() + 100)},
-        {"not LWC", not_lwc},
-        {"stream cut short", cut},
-        {"c past the bytes present", with_u32(8, LoadU32(good.data() + 8) + 1)},
-        {"c huge", with_u32(8, 0xFFFFFFF0u)},
-        {"c smaller than the frame", with_u32(8, LoadU32(good.data() + 8) - 1)},
-        {"expanded length differs from the frame", with_u32(4, 5001)},
-        {"expanded length beyond the ceiling", with_u32(4, kLwcMaxExpanded + 1)},
-        {"damaged frame bytes", flipped},
+        {"empty", {}, LwcError::NotLwc},
+        {"shorter than the header", Bytes(good.begin(), good.begin() + 100), LwcError::NotLwc},
+        {"not LWC", not_lwc, LwcError::NotLwc},
+        {"stream cut short", cut, LwcError::LengthOutOfBounds},
+        {"c past the bytes present", with_u32(8, LoadU32(good.data() + 8) + 1),
+         LwcError::LengthOutOfBounds},
+        {"c huge", with_u32(8, 0xFFFFFFF0u), LwcError::LengthOutOfBounds},
+        {"c smaller than the frame", with_u32(8, LoadU32(good.data() + 8) - 1),
+         LwcError::CorruptData},
+        {"expanded length differs from the frame", with_u32(4, 5001), LwcError::CorruptData},
+        {"expanded length beyond the ceiling", with_u32(4, kLwcMaxExpanded + 1),
+         LwcError::LengthOutOfBounds},
+        {"damaged frame bytes", flipped, LwcError::CorruptData},
     };
     for (const Case& c : cases) {
-        EXPECT_FALSE(codec->Decode(c.stream, 5000)) << c.name;
+        auto decoded = codec->Decode(c.stream, 5000);
+        ASSERT_FALSE(decoded) << c.name;
+        EXPECT_EQ(decoded.error(), c.error) << c.name;
     }
 }
 

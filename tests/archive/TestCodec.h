@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 #include "archive/LwCodec.h"
 #include "format/Bytes.h"
@@ -14,18 +13,19 @@ namespace tavrel::test {
 
 class TestCodec : public LwCodec {
 public:
-    std::optional<Bytes> Decode(ByteView stream, std::uint32_t expected_length) override {
+    Result<Bytes, LwcError> Decode(ByteView stream, std::uint32_t expected_length) override {
         ++decodes;
-        if (fail_decode || stream.size() < kLwcHeaderSize) return std::nullopt;
+        if (fail_decode) return Fail(LwcError::CorruptData);
+        if (stream.size() < kLwcHeaderSize) return Fail(LwcError::NotLwc);
         const std::uint32_t c = LoadU32(stream.data() + 8);
         if (stream.size() != std::uint64_t{c} + kLwcHeaderSize || expected_length > c)
-            return std::nullopt;
+            return Fail(LwcError::LengthOutOfBounds);
         return Bytes(stream.begin() + kLwcHeaderSize,
                      stream.begin() + kLwcHeaderSize + expected_length);
     }
-    std::optional<Bytes> Encode(ByteView input) override {
+    Result<Bytes, LwcError> Encode(ByteView input) override {
         ++encodes;
-        if (fail_encode) return std::nullopt;
+        if (fail_encode) return Fail(LwcError::EncoderFailed);
         return MakeStream(input, static_cast<std::uint32_t>(input.size()));
     }
     const char* Name() const override { return "test"; }

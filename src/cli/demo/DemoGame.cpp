@@ -101,8 +101,11 @@ std::optional<Bytes> RenderNode(const NodePlan& node, LwCodec& codec, std::strin
     }
     if (!node.compressed) return bytes;
     auto stream = codec.Encode(bytes);
-    if (!stream) error = "the LWC codec could not compress an entry";
-    return stream;
+    if (!stream) {
+        error = "the LWC codec could not compress an entry";
+        return std::nullopt;
+    }
+    return std::move(*stream);
 }
 
 DemoResult WriteGame(const GamePlan& plan, const fs::path& dir) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "archive/ArchiveIdentity.h"
@@ -30,11 +31,19 @@ struct RebuildError {
 // The old archive as the caller holds it open through a rebuild. The new file replaces it
 // with ReplaceHeldFile: the hold lasts until the new file has the archive's name wherever the
 // system allows it, and is closed just before the rename elsewhere. `replaced` says how the
-// replacement went (NotReadOnly: the old archive was read-only, the new one could not be).
+// replacement went (NotReadOnly: the old archive was read-only, the new one could not be);
+// it stays empty when the archive was not replaced.
 struct HeldArchive {
     FileDescriptor& file;
-    Replacement replaced = Replacement::Failed;
+    std::optional<Replacement> replaced;
 };
+
+// Gives the new file `from` (open as `replacement`) the archive's name: ReplaceHeldFile when
+// the caller holds the archive as `held`, else RenameOver. Fails with the system's error and
+// the archive as it was.
+Result<Replacement, std::error_code> ReplaceArchive(const std::filesystem::path& from,
+                                                    const std::filesystem::path& archive,
+                                                    HeldArchive* held, FileDescriptor& replacement);
 
 // Called with the rebuilt file's identity (its file, length and new table) once it is on disk,
 // just before it takes the archive's name; false stops the rebuild and nothing changes.

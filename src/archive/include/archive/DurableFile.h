@@ -71,6 +71,9 @@ bool IsFileAt(int fd, const std::filesystem::path& path);
 
 // "<what> <path>: <strerror(errno)>", the path as UTF-8.
 std::string ErrnoMessage(const std::string& what, const std::filesystem::path& path);
+// "<what> <path>: <the error's message>", the path as UTF-8.
+std::string ErrorMessage(const std::string& what, const std::filesystem::path& path,
+                         std::error_code error);
 
 // Writes all of `bytes` at the file position, retrying short writes and interruptions.
 [[nodiscard]] bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t length);
@@ -135,9 +138,9 @@ extern const bool kHeldFileCanBeReplaced;
 // On Windows `to` must not be open in any process, except for reading with sharing delete.
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// How ReplaceHeldFile went.
+// How a successful ReplaceHeldFile went. On failure `to` is the old file and the error says
+// why.
 enum class Replacement {
-    Failed,       // `to` is the old file; errno says why
     Done,         // `to` is the new file, with the old file's read-only attribute when it had one
     NotReadOnly,  // done, but the old file was read-only and the new one could not be made so
 };
@@ -149,15 +152,18 @@ enum class Replacement {
 // closed just before the rename. On Windows the new file takes over the old one's read-only
 // attribute (Replacement::NotReadOnly when it cannot); on POSIX the mode is the caller's
 // (CopyOwnerAndMode).
-Replacement ReplaceHeldFile(const std::filesystem::path& from, const std::filesystem::path& to,
-                            FileDescriptor& hold, FileDescriptor& replacement);
+Result<Replacement, std::error_code> ReplaceHeldFile(const std::filesystem::path& from,
+                                                     const std::filesystem::path& to,
+                                                     FileDescriptor& hold,
+                                                     FileDescriptor& replacement);
 // Test hook: makes ReplaceHeldFile take its last way (close the hold, then rename) on every
 // system, as where nothing else works. Never set in the program.
 void SetLetGoBeforeReplace(bool let_go);
 bool LetGoBeforeReplace();
-// Renames `from` to `to` only when nothing is at `to` yet; false with errno EEXIST when
-// something is (a hard link on POSIX, a move without replacing on Windows).
-bool RenameNew(const std::filesystem::path& from, const std::filesystem::path& to);
+// Renames `from` to `to` only when nothing is at `to` yet; fails with std::errc::file_exists
+// when something is (a hard link on POSIX, a move without replacing on Windows).
+Result<void, std::error_code> RenameNew(const std::filesystem::path& from,
+                                        const std::filesystem::path& to);
 // Deletes a file; true when it is gone (also when it was not there).
 bool RemoveFile(const std::filesystem::path& path);
 // Makes the file writable for its owner (clears the read-only attribute on Windows).
