@@ -79,14 +79,20 @@ void TextureSeeds(SeedWriter& seeds, const std::vector<Bytes>& entries) {
         seeds.Add("TextureDecode", "entry" + std::to_string(i), entries[i]);
 }
 
+// The LWC stream of `bytes`; no bytes when the encoder refused them.
+Bytes Compressed(tavrel::LwCodec& codec, const Bytes& bytes) {
+    auto encoded = codec.Encode(bytes);
+    return encoded ? std::move(*encoded) : Bytes{};
+}
+
 // Blocks: packs, nested LINK containers of both header variants, LWC-compressed entries.
 std::vector<Bytes> Blocks(const std::vector<Bytes>& entries, tavrel::LwCodec& codec) {
     using tavrel::BuildGt1g;
     using tavrel::BuildLink;
     const Bytes pack = BuildGt1g(entries);
     const Bytes small_pack = BuildGt1g({entries[0], entries[2]});
-    const Bytes lwc_pack = codec.Encode(small_pack).value_or(Bytes{});
-    const Bytes lwc_entry = BuildGt1g({codec.Encode(entries[1]).value_or(Bytes{})});
+    const Bytes lwc_pack = Compressed(codec, small_pack);
+    const Bytes lwc_entry = BuildGt1g({Compressed(codec, entries[1])});
     return {
         pack,
         BuildLink({Pattern(20, 7), pack, Pattern(9, 8)}),
@@ -113,10 +119,10 @@ void ArchiveSeeds(SeedWriter& seeds, const std::vector<Bytes>& blocks) {
 }
 
 void LwcSeeds(SeedWriter& seeds, tavrel::LwCodec& codec, const std::vector<Bytes>& blocks) {
-    seeds.Add("LwcDecode", "empty", codec.Encode(Bytes{}).value_or(Bytes{}));
-    seeds.Add("LwcDecode", "pattern", codec.Encode(Pattern(300, 10)).value_or(Bytes{}));
-    seeds.Add("LwcDecode", "zeros", codec.Encode(Bytes(5000, 0)).value_or(Bytes{}));
-    seeds.Add("LwcDecode", "block", codec.Encode(blocks[1]).value_or(Bytes{}));
+    seeds.Add("LwcDecode", "empty", Compressed(codec, Bytes{}));
+    seeds.Add("LwcDecode", "pattern", Compressed(codec, Pattern(300, 10)));
+    seeds.Add("LwcDecode", "zeros", Compressed(codec, Bytes(5000, 0)));
+    seeds.Add("LwcDecode", "block", Compressed(codec, blocks[1]));
 }
 
 void BitmapSeeds(SeedWriter& seeds) {
