@@ -43,12 +43,12 @@ ProgressDialog::ProgressDialog(ShellContext& ctx, QWidget* parent)
 }
 
 ProgressDialog::~ProgressDialog() {
-    if (!worker_.joinable()) return;
+    if (!worker_) return;
     // The batch may be waiting for a message to be shown: keep serving it until it ends.
     closing_ = true;
     stop_.request_stop();
     while (!worker_done_) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    worker_.join();
+    worker_->wait();
     ReleaseImportHold(ctx_.batch);
     ctx_.session.state.batch_running = false;
     ctx_.batch.running = false;
@@ -67,7 +67,7 @@ void ProgressDialog::Open(BatchMode mode) {
 }
 
 void ProgressDialog::Start() {
-    if (worker_.joinable() || started_) return;
+    if (worker_ || started_) return;
     const BatchMode mode = ctx_.batch.mode;
     request_ = StartRequest(ctx_.session, ctx_.batch, mode);
     start_->setEnabled(false);
@@ -91,12 +91,13 @@ void ProgressDialog::Start() {
     observer.message = [this](const BatchMessage& message) {
         RunOnUiThreadBlocking(this, [&] { ShowMessage(message); });
     };
-    worker_ = std::jthread([this, observer, stop = stop_.get_token()] {
+    worker_.reset(QThread::create([this, observer, stop = stop_.get_token()] {
         report_ = RunBatch(request_, ctx_.session, observer, stop);
         worker_done_ = true;
         QMetaObject::invokeMethod(
             this, [this] { OnWorkerFinished(); }, Qt::QueuedConnection);
-    });
+    }));
+    worker_->start();
 }
 
 // Escape, or 中止. A batch import is not stopped from here: once its frames go in, its
@@ -124,7 +125,10 @@ void ProgressDialog::ShowMessage(const BatchMessage& message) {
 
 void ProgressDialog::OnWorkerFinished() {
     if (closing_) return;
-    if (worker_.joinable()) worker_.join();
+    if (worker_) {
+        worker_->wait();
+        worker_.reset();
+    }
     ctx_.batch.report = report_;
     // Released before the import opens the archive again, which then looks for copies left.
     ReleaseImportHold(ctx_.batch);

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QThread>
 #include <atomic>
+#include <memory>
 #include <stop_token>
-#include <thread>
 
 #include "batch/BatchState.h"
 #include "batch/RunBatch.h"
@@ -31,7 +32,7 @@ public:
     void Open(BatchMode mode);
     void Start();            // "开始"
     void reject() override;  // "中止", Escape: asks an export to stop, nothing else
-    bool WorkerStarted() const { return worker_.joinable(); }
+    bool WorkerStarted() const { return worker_ != nullptr; }
     bool Started() const { return started_; }  // "开始" was pressed, the batch ran or runs
 
     QPushButton* StartButton() const { return start_; }
@@ -58,7 +59,7 @@ private:
     std::stop_source stop_;  // "中止": asked before the start, it stops the batch at once
     std::atomic<bool> worker_done_{false};
     bool closing_ = false;  // the dialog goes while the batch runs: nothing more is shown
-    std::jthread worker_;   // last: joined before the rest goes
+    std::unique_ptr<QThread> worker_;  // last: waited for before the rest goes
     bool started_ = false;
 };
 
