@@ -27,7 +27,7 @@ struct FrameJob {
     std::filesystem::path path;
     std::uint64_t bytes = 0;  // w * h * 4
     bool written = false;
-    std::string why;  // after kExportFailed when the file could not be written
+    std::string told;  // why the file could not be written; empty: kExportFailed alone
 };
 
 class Export {
@@ -106,7 +106,7 @@ void Export::Write(FrameJob& job, Picture& scratch) const {
             written = WritePictureFile(job.path, format, scratch, job.info.pixel_class, top);
         }
         job.written = written.ok();
-        if (!written) job.why = text::ForPictureFileError(written.error());
+        if (!written) job.told = text::ExportFailedText(written.error());
     } catch (const std::bad_alloc&) {
         // No memory for this picture: refused like any other frame that was not written.
     }
@@ -119,7 +119,7 @@ bool Export::Commit(const FrameJob& job) {
     } else {
         ++report_.frames_refused;
         const std::string file = PathToUtf8(job.path);
-        const std::string text = text::kExportFailed + job.why;
+        const std::string text = job.told.empty() ? text::kExportFailed : job.told;
         report_.refused_files.push_back({file, text});
         Say(observer_, BatchMessage{text, {file}, 0, 0});
     }

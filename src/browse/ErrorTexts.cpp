@@ -48,6 +48,10 @@ const char* ForPictureFileError(PictureFileError error) {
     return kBitmapOpenFailed;
 }
 
+std::string ExportFailedText(PictureFileError error) {
+    return std::string(kExportFailed) + ForPictureFileError(error);
+}
+
 const char* ForEncodeError(EncodeError error) {
     switch (error) {
         case EncodeError::BitmapWriteFailed:

@@ -86,9 +86,7 @@ void ExportPicture(Session& s) {
     const Result<void, PictureFileError> written = WritePictureFile(
         path, chosen->format, *picture, info.pixel_class, LeafTopLevel(*leaf, info));
     // The failure's first line, then why the file could not be written.
-    if (!written)
-        s.ui->ShowMessage(std::string(text::kExportFailed) +
-                          text::ForPictureFileError(written.error()));
+    if (!written) s.ui->ShowMessage(text::ExportFailedText(written.error()));
 }
 
 }  // namespace tavrel

@@ -142,6 +142,8 @@ inline constexpr const char* kPortraitDumpFailed =
 
 // The text for each error value of the libraries below.
 const char* ForPictureFileError(PictureFileError error);
+// An export whose file could not be written: kExportFailed, then why.
+std::string ExportFailedText(PictureFileError error);
 const char* ForEncodeError(EncodeError error);
 // A failed rebuild: "数据包路径错误!" for a missing archive, else the save-failure text
 // followed by the technical detail.
