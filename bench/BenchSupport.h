@@ -22,7 +22,7 @@
 #include "browse/Browsing.h"
 #include "browse/Session.h"
 #include "browse/UiPort.h"
-#include "format/Bytes.h"
+#include "base/Bytes.h"
 
 namespace tavrel::bench {
 

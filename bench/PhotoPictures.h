@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "picture/Picture.h"
+#include "texture/Picture.h"
 
 #ifdef TAVREL_BENCH_PNG
 #include <png.h>

@@ -33,7 +33,7 @@
 #include "demo/DemoPictures.h"
 #include "format/TextureInfo.h"
 #include "picture/BitmapFile.h"
-#include "picture/TextureEncoder.h"
+#include "texture/TextureEncoder.h"
 
 namespace {
 

@@ -69,8 +69,8 @@
 #include "format/TextureInfo.h"
 #include "picture/BitmapFile.h"
 #include "picture/PictureFile.h"
-#include "picture/TextureDecoder.h"
-#include "picture/TextureEncoder.h"
+#include "texture/TextureDecoder.h"
+#include "texture/TextureEncoder.h"
 
 namespace {
 

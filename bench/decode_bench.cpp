@@ -14,7 +14,7 @@
 #include <cstring>
 #include <random>
 
-#include "picture/TextureDecoder.h"
+#include "texture/TextureDecoder.h"
 
 namespace {
 

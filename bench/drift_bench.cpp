@@ -11,9 +11,9 @@
 #include "demo/DemoGame.h"
 #include "demo/DemoPlan.h"
 #include "format/TextureInfo.h"
-#include "picture/StoredBlocks.h"
-#include "picture/TextureDecoder.h"
-#include "picture/TextureEncoder.h"
+#include "converter/StoredBlocks.h"
+#include "texture/TextureDecoder.h"
+#include "texture/TextureEncoder.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "PhotoPictures.h"
-#include "picture/TextureEncoder.h"
+#include "texture/TextureEncoder.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "demo/DemoPictures.h"
 #include "modpack/ModPack.h"
 #include "picture/BitmapFile.h"
-#include "picture/TextureEncoder.h"
+#include "texture/TextureEncoder.h"
 
 namespace tavrel {
 namespace {

@@ -49,7 +49,7 @@
 #include "archive/ResourceTree.h"
 #include "demo/DemoPictures.h"
 #include "format/TextureInfo.h"
-#include "picture/TextureEncoder.h"
+#include "texture/TextureEncoder.h"
 
 namespace {
 

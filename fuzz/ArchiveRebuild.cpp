@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string>
 
-#include "format/Bytes.h"
+#include "base/Bytes.h"
 #include "format/LinkHeader.h"
 
 namespace {

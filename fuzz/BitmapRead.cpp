@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "format/Bytes.h"
+#include "base/Bytes.h"
 #include "picture/BitmapFile.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "format/TextureInfo.h"
-#include "picture/TextureDecoder.h"
+#include "texture/TextureDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const tavrel::ByteView entry(data, size);

@@ -10,7 +10,7 @@
 
 #include "archive/ContainerBuilder.h"
 #include "archive/LwCodec.h"
-#include "format/Bytes.h"
+#include "base/Bytes.h"
 #include "format/TextureInfo.h"
 #include "picture/BitmapFile.h"
 #include "picture/DdsFile.h"

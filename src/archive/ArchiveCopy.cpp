@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "archive/DurableFile.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace tavrel {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "format/Bytes.h"
+#include "base/Bytes.h"
 
 // Copies byte ranges between files for the archive rebuild: in the kernel where it can
 // (copy_file_range), else through one buffer of at most kCopyChunk bytes, never more than

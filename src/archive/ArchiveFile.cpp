@@ -4,7 +4,7 @@
 #include "archive/ArchiveIndex.h"
 #include "archive/ArchiveRebuild.h"
 #include "archive/DurableFile.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 // Opening the archive file and reading its header and entry table.
 //

@@ -9,9 +9,9 @@
 #include "ArchiveCopy.h"
 #include "LinkTable.h"
 #include "archive/DurableFile.h"
-#include "format/Bytes.h"
+#include "base/Bytes.h"
 #include "format/LinkHeader.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace tavrel {
 namespace {
@@ -131,7 +131,24 @@ struct StagedRebuild::State {
         return true;
     }
 
-    bool CanAdd() const { return !failed && created && added < table.count(); }
+    // Fails, setting `error`, after a failure and once every block is in.
+    bool CanAdd() {
+        if (failed) return false;
+        if (!created || added >= table.count()) {
+            error = RebuildError{RebuildFailure::FileError, "every block is already in"};
+            return false;
+        }
+        return true;
+    }
+
+    // The next block by RebuildArchive's rule: its copy in `temp_dir`, else the old one.
+    bool AddStored(const fs::path& temp_dir) {
+        const fs::path temp = temp_dir / DataFileName(added + 1);
+        FileStatus st;
+        if (StatPath(temp, st)) return CopyFile(temp);
+        if (errno != ENOENT) return Stop(ErrnoMessage("cannot look at the copy", temp));
+        return CopyOldBlock();
+    }
 
     // Block `added` of the old archive.
     bool CopyOldBlock() {
@@ -239,24 +256,19 @@ std::uint32_t StagedRebuild::block_count() const { return state_->table.count();
 
 std::uint32_t StagedRebuild::blocks_added() const { return state_->added; }
 
-const RebuildError& StagedRebuild::error() const { return state_->error; }
-
-bool StagedRebuild::AddFromFile(const std::filesystem::path& path) {
-    return state_->CanAdd() && state_->CopyFile(path);
-}
-
-bool StagedRebuild::AddStored(const std::filesystem::path& temp_dir) {
+Result<void, RebuildError> StagedRebuild::AddFromFile(const std::filesystem::path& path) {
     State& r = *state_;
-    if (!r.CanAdd()) return false;
-    const fs::path temp = temp_dir / DataFileName(r.added + 1);
-    FileStatus st;
-    if (StatPath(temp, st)) return r.CopyFile(temp);
-    if (errno != ENOENT) return r.Stop(ErrnoMessage("cannot look at the copy", temp));
-    return r.CopyOldBlock();
+    if (!r.CanAdd() || !r.CopyFile(path)) return Fail(r.error);
+    return {};
 }
 
-Result<FileDescriptor, RebuildError> StagedRebuild::Finish(const ProgressCallback& progress,
-                                                           const BeforeRename& before_rename,
+Result<void, RebuildError> StagedRebuild::AddStored(const std::filesystem::path& temp_dir) {
+    State& r = *state_;
+    if (!r.CanAdd() || !r.AddStored(temp_dir)) return Fail(r.error);
+    return {};
+}
+
+Result<FileDescriptor, RebuildError> StagedRebuild::Finish(const BeforeRename& before_rename,
                                                            HeldArchive* held) {
     State& r = *state_;
     if (r.failed) return Fail(r.error);
@@ -265,12 +277,6 @@ Result<FileDescriptor, RebuildError> StagedRebuild::Finish(const ProgressCallbac
         r.Stop("only " + std::to_string(r.added) + " of " + std::to_string(count) +
                " blocks were written");
         return Fail(r.error);
-    }
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (!ReportProgress(progress, i + 1, count)) {
-            r.Stop("the rebuild was stopped", RebuildFailure::Cancelled);
-            return Fail(r.error);
-        }
     }
     if (!WriteAllAt(r.out.get(), r.new_table.data(), r.new_table.size(), r.table.table_offset)) {
         r.Stop(ErrnoMessage("cannot write", r.new_path));
@@ -293,12 +299,12 @@ Result<FileDescriptor, RebuildError> RebuildArchive(const std::filesystem::path&
     StagedRebuild& rebuild = **staged;
     const std::uint32_t count = rebuild.block_count();
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (!rebuild.AddStored(temp_dir)) return Fail(rebuild.error());
+        if (auto added = rebuild.AddStored(temp_dir); !added) return Fail(added.error());
         if (!ReportProgress(progress, i + 1, count)) {
             return Fail(RebuildError{RebuildFailure::Cancelled, "the rebuild was stopped"});
         }
     }
-    return rebuild.Finish({}, before_rename, held);
+    return rebuild.Finish(before_rename, held);
 }
 
 }  // namespace tavrel

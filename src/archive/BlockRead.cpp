@@ -4,7 +4,7 @@
 
 #include "archive/ArchiveIndex.h"
 #include "archive/DurableFile.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 // Reading one block: its temporary copy when one exists, otherwise the archive's entry.
 namespace tavrel {

@@ -9,7 +9,7 @@
 #include "archive/ArchiveIndex.h"
 #include "archive/DurableFile.h"
 #include "format/LinkHeader.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 // Where the temporary copies of modified blocks live: temppacks/<archive file name>/ under
 // the program directory, one "%.5d.data" file per block.

@@ -1,6 +1,6 @@
 #include "archive/CopyProblem.h"
 
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace tavrel {
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <utility>
 
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 // The parts of the file layer that are the same on every system, built on the primitives of
 // DurableFilePosix.cpp / DurableFileWin32.cpp.

@@ -19,7 +19,7 @@
 
 #include "archive/DurableFile.h"
 #include "format/SideFiles.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 // The file layer on POSIX systems.
 namespace tavrel {

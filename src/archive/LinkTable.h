@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "format/Result.h"
+#include "base/Result.h"
 
 // The entry table of an archive file, read once by one rule for browsing and for the rebuild.
 namespace tavrel {

@@ -7,7 +7,7 @@
 #include "archive/DurableFile.h"
 #include "archive/OriginalsStore.h"
 #include "format/LinkHeader.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace tavrel {
 

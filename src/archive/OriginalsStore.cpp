@@ -8,7 +8,7 @@
 #include "LinkTable.h"
 #include "archive/DurableFile.h"
 #include "format/LinkHeader.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace tavrel {
 

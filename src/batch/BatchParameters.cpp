@@ -6,7 +6,7 @@
 #include "batch/RunBatch.h"
 #include "browse/Browsing.h"
 #include "browse/Messages.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace tavrel {
 

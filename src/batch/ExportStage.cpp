@@ -11,7 +11,7 @@
 #include "batch/BatchState.h"
 #include "browse/FrameAccess.h"
 #include "browse/Messages.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 #include "picture/BitmapFile.h"
 #include "picture/PictureFile.h"
 

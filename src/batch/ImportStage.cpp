@@ -16,7 +16,7 @@
 #include "browse/FrameAccess.h"
 #include "browse/Messages.h"
 #include "browse/SaveOperation.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace tavrel::batch_detail {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace tavrel {
 

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <vector>
 
+#include "converter/ExternalConverter.h"
 #include "browse/Messages.h"
 
 namespace tavrel::text {

@@ -3,7 +3,7 @@
 #include "archive/DurableFile.h"
 #include "browse/Browsing.h"
 #include "browse/Messages.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace tavrel {
 

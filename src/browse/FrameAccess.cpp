@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "picture/TextureDecoder.h"
+#include "texture/TextureDecoder.h"
 
 namespace tavrel {
 

@@ -1,3 +1,4 @@
+#include "converter/ExternalConverter.h"
 #include "browse/ImportIntoFrame.h"
 
 #include <algorithm>
@@ -6,7 +7,7 @@
 #include "ReplacementEntry.h"
 #include "browse/FrameAccess.h"
 #include "browse/Messages.h"
-#include "picture/TextureDecoder.h"
+#include "texture/TextureDecoder.h"
 
 namespace tavrel {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "picture/StoredBlocks.h"
+#include "converter/StoredBlocks.h"
 
 namespace tavrel {
 

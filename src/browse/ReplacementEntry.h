@@ -4,13 +4,13 @@
 
 #include "browse/ImportIntoFrame.h"
 #include "browse/Session.h"
-#include "format/Bytes.h"
-#include "format/Result.h"
+#include "base/Bytes.h"
+#include "base/Result.h"
 #include "format/TextureInfo.h"
-#include "picture/Picture.h"
+#include "texture/Picture.h"
 #include "picture/PictureFile.h"
-#include "picture/StoredBlocks.h"
-#include "picture/TextureEncoder.h"
+#include "converter/StoredBlocks.h"
+#include "texture/TextureEncoder.h"
 
 // The entry an import stores in place of a frame's old entry (the import pipeline's inner
 // step, see ImportIntoFrame).

@@ -7,7 +7,7 @@
 #include "archive/OriginalsStore.h"
 #include "browse/Browsing.h"
 #include "browse/Messages.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace tavrel {
 
@@ -79,11 +79,13 @@ Result<std::uint32_t, SaveError> SaveArchiveFiles(
     if (as_original) staged.reset();
     auto rebuilt = as_original ? Result<FileDescriptor, RebuildError>(std::move(**original))
                    : staged
-                       ? staged->Finish(progress, record, &held)
+                       ? staged->Finish(record, &held)
                        : RebuildArchive(archive.archive_path, temp_dir, progress, record, &held);
     if (!rebuilt) {
         return Fail(SaveError{SaveFailure::Rebuild, rebuilt.error(), rebuilt.error().detail, {}});
     }
+    // A staged rebuild copied its blocks while the batch ran: it tells its end once.
+    if (staged) (void)ReportProgress(progress, block_count, block_count);
     // The originals stay tied to the archive as saved now. A record that cannot be written
     // leaves them to the archive as it was: they are then taken for another version's.
     (void)RecordSavedIdentity(archive, program_dir, rebuilt->get());

@@ -6,7 +6,7 @@
 #include "CliCommand.h"
 #include "archive/DurableFile.h"
 #include "browse/Messages.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace tavrel::cli {
 

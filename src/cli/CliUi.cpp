@@ -5,7 +5,7 @@
 #include "archive/LwCodec.h"
 #include "browse/Browsing.h"
 #include "browse/SettingsFile.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace tavrel::cli {
 

@@ -8,7 +8,7 @@
 
 #include "CliCommand.h"
 #include "archive/DurableFile.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 // The entry point on Windows takes the wide command line, so no argument passes through the
 // ANSI code page, and hands it on as UTF-8. Output is UTF-8 bytes as they are: the console

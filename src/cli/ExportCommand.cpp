@@ -13,7 +13,7 @@
 #include "CliUi.h"
 #include "batch/BatchState.h"
 #include "batch/RunBatch.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace tavrel::cli {
 

@@ -11,7 +11,7 @@
 #include "batch/BatchState.h"
 #include "batch/RunBatch.h"
 #include "browse/Messages.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace tavrel::cli {
 

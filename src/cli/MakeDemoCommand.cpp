@@ -6,7 +6,7 @@
 
 #include "CliCommand.h"
 #include "demo/DemoGame.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace tavrel::cli {
 

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "ModPackCommands.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 #include "modpack/ModPack.h"
 
 namespace tavrel::cli {

@@ -5,7 +5,7 @@
 
 #include "JsonOutput.h"
 #include "ModPackCommands.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 #include "modpack/ModPack.h"
 #include "modpack/PackReader.h"
 

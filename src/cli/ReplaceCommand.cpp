@@ -8,7 +8,7 @@
 #include "CliUi.h"
 #include "batch/BatchState.h"
 #include "browse/Browsing.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace tavrel::cli {
 

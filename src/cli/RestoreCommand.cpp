@@ -2,7 +2,7 @@
 
 #include "ArchiveArgument.h"
 #include "CliCommand.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 // tavrel-cli restore ARCHIVE: drops every temporary block copy of the archive, so its blocks
 // read from the archive again. The archive itself is not touched.

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "ModPackCommands.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 #include "modpack/RevertOriginals.h"
 
 namespace tavrel::cli {

@@ -14,7 +14,7 @@
 #include "ModPackCommands.h"
 #endif
 #include "browse/SettingsFile.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace tavrel::cli {
 namespace {

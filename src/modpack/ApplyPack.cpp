@@ -7,7 +7,7 @@
 #include "archive/LwCodec.h"
 #include "archive/OriginalsStore.h"
 #include "browse/SaveOperation.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 #include "modpack/EntryName.h"
 #include "modpack/ModPack.h"
 #include "modpack/PackReader.h"

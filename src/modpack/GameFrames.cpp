@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "browse/FrameAccess.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 #include "modpack/EntryName.h"
 
 namespace tavrel {

@@ -8,7 +8,7 @@
 
 #include "archive/ArchiveIndex.h"
 #include "archive/ResourceTree.h"
-#include "format/Result.h"
+#include "base/Result.h"
 
 // What the mod pack operations share about a game folder: its archives and the frames of a
 // block as the archive stores them.

@@ -3,7 +3,7 @@
 #include "GameFrames.h"
 #include "archive/LwCodec.h"
 #include "archive/OriginalsStore.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 #include "modpack/FrameFile.h"
 #include "modpack/ModPack.h"
 #include "modpack/PackWriter.h"

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 #include "modpack/EntryName.h"
 #include "modpack/FrameFile.h"
 #include "modpack/Sha256.h"

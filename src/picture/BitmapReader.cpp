@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "BitmapStream.h"
-#include "format/Bytes.h"
+#include "base/Bytes.h"
 #include "picture/BitmapFile.h"
 
 // Reading the user's replacement pictures: 24- and 32-bit BMP files as editors write them,

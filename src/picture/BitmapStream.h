@@ -4,9 +4,9 @@
 #include <istream>
 #include <optional>
 
-#include "format/Result.h"
+#include "base/Result.h"
 #include "picture/BitmapFile.h"
-#include "picture/Picture.h"
+#include "texture/Picture.h"
 
 // Private to the picture library: the BMP reader on a file that is already open, so that a
 // picture file is opened once whatever its format turns out to be.

@@ -1,5 +1,5 @@
 #include "FileReplace.h"
-#include "format/Bytes.h"
+#include "base/Bytes.h"
 #include "picture/BitmapFile.h"
 
 // Writing pictures as top-down 32-bit BMP files: the export format and the converter's input.

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <istream>
 
-#include "format/Bytes.h"
+#include "base/Bytes.h"
 
 // Private to the picture library: the bytes of a picture file, read in order from memory or
 // from an open file, so a reader takes what it needs and passes over the rest unread (a text

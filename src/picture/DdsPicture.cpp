@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "picture/DdsFile.h"
-#include "picture/TextureDecoder.h"
-#include "picture/TextureEncoder.h"
+#include "texture/TextureDecoder.h"
+#include "texture/TextureEncoder.h"
 
 namespace tavrel {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "SideFile.h"
 #include "format/SideFiles.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 #include "picture/PictureFile.h"
 
 namespace tavrel {

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <initializer_list>
 
-#include "format/Bytes.h"
-#include "format/Result.h"
+#include "base/Bytes.h"
+#include "base/Result.h"
 #include "picture/PictureFileError.h"
 
 namespace tavrel {

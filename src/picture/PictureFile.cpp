@@ -10,7 +10,7 @@
 #include "ByteSource.h"
 #include "FileReplace.h"
 #include "PngStream.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace tavrel {
 namespace {

@@ -12,7 +12,7 @@
 #include "ShellContext.h"
 #include "ShellText.h"
 #include "browse/Browsing.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace tavrel::shell {
 

@@ -17,7 +17,7 @@
 #include "browse/Browsing.h"
 #include "browse/Messages.h"
 #include "browse/SettingsFile.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace tavrel::shell {
 namespace fs = std::filesystem;

@@ -13,7 +13,7 @@
 #include "DialogProvider.h"
 #include "ShellContext.h"
 #include "ShellText.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace tavrel::shell {
 namespace {

@@ -5,7 +5,7 @@
 #include "ShellContext.h"
 #include "ShellText.h"
 #include "browse/Messages.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 #include "picture/PictureFile.h"
 
 namespace tavrel::shell {

@@ -38,7 +38,7 @@
 #include "StartPicture.h"
 #include "WindowPlacement.h"
 #include "browse/SettingsFile.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace tavrel::shell {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "format/Result.h"
+#include "base/Result.h"
 #include "modpack/ModPack.h"
 
 class QWidget;

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "archive/ArchiveIndex.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace tavrel::shell {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-#include "picture/Picture.h"
+#include "texture/Picture.h"
 
 namespace tavrel::shell {
 

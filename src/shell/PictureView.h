@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "picture/Picture.h"
+#include "texture/Picture.h"
 
 class QMenu;
 

@@ -11,7 +11,7 @@
 #include "ShellText.h"
 #include "StartPicture.h"
 #include "browse/SettingsFile.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace tavrel::shell {
 

@@ -8,7 +8,7 @@
 #include <stop_token>
 #include <vector>
 
-#include "format/Bytes.h"
+#include "base/Bytes.h"
 
 namespace tavrel::shell {
 

@@ -6,7 +6,7 @@
 #include "archive/DurableFile.h"
 #include "archive/LwCodec.h"
 #include "browse/FrameAccess.h"
-#include "picture/Picture.h"
+#include "texture/Picture.h"
 
 namespace tavrel::shell {
 namespace {

@@ -117,7 +117,7 @@ bool NoNewFileLeft(const fs::path& archive) {
 
 // A rebuild taken block by block writes what RebuildArchive writes for the same blocks,
 // whether a block comes from a file written under another name, from its copy or from the
-// old file. A stop at Finish, a Finish before every block is in, and a rebuild dropped
+// old file. A Finish before every block is in and a rebuild dropped
 // half-way change nothing and leave no new file behind.
 TEST(ArchiveRebuild, StagedRebuildWritesWhatRebuildArchiveWrites) {
     ThreeBlocks reference;
@@ -133,39 +133,32 @@ TEST(ArchiveRebuild, StagedRebuildWritesWhatRebuildArchiveWrites) {
     ASSERT_TRUE(staged.ok()) << staged.error().detail;
     StagedRebuild& rebuild = **staged;
     EXPECT_EQ(rebuild.block_count(), 3u);
-    ASSERT_TRUE(rebuild.AddStored(a.temp));
-    ASSERT_TRUE(rebuild.AddStored(a.temp));
-    ASSERT_TRUE(rebuild.AddFromFile(a.dir / "00003.data.pending"));
+    ASSERT_TRUE(rebuild.AddStored(a.temp).ok());
+    ASSERT_TRUE(rebuild.AddStored(a.temp).ok());
+    ASSERT_TRUE(rebuild.AddFromFile(a.dir / "00003.data.pending").ok());
     EXPECT_EQ(ReadFile(a.archive), a.original);  // nothing in place before Finish
-    std::vector<std::uint32_t> progress;
-    const auto done = rebuild.Finish([&](std::uint32_t d, std::uint32_t count) {
-        EXPECT_EQ(count, 3u);
-        progress.push_back(d);
-        return true;
-    });
+    const auto done = rebuild.Finish();
     ASSERT_TRUE(done.ok()) << done.error().detail;
     EXPECT_EQ(ReadFile(a.archive), expected);
-    EXPECT_EQ(progress, (std::vector<std::uint32_t>{1, 2, 3}));
+    EXPECT_FALSE(rebuild.AddStored(a.temp).ok());  // nothing more once finished
     EXPECT_TRUE(NoNewFileLeft(a.archive));
 
-    for (const char* ending : {"stopped", "a block missing", "dropped"}) {
+    for (const char* ending : {"a block missing", "dropped"}) {
         SCOPED_TRACE(ending);
         ThreeBlocks b;
         {
             auto unfinished = StagedRebuild::Begin(b.archive);
             ASSERT_TRUE(unfinished.ok());
             StagedRebuild& r = **unfinished;
-            ASSERT_TRUE(r.AddStored(b.temp));
-            ASSERT_TRUE(r.AddStored(b.temp));
+            ASSERT_TRUE(r.AddStored(b.temp).ok());
+            ASSERT_TRUE(r.AddStored(b.temp).ok());
             EXPECT_FALSE(NoNewFileLeft(b.archive));
-            if (std::string(ending) == "stopped") {
-                ASSERT_TRUE(r.AddStored(b.temp));
-                const auto stopped = r.Finish([](std::uint32_t, std::uint32_t) { return false; });
-                ASSERT_FALSE(stopped.ok());
-                EXPECT_EQ(stopped.error().kind, RebuildFailure::Cancelled);
-            } else if (std::string(ending) == "a block missing") {
-                EXPECT_FALSE(r.Finish().ok());
-                EXPECT_FALSE(r.AddStored(b.temp));  // nothing more after a failure
+            if (std::string(ending) == "a block missing") {
+                const auto finished = r.Finish();
+                ASSERT_FALSE(finished.ok());
+                const auto after = r.AddStored(b.temp);  // nothing more after a failure
+                ASSERT_FALSE(after.ok());
+                EXPECT_EQ(after.error().detail, finished.error().detail);
             }
         }
         b.ExpectUntouched();

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "archive/LwCodec.h"
-#include "format/Bytes.h"
+#include "base/Bytes.h"
 
 // A codec for tests: the stream is a 268-byte header ("LWC", u32 at 4 the expanded length,
 // u32 at 8 the payload length c) followed by c payload bytes, of which the first `expanded

@@ -9,7 +9,7 @@
 #include "batch/BatchState.h"
 #include "browse/Messages.h"
 #include "picture/PictureFile.h"
-#include "picture/TextureDecoder.h"
+#include "texture/TextureDecoder.h"
 
 namespace tavrel::test {
 namespace {

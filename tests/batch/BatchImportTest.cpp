@@ -13,10 +13,10 @@
 #include "browse/FrameAccess.h"
 #include "browse/Messages.h"
 #include "format/TextureInfo.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 #include "picture/PictureFile.h"
 #include "picture/PngFile.h"
-#include "picture/TextureEncoder.h"
+#include "texture/TextureEncoder.h"
 #include "support/DdsWriter.h"
 #include "support/PngWriter.h"
 #include "support/TestDir.h"
@@ -140,8 +140,9 @@ TEST(BatchImport, TwoFilesForOneFrameAreRefusedNamingBoth) {
     EXPECT_NE(archive_after, ArchiveBytes(blocks));  // frame 2 was replaced
 }
 
-// The rebuild tells its progress as it goes, block by block, under its own text.
-TEST(BatchImport, TheRebuildTellsItsProgressBlockByBlock) {
+// The rebuild tells its progress under its own text, up to its last block (block by block
+// when it runs after the import; once when it grew beside the import).
+TEST(BatchImport, TheRebuildTellsItsProgressUpToTheLastBlock) {
     BatchHarness h;
     const std::vector<Bytes> blocks = Bgra32Blocks();
     const auto archive = h.AddArchive("bgra.bin", blocks);

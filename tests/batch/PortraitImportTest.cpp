@@ -6,7 +6,7 @@
 #include "browse/ImportIntoFrame.h"
 #include "browse/Messages.h"
 #include "format/TextureInfo.h"
-#include "picture/TextureEncoder.h"
+#include "texture/TextureEncoder.h"
 #include "support/Harness.h"
 #include "support/Platform.h"
 

@@ -7,7 +7,7 @@
 #include "picture/DdsFile.h"
 #include "picture/PictureFile.h"
 #include "picture/PngFile.h"
-#include "picture/TextureDecoder.h"
+#include "texture/TextureDecoder.h"
 #include "support/DdsWriter.h"
 #include "support/Harness.h"
 

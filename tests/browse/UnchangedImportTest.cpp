@@ -6,7 +6,7 @@
 #include "browse/Browsing.h"
 #include "format/TextureInfo.h"
 #include "picture/BitmapFile.h"
-#include "picture/TextureEncoder.h"
+#include "texture/TextureEncoder.h"
 #include "support/Harness.h"
 
 namespace tavrel::test {

@@ -8,7 +8,7 @@
 #include "archive/ContainerBuilder.h"
 #include "picture/BitmapFile.h"
 #include "picture/PictureFile.h"
-#include "picture/TextureDecoder.h"
+#include "texture/TextureDecoder.h"
 #include "support/CliRunner.h"
 #include "support/TestDir.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "format/Result.h"
+#include "base/Result.h"
 
 using namespace tavrel;
 

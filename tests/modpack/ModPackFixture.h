@@ -16,7 +16,7 @@
 #include "archive/ResourceTree.h"
 #include "browse/FrameAccess.h"
 #include "demo/DemoGame.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 #include "picture/BitmapFile.h"
 #include "support/BmpWriter.h"
 #include "support/CliRunner.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "picture/DdsFile.h"
-#include "picture/TextureDecoder.h"
+#include "texture/TextureDecoder.h"
 #include "support/DdsWriter.h"
 
 namespace tavrel {

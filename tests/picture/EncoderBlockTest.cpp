@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "EncoderTestSupport.h"
-#include "picture/TextureDecoder.h"
-#include "picture/TextureEncoder.h"
+#include "texture/TextureDecoder.h"
+#include "texture/TextureEncoder.h"
 
 namespace tavrel {
 namespace {

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "EncoderTestSupport.h"
-#include "picture/TextureEncoder.h"
+#include "converter/ExternalConverter.h"
+#include "texture/TextureEncoder.h"
 
 namespace tavrel {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <random>
 
-#include "format/Bytes.h"
-#include "picture/Picture.h"
+#include "base/Bytes.h"
+#include "texture/Picture.h"
 
 // Small reference decoders and pictures for the encoder tests, written independently of the
 // encoder: the common BC1 rule (bit replication) and the tool's display rule

@@ -5,7 +5,7 @@
 #include "format/TextureInfo.h"
 #include "picture/PictureFile.h"
 #include "picture/PngFile.h"
-#include "picture/TextureDecoder.h"
+#include "texture/TextureDecoder.h"
 #include "support/BmpWriter.h"
 #include "support/DdsWriter.h"
 #include "support/Fixtures.h"

@@ -12,9 +12,9 @@
 
 #include "EncoderTestSupport.h"
 #include "archive/ContainerBuilder.h"
-#include "picture/StoredBlocks.h"
-#include "picture/TextureDecoder.h"
-#include "picture/TextureEncoder.h"
+#include "converter/StoredBlocks.h"
+#include "texture/TextureDecoder.h"
+#include "texture/TextureEncoder.h"
 #include "support/Platform.h"
 #include "support/TestDir.h"
 

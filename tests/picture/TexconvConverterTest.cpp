@@ -8,7 +8,8 @@
 #include <thread>
 
 #include "EncoderTestSupport.h"
-#include "picture/TextureEncoder.h"
+#include "converter/ExternalConverter.h"
+#include "texture/TextureEncoder.h"
 #include "support/Platform.h"
 #include "support/TestDir.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <random>
 
-#include "picture/TextureDecoder.h"
+#include "texture/TextureDecoder.h"
 
 namespace tavrel {
 namespace {

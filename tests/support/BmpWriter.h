@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "format/Bytes.h"
-#include "picture/Picture.h"
+#include "base/Bytes.h"
+#include "texture/Picture.h"
 
 // Builds BMP files for tests: 24- or 32-bit, bottom-up or top-down, with the info header of
 // any version (the 12-byte OS/2 core header, 40, 52, 56, 64 (OS/2 2.x), 108, 124 bytes) and

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ChildProcess.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 #include "support/CliRunner.h"
 
 namespace tavrel::test {

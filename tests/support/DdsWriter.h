@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "format/Bytes.h"
+#include "base/Bytes.h"
 
 // Builds DDS files for tests: the plain 128-byte header with a four-character code or RGB
 // masks, or the DX10 extension behind it, followed by the data as given.

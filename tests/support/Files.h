@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "format/Bytes.h"
+#include "base/Bytes.h"
 
 // Whole files for the tests of every layer, the desktop's included.
 namespace tavrel::test {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "format/Bytes.h"
-#include "picture/Picture.h"
+#include "base/Bytes.h"
+#include "texture/Picture.h"
 #include "support/Files.h"
 
 // Archives, blocks, texture entries and BMP files built in code for the browsing, batch and

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "format/Bytes.h"
+#include "base/Bytes.h"
 
 // Builds PNG files for tests with libspng's encoder, in any colour type and depth.
 namespace tavrel::test {

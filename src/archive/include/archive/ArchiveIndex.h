@@ -10,8 +10,8 @@
 #include "archive/CopyProblem.h"
 #include "archive/FileDescriptor.h"
 #include "archive/NodeBytes.h"
-#include "format/Bytes.h"
-#include "format/Result.h"
+#include "base/Bytes.h"
+#include "base/Result.h"
 
 // The open game archive: a "LINK" container of numbered data blocks, and the rules for the
 // temporary copies of modified blocks under the program directory's temppacks/ folder.

@@ -10,8 +10,8 @@
 #include "archive/ArchiveIdentity.h"
 #include "archive/DurableFile.h"
 #include "archive/FileDescriptor.h"
-#include "format/Progress.h"
-#include "format/Result.h"
+#include "base/Progress.h"
+#include "base/Result.h"
 
 // Writing a new archive from the old file and the temporary block copies.
 namespace tavrel {
@@ -97,14 +97,14 @@ public:
     std::uint32_t block_count() const;
     std::uint32_t blocks_added() const;
     // The next block: the whole regular file at `path` (a copy written under another name).
-    [[nodiscard]] bool AddFromFile(const std::filesystem::path& path);
+    // After a failure the new file is gone, and every later Add and Finish fails with the
+    // same error.
+    Result<void, RebuildError> AddFromFile(const std::filesystem::path& path);
     // The next block by RebuildArchive's rule: its temporary copy DataFileName(block) in
     // `temp_dir` when there is one, else the old file's block.
-    [[nodiscard]] bool AddStored(const std::filesystem::path& temp_dir);
-    // Why the last Add (or Begin's steps) failed; every later Add fails too.
-    const RebuildError& error() const;
-    Result<FileDescriptor, RebuildError> Finish(const ProgressCallback& progress = {},
-                                                const BeforeRename& before_rename = {},
+    Result<void, RebuildError> AddStored(const std::filesystem::path& temp_dir);
+    // Writes the table and gives the new file the archive's name; every block must be in.
+    Result<FileDescriptor, RebuildError> Finish(const BeforeRename& before_rename = {},
                                                 HeldArchive* held = nullptr);
 
 private:

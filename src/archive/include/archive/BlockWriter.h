@@ -5,7 +5,7 @@
 #include <string>
 
 #include "archive/ResourceTree.h"
-#include "format/Result.h"
+#include "base/Result.h"
 
 // Turning a (modified) block tree back into the archive's bytes.
 //

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "format/Bytes.h"
+#include "base/Bytes.h"
 
 // Writers of the game's container formats: used by the tests' fixtures, the demo game folder
 // and the benchmarks. They write well-formed containers; damaged ones are made from these.

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "archive/FileDescriptor.h"
-#include "format/Bytes.h"
-#include "format/Result.h"
+#include "base/Bytes.h"
+#include "base/Result.h"
 
 // The one layer that talks to the operating system about files: opening, locking, positional
 // reads and writes, flushing, atomic replacement. DurableFilePosix.cpp and

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "format/Bytes.h"
-#include "format/Result.h"
+#include "base/Bytes.h"
+#include "base/Result.h"
 
 // The codec of "LWC" streams: a plug-in library under Plugins/ when one is installed,
 // otherwise the built-in codec (a 268-byte header followed by a zstd frame of c bytes).

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "format/Bytes.h"
+#include "base/Bytes.h"
 
 namespace tavrel {
 

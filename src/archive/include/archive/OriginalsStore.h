@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "archive/ArchiveIndex.h"
-#include "format/Bytes.h"
-#include "format/Result.h"
+#include "base/Bytes.h"
+#include "base/Result.h"
 
 // The original bytes of the blocks a save replaced, kept under the program directory's
 // originals/ folder so that a player can always go back to the game's own pictures.

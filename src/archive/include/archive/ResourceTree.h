@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "archive/NodeBytes.h"
-#include "format/Bytes.h"
+#include "base/Bytes.h"
 #include "format/TextureInfo.h"
 
 // The parsed contents of one data block: "LINK" containers, "GT1G" texture packs, leaves,

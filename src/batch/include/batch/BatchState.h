@@ -10,7 +10,7 @@
 #include "batch/BatchRequest.h"
 #include "browse/Browsing.h"
 #include "browse/Session.h"
-#include "format/Result.h"
+#include "base/Result.h"
 #include "picture/PictureFile.h"
 
 // The window's batch: what its dialogs asked for, and what the last run did.

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "browse/Session.h"
-#include "format/Result.h"
+#include "base/Result.h"
 
 // The operations on the browsing state, each run on the user-interface thread.
 namespace tavrel {

@@ -9,7 +9,7 @@
 #include "archive/ArchiveIndex.h"
 #include "archive/CopyProblem.h"
 #include "archive/ResourceTree.h"
-#include "format/Result.h"
+#include "base/Result.h"
 
 // Checking a temporary copy before anything uses it: a copy stands for its block only when it
 // is a regular file in the archive's folder (a link is never followed) and parses as a block

@@ -7,7 +7,7 @@
 #include "archive/ResourceTree.h"
 #include "browse/Session.h"
 #include "format/TextureInfo.h"
-#include "picture/Picture.h"
+#include "texture/Picture.h"
 
 // Access to the frames of a block tree and to the current frame of the browsing state.
 namespace tavrel {

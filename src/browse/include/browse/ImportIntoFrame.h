@@ -5,14 +5,15 @@
 #include <optional>
 #include <string>
 
+#include "converter/ExternalConverter.h"
 #include "archive/ResourceTree.h"
 #include "browse/Browsing.h"
 #include "browse/Session.h"
-#include "format/Result.h"
+#include "base/Result.h"
 #include "picture/BitmapFile.h"
 #include "picture/PictureFile.h"
-#include "picture/StoredBlocks.h"
-#include "picture/TextureEncoder.h"
+#include "converter/StoredBlocks.h"
+#include "texture/TextureEncoder.h"
 
 // The one import pipeline: a picture file replaces one frame of a block tree. The single
 // import, the batch import and the forced portrait import all go through it.

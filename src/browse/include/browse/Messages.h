@@ -2,11 +2,12 @@
 
 #include <string>
 
+#include "converter/ExternalConverter.h"
 #include "archive/ArchiveRebuild.h"
 #include "archive/DurableFile.h"
 #include "browse/TextMark.h"
 #include "picture/BitmapFile.h"
-#include "picture/TextureEncoder.h"
+#include "texture/TextureEncoder.h"
 
 // The user-visible texts of the browsing and batch operations, byte for byte. Every text is
 // defined here once: the archive and picture libraries return error values, and the layers

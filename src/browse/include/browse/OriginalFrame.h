@@ -1,7 +1,7 @@
 #pragma once
 
 #include "browse/Session.h"
-#include "picture/Picture.h"
+#include "texture/Picture.h"
 
 // The original picture of the current frame, for comparing a changed frame with the game's
 // own: the frame as the block's kept original holds it (originals/, kept by the first save

@@ -11,8 +11,8 @@
 #include "archive/LwCodec.h"
 #include "archive/ResourceTree.h"
 #include "browse/UiPort.h"
-#include "picture/Picture.h"
-#include "picture/TextureEncoder.h"
+#include "texture/Picture.h"
+#include "texture/TextureEncoder.h"
 
 // The browsing state of the one open archive and everything the browsing operations share.
 namespace tavrel {

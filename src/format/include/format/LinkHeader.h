@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "format/Bytes.h"
+#include "base/Bytes.h"
 
 // The two header variants of a "LINK" container (an archive file or a container inside a
 // block), and the file names of the numbered ".data" files the tool keeps.

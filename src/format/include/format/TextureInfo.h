@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "format/Bytes.h"
+#include "base/Bytes.h"
 
 // The header of one texture entry (one picture record of a "GT1G" texture pack).
 //

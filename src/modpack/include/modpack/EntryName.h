@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "format/Result.h"
+#include "base/Result.h"
 
 // The names a mod pack uses for its files and for the archives it changes: relative paths
 // with "/" between their parts, never leaving the folder they are relative to.

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "format/Bytes.h"
-#include "format/Result.h"
+#include "base/Bytes.h"
+#include "base/Result.h"
 #include "modpack/PackManifest.h"
 
 // The file of a pack that holds one frame's entry, in a format a common viewer opens: a DDS

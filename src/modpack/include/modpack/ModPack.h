@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "format/Result.h"
+#include "base/Result.h"
 #include "modpack/PackManifest.h"
 
 // Mod packs: a modder's changed frames in one small file, applied to another player's game

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "format/Bytes.h"
-#include "format/Result.h"
+#include "base/Bytes.h"
+#include "base/Result.h"
 #include "format/TextureInfo.h"
 
 // manifest.json of a mod pack: what the pack is, and per changed frame where it goes, what it

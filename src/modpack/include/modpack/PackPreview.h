@@ -8,9 +8,9 @@
 
 #include "archive/ArchiveIndex.h"
 #include "archive/ResourceTree.h"
-#include "format/Result.h"
+#include "base/Result.h"
 #include "modpack/PackManifest.h"
-#include "picture/Picture.h"
+#include "texture/Picture.h"
 
 // The two pictures of a pack's frame that a player compares before applying it: the frame as
 // the game folder holds it now (its archive as saved) and the pack's picture. Archives are

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "format/Bytes.h"
-#include "format/Result.h"
+#include "base/Bytes.h"
+#include "base/Result.h"
 #include "modpack/PackManifest.h"
 
 // Reading a mod pack, a file from strangers: every entry name is checked (no absolute path,

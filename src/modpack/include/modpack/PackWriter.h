@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "format/Bytes.h"
-#include "format/Result.h"
+#include "base/Bytes.h"
+#include "base/Result.h"
 
 // Writing a mod pack: entries are collected, then the ZIP file (libzip, deflated) is put in
 // place in one step (WriteFileAtomically), so a failed or stopped pack leaves no half file.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "format/Result.h"
+#include "base/Result.h"
 
 // Going back to the game's own pictures: the kept originals of an archive (see
 // archive/OriginalsStore.h) become its temporary copies again, pending as an import is, so

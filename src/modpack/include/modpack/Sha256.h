@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "format/Bytes.h"
+#include "base/Bytes.h"
 
 namespace tavrel {
 

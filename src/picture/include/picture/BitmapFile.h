@@ -8,9 +8,9 @@
 #include <ostream>
 #include <string>
 
-#include "format/Bytes.h"
-#include "format/Result.h"
-#include "picture/Picture.h"
+#include "base/Bytes.h"
+#include "base/Result.h"
+#include "texture/Picture.h"
 #include "picture/PictureFileError.h"
 
 // BMP files as the tool reads and writes them.

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "format/Bytes.h"
+#include "base/Bytes.h"
 #include "format/TextureInfo.h"
-#include "picture/Picture.h"
+#include "texture/Picture.h"
 
 // DDS files: the plain 128-byte header, and the DX10 extended header on reading.
 namespace tavrel {

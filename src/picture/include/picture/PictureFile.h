@@ -5,12 +5,12 @@
 #include <optional>
 #include <string_view>
 
-#include "format/Bytes.h"
-#include "format/Result.h"
+#include "base/Bytes.h"
+#include "base/Result.h"
 #include "format/TextureInfo.h"
 #include "picture/BitmapFile.h"
 #include "picture/DdsFile.h"
-#include "picture/Picture.h"
+#include "texture/Picture.h"
 #include "picture/PngFile.h"
 
 // Picture files of every format the tool exchanges with the user: BMP, PNG and DDS.

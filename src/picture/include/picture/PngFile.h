@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "format/Bytes.h"
-#include "format/Result.h"
-#include "picture/Picture.h"
+#include "base/Bytes.h"
+#include "base/Result.h"
+#include "texture/Picture.h"
 #include "picture/PictureFileError.h"
 
 // PNG files through libspng: every colour type and depth is read, 8-bit RGB or RGBA written.

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "format/Bytes.h"
+#include "base/Bytes.h"
 
 // Private to the picture library: the block kinds of the decoder and its vector path.
 namespace tavrel::detail {

@@ -4,10 +4,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "format/Bytes.h"
+#include "converter/ExternalConverter.h"
+#include "base/Bytes.h"
 #include "format/TextureInfo.h"
-#include "picture/Picture.h"
-#include "picture/TextureEncoder.h"
+#include "texture/Picture.h"
+#include "texture/TextureEncoder.h"
 
 // Imports that change only what the modder changed.
 //

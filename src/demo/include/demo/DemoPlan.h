@@ -7,7 +7,7 @@
 
 #include "archive/ContainerBuilder.h"
 #include "demo/DemoPictures.h"
-#include "format/Bytes.h"
+#include "base/Bytes.h"
 #include "format/TextureInfo.h"
 
 // What the demo game folder holds, as plain data: archives, their blocks as trees of

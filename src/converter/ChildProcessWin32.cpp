@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "format/Utf8Path.h"
+#include "base/Utf8Path.h"
 
 namespace tavrel::detail {
 

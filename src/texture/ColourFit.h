@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Rgb565.h"
-#include "picture/TextureEncoder.h"
+#include "texture/TextureEncoder.h"
 
 // The search for the two endpoints of a BC1 colour block. Everything here works on one block
 // of 16 pixels held as three arrays of floats, so the inner loops vectorise. Results do not

@@ -1,4 +1,4 @@
-#include "picture/TextureDecoder.h"
+#include "texture/TextureDecoder.h"
 
 #include <algorithm>
 #include <cstring>

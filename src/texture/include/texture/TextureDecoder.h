@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "format/Bytes.h"
+#include "base/Bytes.h"
 #include "format/TextureInfo.h"
-#include "picture/Picture.h"
+#include "texture/Picture.h"
 
 // Decoding texture entries into pictures, with the game's own rules: 5/6-bit colours widened
 // with (x * 255) >> 5 and >> 6, the four-colour palette for every block, two alpha modes.

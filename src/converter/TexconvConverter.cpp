@@ -3,9 +3,10 @@
 #include <system_error>
 
 #include "ChildProcess.h"
-#include "format/Utf8Path.h"
+#include "converter/ExternalConverter.h"
+#include "base/Utf8Path.h"
 #include "picture/BitmapFile.h"
-#include "picture/TextureEncoder.h"
+#include "texture/TextureEncoder.h"
 
 namespace tavrel {
 namespace {

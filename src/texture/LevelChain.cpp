@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "picture/TextureEncoder.h"
+#include "texture/TextureEncoder.h"
 
 namespace tavrel {
 namespace {

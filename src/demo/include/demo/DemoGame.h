@@ -6,7 +6,7 @@
 #include <string>
 
 #include "demo/DemoPlan.h"
-#include "format/Bytes.h"
+#include "base/Bytes.h"
 
 // Writes the demo game folder: `dir`/RES/... with archives of every recognised entry count,
 // one unrecognised archive, a folder without archives and a few other files. The output is

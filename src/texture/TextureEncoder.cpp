@@ -1,4 +1,4 @@
-#include "picture/TextureEncoder.h"
+#include "texture/TextureEncoder.h"
 
 #include <algorithm>
 #include <system_error>

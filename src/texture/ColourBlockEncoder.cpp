@@ -7,7 +7,7 @@
 #include "FastFit.h"
 #include "Rgb565.h"
 #include "SingleColourFit.h"
-#include "format/Bytes.h"
+#include "base/Bytes.h"
 
 namespace tavrel::detail {
 namespace {

@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "archive/LwCodec.h"
-#include "format/Utf8Path.h"
-#include "picture/TextureEncoder.h"
+#include "base/Utf8Path.h"
+#include "texture/TextureEncoder.h"
 
 namespace tavrel::demo {
 namespace {

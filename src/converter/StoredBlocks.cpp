@@ -1,10 +1,11 @@
-#include "picture/StoredBlocks.h"
+#include "converter/ExternalConverter.h"
+#include "converter/StoredBlocks.h"
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 
-#include "picture/TextureDecoder.h"
+#include "texture/TextureDecoder.h"
 
 namespace tavrel {
 namespace {

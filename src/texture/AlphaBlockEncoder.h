@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "picture/TextureEncoder.h"
+#include "texture/TextureEncoder.h"
 
 namespace tavrel::detail {
 

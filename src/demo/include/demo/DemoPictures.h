@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "picture/Picture.h"
+#include "texture/Picture.h"
 
 // Generated pictures for the demo game folder: smooth, deterministic and easy on the eye
 // (no noise), so that a user browsing the demo sees at once whether decoding is right.

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "BlockDecoderVector.h"
-#include "picture/TextureDecoder.h"
+#include "texture/TextureDecoder.h"
 
 // The block decoder: 4x4 pixel blocks with a colour half (two RGB565 endpoints and 2-bit
 // indices) and an alpha half read in one of two modes. Every block uses the four-colour
