@@ -17,12 +17,12 @@
 
 #include "archive/ArchiveIndex.h"
 #include "archive/LwCodec.h"
+#include "base/Bytes.h"
 #include "batch/BatchState.h"
 #include "batch/RunBatch.h"
 #include "browse/Browsing.h"
 #include "browse/Session.h"
 #include "browse/UiPort.h"
-#include "base/Bytes.h"
 
 namespace tavrel::bench {
 

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <string>
 
+#include "converter/StoredBlocks.h"
 #include "demo/DemoGame.h"
 #include "demo/DemoPlan.h"
 #include "format/TextureInfo.h"
-#include "converter/StoredBlocks.h"
 #include "texture/TextureDecoder.h"
 #include "texture/TextureEncoder.h"
 

@@ -10,8 +10,8 @@
 #include "LinkTable.h"
 #include "archive/DurableFile.h"
 #include "base/Bytes.h"
-#include "format/LinkHeader.h"
 #include "base/Utf8Path.h"
+#include "format/LinkHeader.h"
 
 namespace tavrel {
 namespace {

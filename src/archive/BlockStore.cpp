@@ -8,8 +8,8 @@
 
 #include "archive/ArchiveIndex.h"
 #include "archive/DurableFile.h"
-#include "format/LinkHeader.h"
 #include "base/Utf8Path.h"
+#include "format/LinkHeader.h"
 
 // Where the temporary copies of modified blocks live: temppacks/<archive file name>/ under
 // the program directory, one "%.5d.data" file per block.

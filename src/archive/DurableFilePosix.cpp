@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "archive/DurableFile.h"
-#include "format/SideFiles.h"
 #include "base/Utf8Path.h"
+#include "format/SideFiles.h"
 
 // The file layer on POSIX systems.
 namespace tavrel {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "archive/DurableFile.h"
-#include "format/SideFiles.h"
 #include "base/Utf8Path.h"
+#include "format/SideFiles.h"
 
 // The file layer on Windows. Files are opened with CreateFileW and handed to the C run-time
 // as descriptors (_open_osfhandle), so the rest of the program holds an int on every system.

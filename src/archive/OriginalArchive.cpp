@@ -6,8 +6,8 @@
 #include "archive/ArchiveRebuild.h"
 #include "archive/DurableFile.h"
 #include "archive/OriginalsStore.h"
-#include "format/LinkHeader.h"
 #include "base/Utf8Path.h"
+#include "format/LinkHeader.h"
 
 namespace tavrel {
 

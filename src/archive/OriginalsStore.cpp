@@ -7,8 +7,8 @@
 
 #include "LinkTable.h"
 #include "archive/DurableFile.h"
-#include "format/LinkHeader.h"
 #include "base/Utf8Path.h"
+#include "format/LinkHeader.h"
 
 namespace tavrel {
 

@@ -2,11 +2,11 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "base/Utf8Path.h"
 #include "batch/BatchState.h"
 #include "batch/RunBatch.h"
 #include "browse/Browsing.h"
 #include "browse/Messages.h"
-#include "base/Utf8Path.h"
 
 namespace tavrel {
 

@@ -8,10 +8,10 @@
 #include "ReadStage.h"
 #include "StagePool.h"
 #include "Stages.h"
+#include "base/Utf8Path.h"
 #include "batch/BatchState.h"
 #include "browse/FrameAccess.h"
 #include "browse/Messages.h"
-#include "base/Utf8Path.h"
 #include "picture/BitmapFile.h"
 #include "picture/PictureFile.h"
 

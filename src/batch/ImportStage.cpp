@@ -12,11 +12,11 @@
 #include "Stages.h"
 #include "archive/BlockWriter.h"
 #include "archive/DurableFile.h"
+#include "base/Utf8Path.h"
 #include "batch/BatchState.h"
 #include "browse/FrameAccess.h"
 #include "browse/Messages.h"
 #include "browse/SaveOperation.h"
-#include "base/Utf8Path.h"
 
 namespace tavrel::batch_detail {
 namespace {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "BoundedQueue.h"
+#include "base/Result.h"
 #include "browse/CopyCheck.h"
 #include "browse/ImportIntoFrame.h"
 #include "browse/Session.h"
-#include "base/Result.h"
 
 // The batch's read stage: each block of a range read (its temporary copy where there is one)
 // and parsed once, on a thread of its own, into a block tree of the batch's own.

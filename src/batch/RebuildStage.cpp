@@ -33,8 +33,8 @@ void RebuildStage::Work(std::stop_token stop) {
     while (std::optional<std::filesystem::path> written = queue_.Pop(stop)) {
         if (failed_) continue;
         try {
-            const auto added = written->empty() ? rebuild_->AddStored(temp_dir_)
-                                                : rebuild_->AddFromFile(*written);
+            const auto added =
+                written->empty() ? rebuild_->AddStored(temp_dir_) : rebuild_->AddFromFile(*written);
             failed_ = !added.ok();
         } catch (...) {
             failed_ = true;  // out of memory: the save rebuilds the archive and says so

@@ -2,8 +2,8 @@
 #include <cstring>
 #include <vector>
 
-#include "converter/ExternalConverter.h"
 #include "browse/Messages.h"
+#include "converter/ExternalConverter.h"
 
 namespace tavrel::text {
 

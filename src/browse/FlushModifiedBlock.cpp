@@ -1,9 +1,9 @@
 // Writing a modified block to its temporary copy before anything replaces the tree.
 #include "archive/BlockWriter.h"
 #include "archive/DurableFile.h"
+#include "base/Utf8Path.h"
 #include "browse/Browsing.h"
 #include "browse/Messages.h"
-#include "base/Utf8Path.h"
 
 namespace tavrel {
 

@@ -1,4 +1,3 @@
-#include "converter/ExternalConverter.h"
 #include "browse/ImportIntoFrame.h"
 
 #include <algorithm>
@@ -7,6 +6,7 @@
 #include "ReplacementEntry.h"
 #include "browse/FrameAccess.h"
 #include "browse/Messages.h"
+#include "converter/ExternalConverter.h"
 #include "texture/TextureDecoder.h"
 
 namespace tavrel {

@@ -2,14 +2,14 @@
 
 #include <cstdint>
 
-#include "browse/ImportIntoFrame.h"
-#include "browse/Session.h"
 #include "base/Bytes.h"
 #include "base/Result.h"
-#include "format/TextureInfo.h"
-#include "texture/Picture.h"
-#include "picture/PictureFile.h"
+#include "browse/ImportIntoFrame.h"
+#include "browse/Session.h"
 #include "converter/StoredBlocks.h"
+#include "format/TextureInfo.h"
+#include "picture/PictureFile.h"
+#include "texture/Picture.h"
 #include "texture/TextureEncoder.h"
 
 // The entry an import stores in place of a frame's old entry (the import pipeline's inner

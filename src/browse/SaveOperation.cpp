@@ -5,9 +5,9 @@
 
 #include "archive/DurableFile.h"
 #include "archive/OriginalsStore.h"
+#include "base/Utf8Path.h"
 #include "browse/Browsing.h"
 #include "browse/Messages.h"
-#include "base/Utf8Path.h"
 
 namespace tavrel {
 

@@ -5,8 +5,8 @@
 
 #include "CliCommand.h"
 #include "archive/DurableFile.h"
-#include "browse/Messages.h"
 #include "base/Utf8Path.h"
+#include "browse/Messages.h"
 
 namespace tavrel::cli {
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "archive/LwCodec.h"
+#include "base/Utf8Path.h"
 #include "browse/Browsing.h"
 #include "browse/SettingsFile.h"
-#include "base/Utf8Path.h"
 
 namespace tavrel::cli {
 

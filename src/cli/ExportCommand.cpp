@@ -11,9 +11,9 @@
 
 #include "CliCommand.h"
 #include "CliUi.h"
+#include "base/Utf8Path.h"
 #include "batch/BatchState.h"
 #include "batch/RunBatch.h"
-#include "base/Utf8Path.h"
 
 namespace tavrel::cli {
 

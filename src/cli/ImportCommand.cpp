@@ -8,10 +8,10 @@
 
 #include "CliCommand.h"
 #include "CliUi.h"
+#include "base/Utf8Path.h"
 #include "batch/BatchState.h"
 #include "batch/RunBatch.h"
 #include "browse/Messages.h"
-#include "base/Utf8Path.h"
 
 namespace tavrel::cli {
 

@@ -8,9 +8,9 @@
 #include "archive/ArchiveIndex.h"
 #include "archive/DurableFile.h"
 #include "archive/LwCodec.h"
+#include "base/Utf8Path.h"
 #include "browse/CopyCheck.h"
 #include "browse/Messages.h"
-#include "base/Utf8Path.h"
 
 // tavrel-cli info ARCHIVE [--json]: the archive's entry table, whether the tool browses it,
 // and which blocks have a temporary copy under the program directory.

@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "CliCommand.h"
-#include "demo/DemoGame.h"
 #include "base/Utf8Path.h"
+#include "demo/DemoGame.h"
 
 namespace tavrel::cli {
 

@@ -6,9 +6,9 @@
 
 #include "CliCommand.h"
 #include "CliUi.h"
+#include "base/Utf8Path.h"
 #include "batch/BatchState.h"
 #include "browse/Browsing.h"
-#include "base/Utf8Path.h"
 
 namespace tavrel::cli {
 

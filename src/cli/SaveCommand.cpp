@@ -4,9 +4,9 @@
 #include "CliCommand.h"
 #include "CliUi.h"
 #include "archive/LwCodec.h"
+#include "base/Utf8Path.h"
 #include "browse/Messages.h"
 #include "browse/SaveOperation.h"
-#include "base/Utf8Path.h"
 
 // tavrel-cli save ARCHIVE: rebuilds the archive from its temporary block copies and deletes
 // the copies once the new archive is in place. Without copies the archive is left alone.

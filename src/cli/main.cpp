@@ -13,8 +13,8 @@
 #if TAVREL_WITH_MODPACK
 #include "ModPackCommands.h"
 #endif
-#include "browse/SettingsFile.h"
 #include "base/Utf8Path.h"
+#include "browse/SettingsFile.h"
 
 namespace tavrel::cli {
 namespace {

@@ -1,10 +1,10 @@
-#include "converter/ExternalConverter.h"
 #include "converter/StoredBlocks.h"
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 
+#include "converter/ExternalConverter.h"
 #include "texture/TextureDecoder.h"
 
 namespace tavrel {

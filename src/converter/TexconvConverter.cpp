@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "ChildProcess.h"
-#include "converter/ExternalConverter.h"
 #include "base/Utf8Path.h"
+#include "converter/ExternalConverter.h"
 #include "picture/BitmapFile.h"
 #include "texture/TextureEncoder.h"
 

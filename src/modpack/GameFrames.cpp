@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "browse/FrameAccess.h"
 #include "base/Utf8Path.h"
+#include "browse/FrameAccess.h"
 #include "modpack/EntryName.h"
 
 namespace tavrel {

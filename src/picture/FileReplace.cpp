@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "SideFile.h"
-#include "format/SideFiles.h"
 #include "base/Utf8Path.h"
+#include "format/SideFiles.h"
 #include "picture/PictureFile.h"
 
 namespace tavrel {

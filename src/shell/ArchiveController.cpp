@@ -11,8 +11,8 @@
 #include "QtUiPort.h"
 #include "ShellContext.h"
 #include "ShellText.h"
-#include "browse/Browsing.h"
 #include "base/Utf8Path.h"
+#include "browse/Browsing.h"
 
 namespace tavrel::shell {
 

@@ -14,10 +14,10 @@
 #include "ShellContext.h"
 #include "ShellText.h"
 #include "TreeSelectionDelegate.h"
+#include "base/Utf8Path.h"
 #include "browse/Browsing.h"
 #include "browse/Messages.h"
 #include "browse/SettingsFile.h"
-#include "base/Utf8Path.h"
 
 namespace tavrel::shell {
 namespace fs = std::filesystem;

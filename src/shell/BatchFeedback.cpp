@@ -4,8 +4,8 @@
 
 #include "ShellContext.h"
 #include "ShellText.h"
-#include "browse/Messages.h"
 #include "base/Utf8Path.h"
+#include "browse/Messages.h"
 #include "picture/PictureFile.h"
 
 namespace tavrel::shell {

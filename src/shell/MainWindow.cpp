@@ -37,8 +37,8 @@
 #include "ShellText.h"
 #include "StartPicture.h"
 #include "WindowPlacement.h"
-#include "browse/SettingsFile.h"
 #include "base/Utf8Path.h"
+#include "browse/SettingsFile.h"
 
 namespace tavrel::shell {
 namespace {

@@ -10,8 +10,8 @@
 #include "ShellContext.h"
 #include "ShellText.h"
 #include "StartPicture.h"
-#include "browse/SettingsFile.h"
 #include "base/Utf8Path.h"
+#include "browse/SettingsFile.h"
 
 namespace tavrel::shell {
 

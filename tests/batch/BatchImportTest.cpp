@@ -8,18 +8,18 @@
 
 #include "archive/ContainerBuilder.h"
 #include "archive/LwCodec.h"
+#include "base/Utf8Path.h"
 #include "batch/BatchHarness.h"
 #include "batch/BatchState.h"
 #include "browse/FrameAccess.h"
 #include "browse/Messages.h"
 #include "format/TextureInfo.h"
-#include "base/Utf8Path.h"
 #include "picture/PictureFile.h"
 #include "picture/PngFile.h"
-#include "texture/TextureEncoder.h"
 #include "support/DdsWriter.h"
 #include "support/PngWriter.h"
 #include "support/TestDir.h"
+#include "texture/TextureEncoder.h"
 
 namespace tavrel::test {
 namespace {

@@ -6,9 +6,9 @@
 #include "browse/ImportIntoFrame.h"
 #include "browse/Messages.h"
 #include "format/TextureInfo.h"
-#include "texture/TextureEncoder.h"
 #include "support/Harness.h"
 #include "support/Platform.h"
+#include "texture/TextureEncoder.h"
 
 namespace tavrel::test {
 namespace {

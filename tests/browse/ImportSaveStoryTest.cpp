@@ -4,8 +4,8 @@
 #include "browse/Browsing.h"
 #include "format/TextureInfo.h"
 #include "picture/PictureFile.h"
-#include "texture/TextureEncoder.h"
 #include "support/Harness.h"
+#include "texture/TextureEncoder.h"
 
 namespace tavrel::test {
 namespace {

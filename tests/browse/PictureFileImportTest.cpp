@@ -7,9 +7,9 @@
 #include "picture/DdsFile.h"
 #include "picture/PictureFile.h"
 #include "picture/PngFile.h"
-#include "texture/TextureDecoder.h"
 #include "support/DdsWriter.h"
 #include "support/Harness.h"
+#include "texture/TextureDecoder.h"
 
 namespace tavrel::test {
 namespace {

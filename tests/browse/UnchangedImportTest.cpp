@@ -6,8 +6,8 @@
 #include "browse/Browsing.h"
 #include "format/TextureInfo.h"
 #include "picture/BitmapFile.h"
-#include "texture/TextureEncoder.h"
 #include "support/Harness.h"
+#include "texture/TextureEncoder.h"
 
 namespace tavrel::test {
 namespace {

@@ -8,9 +8,9 @@
 #include "archive/ContainerBuilder.h"
 #include "picture/BitmapFile.h"
 #include "picture/PictureFile.h"
-#include "texture/TextureDecoder.h"
 #include "support/CliRunner.h"
 #include "support/TestDir.h"
+#include "texture/TextureDecoder.h"
 
 namespace tavrel {
 namespace {

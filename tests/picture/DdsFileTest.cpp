@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "picture/DdsFile.h"
-#include "texture/TextureDecoder.h"
 #include "support/DdsWriter.h"
+#include "texture/TextureDecoder.h"
 
 namespace tavrel {
 namespace {

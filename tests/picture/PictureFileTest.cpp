@@ -5,12 +5,12 @@
 #include "format/TextureInfo.h"
 #include "picture/PictureFile.h"
 #include "picture/PngFile.h"
-#include "texture/TextureDecoder.h"
 #include "support/BmpWriter.h"
 #include "support/DdsWriter.h"
 #include "support/Fixtures.h"
 #include "support/PngWriter.h"
 #include "support/TestDir.h"
+#include "texture/TextureDecoder.h"
 
 namespace tavrel {
 namespace {

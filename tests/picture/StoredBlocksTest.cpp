@@ -13,10 +13,10 @@
 #include "EncoderTestSupport.h"
 #include "archive/ContainerBuilder.h"
 #include "converter/StoredBlocks.h"
-#include "texture/TextureDecoder.h"
-#include "texture/TextureEncoder.h"
 #include "support/Platform.h"
 #include "support/TestDir.h"
+#include "texture/TextureDecoder.h"
+#include "texture/TextureEncoder.h"
 
 namespace tavrel {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "EncoderTestSupport.h"
 #include "converter/ExternalConverter.h"
-#include "texture/TextureEncoder.h"
 #include "support/Platform.h"
 #include "support/TestDir.h"
+#include "texture/TextureEncoder.h"
 
 namespace tavrel {
 namespace {

@@ -31,9 +31,9 @@
 #include "ProgressDialog.h"
 #include "ShellFixtures.h"
 #include "TavrelApplication.h"
-#include "converter/ExternalConverter.h"
 #include "browse/Messages.h"
 #include "browse/SettingsFile.h"
+#include "converter/ExternalConverter.h"
 #include "texture/TextureEncoder.h"
 
 using namespace tavrel;

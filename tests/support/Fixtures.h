@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/Bytes.h"
-#include "texture/Picture.h"
 #include "support/Files.h"
+#include "texture/Picture.h"
 
 // Archives, blocks, texture entries and BMP files built in code for the browsing, batch and
 // command-line tests.

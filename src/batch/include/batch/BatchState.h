@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "base/Result.h"
 #include "batch/BatchReport.h"
 #include "batch/BatchRequest.h"
 #include "browse/Browsing.h"
 #include "browse/Session.h"
-#include "base/Result.h"
 #include "picture/PictureFile.h"
 
 // The window's batch: what its dialogs asked for, and what the last run did.

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "browse/Session.h"
 #include "base/Result.h"
+#include "browse/Session.h"
 
 // The operations on the browsing state, each run on the user-interface thread.
 namespace tavrel {

@@ -5,14 +5,14 @@
 #include <optional>
 #include <string>
 
-#include "converter/ExternalConverter.h"
 #include "archive/ResourceTree.h"
+#include "base/Result.h"
 #include "browse/Browsing.h"
 #include "browse/Session.h"
-#include "base/Result.h"
+#include "converter/ExternalConverter.h"
+#include "converter/StoredBlocks.h"
 #include "picture/BitmapFile.h"
 #include "picture/PictureFile.h"
-#include "converter/StoredBlocks.h"
 #include "texture/TextureEncoder.h"
 
 // The one import pipeline: a picture file replaces one frame of a block tree. The single

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "converter/ExternalConverter.h"
 #include "archive/ArchiveRebuild.h"
 #include "archive/DurableFile.h"
 #include "browse/TextMark.h"
+#include "converter/ExternalConverter.h"
 #include "picture/BitmapFile.h"
 #include "texture/TextureEncoder.h"
 

@@ -8,10 +8,10 @@
 
 #include "archive/ArchiveIndex.h"
 #include "archive/ArchiveRebuild.h"
-#include "browse/CopyCheck.h"
-#include "browse/Session.h"
 #include "base/Progress.h"
 #include "base/Result.h"
+#include "browse/CopyCheck.h"
+#include "browse/Session.h"
 
 // The one save operation: Save, the batch import and the command line's save all rebuild the
 // archive from its temporary copies through it.

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "converter/ExternalConverter.h"
 #include "base/Bytes.h"
+#include "converter/ExternalConverter.h"
 #include "format/TextureInfo.h"
 #include "texture/Picture.h"
 #include "texture/TextureEncoder.h"

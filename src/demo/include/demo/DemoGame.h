@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "demo/DemoPlan.h"
 #include "base/Bytes.h"
+#include "demo/DemoPlan.h"
 
 // Writes the demo game folder: `dir`/RES/... with archives of every recognised entry count,
 // one unrecognised archive, a folder without archives and a few other files. The output is

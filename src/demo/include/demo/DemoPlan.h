@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "archive/ContainerBuilder.h"
-#include "demo/DemoPictures.h"
 #include "base/Bytes.h"
+#include "demo/DemoPictures.h"
 #include "format/TextureInfo.h"
 
 // What the demo game folder holds, as plain data: archives, their blocks as trees of

@@ -10,8 +10,8 @@
 
 #include "base/Bytes.h"
 #include "base/Result.h"
-#include "texture/Picture.h"
 #include "picture/PictureFileError.h"
+#include "texture/Picture.h"
 
 // BMP files as the tool reads and writes them.
 namespace tavrel {

@@ -10,8 +10,8 @@
 #include "format/TextureInfo.h"
 #include "picture/BitmapFile.h"
 #include "picture/DdsFile.h"
-#include "texture/Picture.h"
 #include "picture/PngFile.h"
+#include "texture/Picture.h"
 
 // Picture files of every format the tool exchanges with the user: BMP, PNG and DDS.
 namespace tavrel {

@@ -5,8 +5,8 @@
 
 #include "base/Bytes.h"
 #include "base/Result.h"
-#include "texture/Picture.h"
 #include "picture/PictureFileError.h"
+#include "texture/Picture.h"
 
 // PNG files through libspng: every colour type and depth is read, 8-bit RGB or RGBA written.
 namespace tavrel {
