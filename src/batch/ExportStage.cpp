@@ -1,10 +1,11 @@
-// The batch export: blocks read ahead by the read stage, each block's frames decoded and
-// written on the stage pool, committed (counted, told, refused) in the frames' order.
+// The batch export: blocks read ahead by the read stage, their frames decoded and written on
+// the stage pool, committed (counted, told, refused) in the frames' order.
 #include <algorithm>
 #include <cstdio>
 #include <new>
 #include <vector>
 
+#include "BlockGroups.h"
 #include "ReadStage.h"
 #include "StagePool.h"
 #include "Stages.h"
@@ -27,7 +28,14 @@ struct FrameJob {
     std::filesystem::path path;
     std::uint64_t bytes = 0;  // w * h * 4
     bool written = false;
+    bool skipped = false;  // the batch was stopped before the frame's turn came
     std::string told;  // why the file could not be written; empty: kExportFailed alone
+};
+
+// A block of the export and its frames to write.
+struct ExportBlock {
+    BlockItem item;
+    std::vector<FrameJob> jobs;
 };
 
 class Export {
@@ -40,8 +48,22 @@ public:
 
     BatchReport Run(const Session& s);
 
+    // The steps of RunBlockGroups.
+    bool Join(ExportBlock& block);
+    std::uint32_t Frames(const ExportBlock& block) const {
+        return static_cast<std::uint32_t>(block.jobs.size());
+    }
+    void Work(ExportBlock& block, std::uint32_t index, std::size_t worker) {
+        Write(block.jobs[index], scratch_[worker]);
+    }
+    void Begin(const ExportBlock& block);
+    bool Commit(ExportBlock& block, std::uint32_t index) { return Commit(block.jobs[index]); }
+    bool End(const ExportBlock&) {
+        Position(static_cast<std::int32_t>(done_));
+        return !stop_.stop_requested();
+    }
+
 private:
-    void ExportBlock(std::uint32_t block, BlockTree& tree, StagePool& pool);
     std::vector<FrameJob> Plan(std::uint32_t block, BlockTree& tree);
     void Write(FrameJob& job, Picture& scratch) const;
     bool Commit(const FrameJob& job);
@@ -93,7 +115,8 @@ std::vector<FrameJob> Export::Plan(std::uint32_t block, BlockTree& tree) {
 // copy.
 void Export::Write(FrameJob& job, Picture& scratch) const {
     job.written = false;
-    if (!job.has_leaf) return;
+    job.skipped = stop_.stop_requested();
+    if (!job.has_leaf || job.skipped) return;
     try {
         const ByteView top = EntryTopLevel(job.entry, job.info);
         const PictureFileFormat format = request_.export_format;
@@ -113,6 +136,7 @@ void Export::Write(FrameJob& job, Picture& scratch) const {
 }
 
 bool Export::Commit(const FrameJob& job) {
+    if (job.skipped) return false;
     report_.end_frame = job.frame;
     if (job.written) {
         ++report_.frames_done;
@@ -128,11 +152,22 @@ bool Export::Commit(const FrameJob& job) {
     return !stop_.stop_requested();
 }
 
-void Export::ExportBlock(std::uint32_t block, BlockTree& tree, StagePool& pool) {
-    std::vector<FrameJob> jobs = Plan(block, tree);
-    pool.RunOrdered(
-        jobs.size(), [&](std::size_t j, std::size_t worker) { Write(jobs[j], scratch_[worker]); },
-        [&](std::size_t j) { return Commit(jobs[j]); }, stop_);
+// Plans the block's frames; no block after the one that reached the decode limit.
+bool Export::Join(ExportBlock& block) {
+    if (block.item.loaded) block.jobs = Plan(block.item.block, block.item.loaded->checked.tree);
+    return limit_frame_ == 0;
+}
+
+void Export::Begin(const ExportBlock& block) {
+    ++done_;
+    report_.end_block = block.item.block;
+    report_.end_frame = 0;
+    if (!block.item.loaded) {
+        Say(observer_, text::kBlockReadFailed);
+    } else if (block.item.loaded->checked.copy_problem) {
+        // The copy passed over stays on disk untouched; the archive's block is exported.
+        Say(observer_, text::kTempCopyUnreadable);
+    }
 }
 
 BatchReport Export::Run(const Session& s) {
@@ -147,22 +182,7 @@ BatchReport Export::Run(const Session& s) {
     StagePool pool(request_.threads);
     scratch_.resize(pool.workers());
     ReadStage reader(s, request_.first_block, request_.last_block, {});
-    while (std::optional<BlockItem> item = reader.Next()) {
-        if (stop_.stop_requested()) break;
-        ++done_;
-        report_.end_block = item->block;
-        report_.end_frame = 0;
-        if (!item->loaded) {
-            Say(observer_, text::kBlockReadFailed);
-        } else {
-            CheckedBlock& checked = item->loaded->checked;
-            // The copy passed over stays on disk untouched; the archive's block is exported.
-            if (checked.copy_problem) Say(observer_, text::kTempCopyUnreadable);
-            ExportBlock(item->block, checked.tree, pool);
-        }
-        Position(static_cast<std::int32_t>(done_));
-        if (limit_frame_ != 0 || stop_.stop_requested()) break;
-    }
+    RunBlockGroups<ExportBlock>(reader, pool, stop_, *this);
     report_.stopped = stop_.stop_requested();
     if (!report_.stopped && limit_frame_ != 0) {
         report_.limit_reached = true;

@@ -1,5 +1,6 @@
 // The batch import: blocks read, and their picture files found and read, by the read stage;
-// the frames replaced and each changed block written to its copy by the work stage; the new
+// the frames' new entries encoded on the stage pool, installed in order, and each changed
+// block written to its copy by the work stage; the new
 // archive grown by the rebuild stage; at the end the copies put in place as one and the
 // archive rebuilt. A stop between blocks keeps nothing of the batch.
 #include <algorithm>
@@ -7,8 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#include "BlockGroups.h"
 #include "ReadStage.h"
 #include "RebuildStage.h"
+#include "StagePool.h"
 #include "Stages.h"
 #include "archive/BlockWriter.h"
 #include "archive/DurableFile.h"
@@ -80,6 +83,13 @@ BatchMessage RefusalMessage(const std::string& text, const std::string& file, Bl
     return message;
 }
 
+// A block of the import and the new entries of its frames, built on the stage pool.
+struct ImportBlock {
+    BlockItem item;
+    std::vector<std::optional<Result<FrameEntry, ImportError>>> built;
+    std::uint32_t replaced = 0;
+};
+
 // A block whose copy was added to the batch's write group, and the frames it replaced.
 struct WrittenBlock {
     std::uint32_t block = 0;
@@ -90,9 +100,28 @@ class Import {
 public:
     Import(const BatchRequest& request, Session& s, const BatchObserver& observer,
            std::stop_token stop)
-        : request_(request), s_(s), observer_(observer), stop_(stop), rebuild_(s) {}
+        : request_(request),
+          s_(s),
+          observer_(observer),
+          stop_(stop),
+          pool_(s.encode_options.threads),
+          frame_options_(s.encode_options),
+          rebuild_(s) {
+        // Frames are encoded side by side, one per worker: each encodes on its worker alone.
+        if (pool_.workers() > 1) frame_options_.threads = 1;
+    }
 
     BatchReport Run();
+
+    // The steps of RunBlockGroups.
+    bool Join(ImportBlock& block);
+    std::uint32_t Frames(const ImportBlock& block) const {
+        return static_cast<std::uint32_t>(block.built.size());
+    }
+    void Work(ImportBlock& block, std::uint32_t index, std::size_t worker);
+    void Begin(ImportBlock& block);
+    bool Commit(ImportBlock& block, std::uint32_t index);
+    bool End(ImportBlock& block);
 
 private:
     void Status(const char* text) {
@@ -107,8 +136,6 @@ private:
     void Refuse(const std::string& file, const std::string& reason) {
         report_.refused_files.push_back({file, reason});
     }
-    std::uint32_t ImportFrames(LoadedBlock& loaded);
-    bool ImportBlock(BlockItem& item);
     Result<void> WriteCopy(std::uint32_t block, const CheckedBlock& checked);
     bool CommitCopies();
     void Save(std::unique_ptr<StagedRebuild> staged, const std::filesystem::path& staged_dir);
@@ -117,6 +144,8 @@ private:
     Session& s_;
     const BatchObserver& observer_;
     std::stop_token stop_;
+    StagePool pool_;
+    EncodeOptions frame_options_;
     BatchReport report_;
     BatchProgress progress_;
     AtomicWriteGroup copies_;  // uncommitted copies go with it
@@ -124,41 +153,71 @@ private:
     RebuildStage rebuild_;
 };
 
-// Replaces the frames of one block that have a file; the number of frames replaced.
-std::uint32_t Import::ImportFrames(LoadedBlock& loaded) {
-    BlockTree& tree = loaded.checked.tree;
-    const auto frames = static_cast<std::uint32_t>(loaded.files.size());
-    std::uint32_t replaced = 0;
-    Position(static_cast<std::uint16_t>(frames), 0);
-    for (std::uint32_t f = 1; f <= frames; ++f) {
-        FrameFiles& files = loaded.files[f - 1];
-        const std::vector<std::string>& found = files.found;
-        if (found.size() > 1) {
-            const std::string text = TwoFilesMessage(found[0], found[1]);
-            Say(observer_, BatchMessage{text, found, 0, 0});
-            ++report_.frames_refused;
-            for (const std::string& file : found) Refuse(file, text);
-        } else if (found.size() == 1) {
-            auto imported = files.prepared
-                                ? ImportIntoFrame(s_, tree, f, std::move(*files.prepared),
-                                                  SizeRule::SameAsFrame, s_.encode_options)
-                                : ImportIntoFrame(s_, tree, f, PathFromUtf8(found[0]),
-                                                  SizeRule::SameAsFrame, s_.encode_options);
-            if (!imported) {
-                const std::string text = ImportErrorText(imported.error());
-                Say(observer_, RefusalMessage(text, found[0], tree, f));
-                ++report_.frames_refused;
-                Refuse(found[0], text);
-            } else if (imported->unchanged) {
-                ++report_.frames_unchanged;
-            } else {
-                ++replaced;
-                report_.reencoded_blocks += imported->reencoded_blocks;
-            }
-        }
-        Position(static_cast<std::uint16_t>(frames), static_cast<std::int32_t>(f));
+bool Import::Join(ImportBlock& block) {
+    if (block.item.loaded) block.built.resize(block.item.loaded->files.size());
+    return true;
+}
+
+// Builds the new entry of a frame that has exactly one file (the others are told at commit).
+void Import::Work(ImportBlock& block, std::uint32_t index, std::size_t) {
+    LoadedBlock& loaded = *block.item.loaded;
+    FrameFiles& files = loaded.files[index];
+    if (files.found.size() != 1) return;
+    ResourceNode* leaf = FrameLeaf(loaded.checked.tree, index + 1);
+    if (!leaf) {
+        block.built[index] = Fail(ImportError{ImportFailure::NotAFrame});
+    } else if (files.prepared) {
+        block.built[index] = BuildFrameImport(s_, *leaf, std::move(*files.prepared),
+                                              SizeRule::SameAsFrame, frame_options_);
+    } else {
+        const TextureInfo info = ReadLeafTextureInfo(*leaf);
+        block.built[index] =
+            BuildFrameImport(s_, *leaf,
+                             PrepareImport(LeafEntry(*leaf), info, PathFromUtf8(files.found[0]),
+                                           SizeRule::SameAsFrame),
+                             SizeRule::SameAsFrame, frame_options_);
     }
-    return replaced;
+}
+
+void Import::Begin(ImportBlock& block) {
+    if (!block.item.loaded) {
+        Say(observer_, text::kBlockReadFailed);
+        return;
+    }
+    if (block.item.loaded->checked.copy_problem) Say(observer_, text::kTempCopyUnreadable);
+    Position(static_cast<std::uint16_t>(block.built.size()), 0);
+}
+
+// Installs frame index + 1's new entry, or tells why the frame was refused.
+bool Import::Commit(ImportBlock& block, std::uint32_t index) {
+    LoadedBlock& loaded = *block.item.loaded;
+    const std::vector<std::string>& found = loaded.files[index].found;
+    const auto f = index + 1;
+    if (found.size() > 1) {
+        const std::string text = TwoFilesMessage(found[0], found[1]);
+        Say(observer_, BatchMessage{text, found, 0, 0});
+        ++report_.frames_refused;
+        for (const std::string& file : found) Refuse(file, text);
+    } else if (found.size() == 1) {
+        auto& built = block.built[index];
+        auto imported = !built    ? Result<FrameImport, ImportError>(Fail(ImportError{}))
+                        : !*built ? Result<FrameImport, ImportError>(Fail(built->error()))
+                                  : PlaceFrameImport(loaded.checked.tree, f, std::move(**built));
+        built.reset();
+        if (!imported) {
+            const std::string text = ImportErrorText(imported.error());
+            Say(observer_, RefusalMessage(text, found[0], loaded.checked.tree, f));
+            ++report_.frames_refused;
+            Refuse(found[0], text);
+        } else if (imported->unchanged) {
+            ++report_.frames_unchanged;
+        } else {
+            ++block.replaced;
+            report_.reencoded_blocks += imported->reencoded_blocks;
+        }
+    }
+    Position(static_cast<std::uint16_t>(block.built.size()), static_cast<std::int32_t>(f));
+    return !stop_.stop_requested();
 }
 
 // The block's copy in the batch's write group; the copy belongs to the open archive.
@@ -174,37 +233,30 @@ Result<void> Import::WriteCopy(std::uint32_t block, const CheckedBlock& checked)
     return WriteBlockTemp(checked.tree, copy, s_.codec.get(), &copies_);
 }
 
-// Imports the files of one block and adds its copy to the write group when it changed. False
-// when the copy could not be written: the block's replaced frames are lost then, and counted
-// as refused, and the batch ends before the rebuild.
-bool Import::ImportBlock(BlockItem& item) {
-    if (!item.loaded) {
-        Say(observer_, text::kBlockReadFailed);
+// Adds the block's copy to the write group when it changed. False when the copy could not be
+// written: the block's replaced frames are lost then, and counted as refused, and the batch
+// ends before the rebuild. After a stop nothing more is written: the batch keeps nothing.
+bool Import::End(ImportBlock& block) {
+    if (stop_.stop_requested()) return false;
+    if (!block.item.loaded || !block.item.loaded->checked.tree.root.modified) {
         rebuild_.Add({});
         return true;
     }
-    LoadedBlock& loaded = *item.loaded;
-    CheckedBlock& checked = loaded.checked;
-    if (checked.copy_problem) Say(observer_, text::kTempCopyUnreadable);
-    const std::uint32_t replaced = ImportFrames(loaded);
-    if (!checked.tree.root.modified) {
-        rebuild_.Add({});
-        return true;
-    }
-    auto written = WriteCopy(item.block, checked);
+    CheckedBlock& checked = block.item.loaded->checked;
+    auto written = WriteCopy(block.item.block, checked);
     if (!written && rebuild_.active()) {
         // The new archive growing beside the copies may be what filled the disk: it goes,
         // and the copy is tried once more, as it would have been written without it.
         rebuild_.Drop();
-        written = WriteCopy(item.block, checked);
+        written = WriteCopy(block.item.block, checked);
     }
     if (!written) {
         Say(observer_,
             std::string(text::kTempWriteDropped) + ErrorText(written) + "\n" + text::kBatchStopped);
-        report_.frames_refused += replaced;
+        report_.frames_refused += block.replaced;
         return false;
     }
-    written_.push_back({item.block, replaced});
+    written_.push_back({block.item.block, block.replaced});
     rebuild_.Add(copies_.LastWritten());
     return true;
 }
@@ -262,11 +314,7 @@ BatchReport Import::Run() {
         ReadStage reader(s_, 1, blocks, [this](std::uint32_t block, LoadedBlock& loaded) {
             return PrepareFrames(request_.picture_dir, block, loaded);
         });
-        while (kept && !stop_.stop_requested()) {
-            std::optional<BlockItem> item = reader.Next();
-            if (!item) break;
-            kept = ImportBlock(*item);
-        }
+        kept = RunBlockGroups<ImportBlock>(reader, pool_, stop_, *this);
     }
     if (stop_.stop_requested()) {
         // Nothing of this batch is kept: its copies, written under names of their own, go

@@ -90,12 +90,10 @@ Result<FrameImport, ImportError> ImportIntoFrame(const Session& s, BlockTree& tr
                            options);
 }
 
-Result<FrameImport, ImportError> ImportIntoFrame(const Session& s, BlockTree& tree,
-                                                 std::uint32_t frame, PreparedImport prepared,
-                                                 SizeRule rule, const EncodeOptions& options) {
-    ResourceNode* leaf = FrameLeaf(tree, frame);
-    if (!leaf) return Refuse(ImportFailure::NotAFrame);
-    const TextureInfo info = ReadLeafTextureInfo(*leaf);
+Result<FrameEntry, ImportError> BuildFrameImport(const Session& s, ResourceNode& leaf,
+                                                 PreparedImport prepared, SizeRule rule,
+                                                 const EncodeOptions& options) {
+    const TextureInfo info = ReadLeafTextureInfo(leaf);
     auto& read = prepared.read;
     if (!read) {
         return Fail(ImportError{ImportFailure::PictureFile, read.error(), EncodeError::NoOutput,
@@ -105,10 +103,10 @@ Result<FrameImport, ImportError> ImportIntoFrame(const Session& s, BlockTree& tr
     if (!PowerOfTwoSide(read->picture.width) || !PowerOfTwoSide(read->picture.height)) {
         return Refuse(ImportFailure::NotPowerOfTwo);
     }
-    const ByteView old_entry = LeafEntry(*leaf);
+    const ByteView old_entry = LeafEntry(leaf);
     const bool too_small = TooSmallForBlocks(info.pixel_class, read->picture);
     if (too_small && !read->dds) {
-        if (ShowsStoredFrame(old_entry, info, read->picture)) return FrameImport{true, 0};
+        if (ShowsStoredFrame(old_entry, info, read->picture)) return FrameEntry{{}, {true, 0}};
         return Refuse(ImportFailure::TooSmallForBlocks);
     }
     const bool same_bytes =
@@ -120,13 +118,29 @@ Result<FrameImport, ImportError> ImportIntoFrame(const Session& s, BlockTree& tr
         rule == SizeRule::SameAsFrame ? ChainLevels::TopOnly : ChainLevels::All;
     auto entry = BuildReplacementEntry(s, options, old_entry, info, *read, levels, match);
     if (!entry) return Fail(entry.error());
-    if (entry->unchanged) return FrameImport{true, 0};
+    if (entry->unchanged) return FrameEntry{{}, {true, 0}};
     // A DDS file of such a size is refused unless it holds the stored blocks (above).
     if (too_small) return Refuse(ImportFailure::TooSmallForBlocks);
-    if (!ReplaceFrameData(tree, tree.frames[frame - 1], entry->bytes)) {
+    return FrameEntry{std::move(entry->bytes), {false, entry->reencoded_blocks}};
+}
+
+Result<FrameImport, ImportError> PlaceFrameImport(BlockTree& tree, std::uint32_t frame,
+                                                  FrameEntry entry) {
+    if (entry.outcome.unchanged) return entry.outcome;
+    if (!FrameLeaf(tree, frame) || !ReplaceFrameData(tree, tree.frames[frame - 1], entry.bytes)) {
         return Refuse(ImportFailure::Refused);
     }
-    return FrameImport{false, entry->reencoded_blocks};
+    return entry.outcome;
+}
+
+Result<FrameImport, ImportError> ImportIntoFrame(const Session& s, BlockTree& tree,
+                                                 std::uint32_t frame, PreparedImport prepared,
+                                                 SizeRule rule, const EncodeOptions& options) {
+    ResourceNode* leaf = FrameLeaf(tree, frame);
+    if (!leaf) return Refuse(ImportFailure::NotAFrame);
+    return BuildFrameImport(s, *leaf, std::move(prepared), rule, options)
+        .and_then(
+            [&](FrameEntry entry) { return PlaceFrameImport(tree, frame, std::move(entry)); });
 }
 
 }  // namespace tavrel

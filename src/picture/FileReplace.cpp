@@ -94,7 +94,8 @@ Result<void, PictureFileError> ReplaceFileWith(const std::filesystem::path& path
         // A FIFO, a device or a folder: never opened (a FIFO would wait forever).
         return Fail(PictureFileError::NotAFile);
     }
-    if (std::filesystem::exists(status)) {
+    const bool replacing = std::filesystem::exists(status);
+    if (replacing) {
         std::ofstream probe(path, std::ios::binary | std::ios::app);  // opens without changing it
         if (!probe) return Fail(PictureFileError::ReadOnly);
     }
@@ -105,8 +106,10 @@ Result<void, PictureFileError> ReplaceFileWith(const std::filesystem::path& path
         const std::filesystem::path& part;
         ~Forget() { ForgetSideFile(part); }
     } forget{part};
-    // On disk before it takes the name: a power cut never leaves an empty file there.
-    bool written = WriteWhole(part, parts) && detail::SyncFileAt(part);
+    // A file that takes an older file's name is on disk before it does: a power cut never
+    // leaves an empty file where the older one was. A new name costs no flush (a batch export
+    // writes thousands): what a power cut can leave there is a file to export again.
+    bool written = WriteWhole(part, parts) && (!replacing || detail::SyncFileAt(part));
     if (written) {
         std::filesystem::rename(part, path, ec);
         written = !ec;
@@ -115,7 +118,7 @@ Result<void, PictureFileError> ReplaceFileWith(const std::filesystem::path& path
         std::filesystem::remove(part, ec);
         return Fail(PictureFileError::WriteFailed);
     }
-    detail::SyncFolderOf(path);
+    if (replacing) detail::SyncFolderOf(path);
     return {};
 }
 

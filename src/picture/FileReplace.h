@@ -10,8 +10,9 @@
 namespace tavrel {
 
 // Writes `parts` one after the other as the new content of `path`. The bytes go to a side
-// file first, which is flushed to disk and renamed over `path` only when it is complete: a failed
-// write leaves no partial file and an older file at `path` as it was. The side file's name is this
+// file first, which is renamed over `path` only when it is complete (and, when it replaces an
+// older file, flushed to disk first): a failed write leaves no partial file and an older file at
+// `path` as it was. The side file's name is this
 // call's own ("<path>.tavrel-part-<process>-<token>-<n>"), so two writers of one file (two exports
 // into one folder, in two processes or on two threads) never write into the same side file. A file
 // already at `path` that could not be written in place (read-only) is refused, not swapped for a

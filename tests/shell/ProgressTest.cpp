@@ -111,13 +111,17 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(!app_->Context().batch_active, 20000);
         QVERIFY(aborted);
-        QCOMPARE(CountFiles(out_), 1);  // 00001_00001.bmp
+        // 00001_00001.bmp, and at most the few frames the export's threads had in hand when
+        // the message came (block 2 has none); far from the 46 of the whole range.
+        QVERIFY(fs::exists(out_ / "00001_00001.bmp"));
+        QVERIFY(CountFiles(out_) <= 1 + 4);
         QCOMPARE(dialogs_.messages.size(), size_t(1));
         QVERIFY(dialogs_.messages[0].text.startsWith("导出失败！"));
         QVERIFY(dialogs_.messages[0].text.contains("00001_00002.bmp"));
         QCOMPARE(dialogs_.infos.size(), size_t(1));
         QVERIFY(dialogs_.infos[0].text.contains("导出已被中止。"));
-        QCOMPARE(app_->GetSession().state.current_block, 1u);  // where it stopped
+        // Where it stopped: the last frame written.
+        QVERIFY(app_->GetSession().state.current_block <= 3u);
     }
 
     void abortBeforeStartExportsNothing() {

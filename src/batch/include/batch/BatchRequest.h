@@ -28,7 +28,8 @@ struct BatchRequest {
     std::uint64_t decode_limit = kDefaultDecodeLimit;
     // Threads that decode and write the export's frames, the batch's own included: 1 writes
     // every frame on the batch's thread; 0 takes one per processor. The files, counts and
-    // messages are the same for any number.
+    // messages are the same for any number. The import encodes its frames on as many threads
+    // as the session's encode_options.threads says, one frame per thread.
     int threads = 0;
 };
 

@@ -89,6 +89,21 @@ Result<FrameImport, ImportError> ImportIntoFrame(const Session& s, BlockTree& tr
                                                  std::uint32_t frame, PreparedImport prepared,
                                                  SizeRule rule, const EncodeOptions& options);
 
+// The two halves of ImportIntoFrame with a prepared file, for callers that build several
+// frames' entries at once and install them one after the other (the batch import):
+// BuildFrameImport makes the new entry of `leaf` (a FrameLeaf of some tree) and touches
+// nothing but that leaf (its size fixed as ReadLeafTextureInfo does); PlaceFrameImport
+// installs it as frame `frame` of `tree`. Build leaves the tree as it was on any failure.
+struct FrameEntry {
+    Bytes bytes;  // empty when the frame keeps its entry (outcome.unchanged)
+    FrameImport outcome;
+};
+Result<FrameEntry, ImportError> BuildFrameImport(const Session& s, ResourceNode& leaf,
+                                                 PreparedImport prepared, SizeRule rule,
+                                                 const EncodeOptions& options);
+Result<FrameImport, ImportError> PlaceFrameImport(BlockTree& tree, std::uint32_t frame,
+                                                  FrameEntry entry);
+
 // After a forced portrait import replaced the current frame: with LOGOUT on, the frame is
 // dumped as a one-entry texture pack to
 // PortraitDumpPath; a failed dump is reported and leaves the replacement in place.
