@@ -29,7 +29,7 @@ struct FrameJob {
     std::uint64_t bytes = 0;  // w * h * 4
     bool written = false;
     bool skipped = false;  // the batch was stopped before the frame's turn came
-    std::string told;  // why the file could not be written; empty: kExportFailed alone
+    std::string told;      // why the file could not be written; empty: kExportFailed alone
 };
 
 // A block of the export and its frames to write.
