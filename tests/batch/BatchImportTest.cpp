@@ -87,6 +87,65 @@ TEST(BatchImport, ExportedFolderImportsBackByteForByte) {
     EXPECT_FALSE(CommandsHeldOff(h.s));
 }
 
+// Frames encoded side by side give what one thread gives: the same archive, counts, refusals
+// and messages, whether a frame's block is in hand with others or alone.
+TEST(BatchImport, EncodingOnEveryCoreImportsWhatOneThreadImports) {
+    struct Outcome {
+        Bytes archive;
+        std::uint32_t done = 0, unchanged = 0, refused = 0;
+        std::vector<std::string> refused_paths;
+        std::vector<std::string> messages;
+    };
+    const auto run = [](int threads) {
+        BatchHarness h;
+        const auto archive = h.AddArchive("abc.bin", StandardBlocks());
+        h.SelectOnUi(archive);
+        const auto in = h.dir / "in";
+        std::filesystem::create_directories(in);
+        h.Export("1", "24", in);
+        // Every third picture changed (DXT1, DXT5 and Bgra32 frames among them); one frame
+        // with two files, one with a file of the wrong size.
+        std::vector<std::filesystem::path> files(std::filesystem::directory_iterator(in), {});
+        std::sort(files.begin(), files.end());
+        std::uint32_t n = 0;
+        for (const auto& file : files) {
+            if (++n % 3 != 0) continue;
+            auto read = ReadPictureFile(file, std::nullopt, std::nullopt);
+            EXPECT_TRUE(read.ok()) << file;
+            if (!read) continue;
+            const Picture& old = read->picture;
+            WriteFile(file, BmpBytes(PatternPicture(old.width, old.height,
+                                                    static_cast<std::uint8_t>(n), n % 2 ? 255 : 90),
+                                     32, true));
+        }
+        WriteFile(BatchFileName(in.string(), 4, 1, PictureFileFormat::Png),
+                  *EncodePng(PatternPicture(4, 4, 7), true, 6));
+        WriteFile(File(in, 6, 1), BmpBytes(PatternPicture(8, 8, 9), 32, true));
+        h.s.encode_options.threads = threads;
+        h.Import(in);
+        std::vector<std::string> refused;
+        for (const std::string& path : RefusedPaths(h.report()))
+            refused.push_back(PathFromUtf8(path).filename().string());
+        return Outcome{ReadFile(archive),
+                       h.report().frames_done,
+                       h.report().frames_unchanged,
+                       h.report().frames_refused,
+                       refused,
+                       h.ui.MessageTexts()};
+    };
+    const Outcome one = run(1);
+    const Outcome all = run(0);
+    EXPECT_GT(one.done, 5u);
+    EXPECT_EQ(one.refused, 2u);  // two files for block 4's frame, block 6's wrong size
+    EXPECT_EQ(one.messages.size(), 2u);
+    EXPECT_EQ(all.archive, one.archive);
+    EXPECT_EQ(all.done, one.done);
+    EXPECT_EQ(all.unchanged, one.unchanged);
+    EXPECT_EQ(all.refused, one.refused);
+    EXPECT_EQ(all.refused_paths, one.refused_paths);
+    EXPECT_EQ(all.messages, one.messages);
+}
+
 TEST(BatchImport, PngAndDdsFoldersImportBackByteForByte) {
     const struct {
         PictureFileFormat format;
