@@ -18,6 +18,7 @@
 #include "base/Utf8Path.h"
 #include "batch/BatchState.h"
 #include "browse/FrameAccess.h"
+#include "browse/ImportIntoFrame.h"
 #include "browse/Messages.h"
 #include "browse/SaveOperation.h"
 
@@ -41,26 +42,14 @@ std::vector<std::string> FramePictureFiles(const std::string& dir, std::uint32_t
     return found;
 }
 
-// On the read stage: finds and reads the files of every frame of the block just read. The
-// tree's entries stay as they are until the work stage replaces them, so each comparison with
-// the stored blocks holds for the frame it was made for.
-std::uint64_t PrepareFrames(const std::string& dir, std::uint32_t block, LoadedBlock& loaded) {
-    BlockTree& tree = loaded.checked.tree;
-    const auto frames = static_cast<std::uint32_t>(tree.frames.size());
+// On the read stage: finds the files of every frame of the block just read. They are read,
+// and compared with the stored blocks, by the frames' jobs on the stage pool.
+std::uint64_t FindFrameFiles(const std::string& dir, std::uint32_t block, LoadedBlock& loaded) {
+    const auto frames = static_cast<std::uint32_t>(loaded.checked.tree.frames.size());
     loaded.files.assign(frames, FrameFiles{});
-    std::uint64_t held = 0;
-    for (std::uint32_t f = 1; f <= frames; ++f) {
-        FrameFiles& files = loaded.files[f - 1];
-        files.found = FramePictureFiles(dir, block, f);
-        ResourceNode* leaf = FrameLeaf(tree, f);
-        if (files.found.size() != 1 || !leaf) continue;
-        const TextureInfo info = ReadLeafTextureInfo(*leaf);
-        files.prepared = PrepareImport(LeafEntry(*leaf), info, PathFromUtf8(files.found[0]),
-                                       SizeRule::SameAsFrame);
-        held += static_cast<std::uint64_t>(std::max(info.width, 0)) *
-                static_cast<std::uint64_t>(std::max(info.height, 0)) * 4;
-    }
-    return held;
+    for (std::uint32_t f = 1; f <= frames; ++f)
+        loaded.files[f - 1].found = FramePictureFiles(dir, block, f);
+    return 0;
 }
 
 std::string TwoFilesMessage(const std::string& first, const std::string& second) {
@@ -166,17 +155,13 @@ void Import::Work(ImportBlock& block, std::uint32_t index, std::size_t) {
     ResourceNode* leaf = FrameLeaf(loaded.checked.tree, index + 1);
     if (!leaf) {
         block.built[index] = Fail(ImportError{ImportFailure::NotAFrame});
-    } else if (files.prepared) {
-        block.built[index] = BuildFrameImport(s_, *leaf, std::move(*files.prepared),
-                                              SizeRule::SameAsFrame, frame_options_);
-    } else {
-        const TextureInfo info = ReadLeafTextureInfo(*leaf);
-        block.built[index] =
-            BuildFrameImport(s_, *leaf,
-                             PrepareImport(LeafEntry(*leaf), info, PathFromUtf8(files.found[0]),
-                                           SizeRule::SameAsFrame),
-                             SizeRule::SameAsFrame, frame_options_);
+        return;
     }
+    const TextureInfo info = ReadLeafTextureInfo(*leaf);
+    block.built[index] = BuildFrameImport(
+        s_, *leaf,
+        PrepareImport(LeafEntry(*leaf), info, PathFromUtf8(files.found[0]), SizeRule::SameAsFrame),
+        SizeRule::SameAsFrame, frame_options_);
 }
 
 void Import::Begin(ImportBlock& block) {
@@ -312,7 +297,7 @@ BatchReport Import::Run() {
     bool kept = true;
     {
         ReadStage reader(s_, 1, blocks, [this](std::uint32_t block, LoadedBlock& loaded) {
-            return PrepareFrames(request_.picture_dir, block, loaded);
+            return FindFrameFiles(request_.picture_dir, block, loaded);
         });
         kept = RunBlockGroups<ImportBlock>(reader, pool_, stop_, *this);
     }

@@ -12,7 +12,6 @@
 #include "BoundedQueue.h"
 #include "base/Result.h"
 #include "browse/CopyCheck.h"
-#include "browse/ImportIntoFrame.h"
 #include "browse/Session.h"
 
 // The batch's read stage: each block of a range read (its temporary copy where there is one)
@@ -24,16 +23,14 @@ enum class StageFailure {
     OutOfMemory,      // the stage ran out of memory on this block
 };
 
-// What the import finds and reads for one frame: its picture files and, when there is
-// exactly one, the file read (PrepareImport).
+// What the import finds for one frame: its picture files.
 struct FrameFiles {
     std::vector<std::string> found;
-    std::optional<PreparedImport> prepared;
 };
 
 struct LoadedBlock {
     CheckedBlock checked;           // the tree, where it came from, why a copy was passed over
-    std::vector<FrameFiles> files;  // import: frames 1, 2, ... as prepared
+    std::vector<FrameFiles> files;  // import: frames 1, 2, ... as found
     std::uint64_t bytes = 0;        // memory the block holds (its bytes, and what `prepare` added)
 };
 
@@ -45,8 +42,8 @@ struct BlockItem {
 
 class ReadStage {
 public:
-    // Work done on the read stage's thread for each block read (the import finds and reads
-    // the picture files of its frames); returns the memory that work holds.
+    // Work done on the read stage's thread for each block read (the import finds the
+    // picture files of its frames); returns the memory that work holds.
     using Prepare = std::function<std::uint64_t(std::uint32_t block, LoadedBlock& loaded)>;
 
     // Starts reading blocks first..last of the session's open archive, at most a few blocks
