@@ -60,6 +60,16 @@ void StagePool::RunOrdered(std::size_t count, const Work& work, const Commit& co
         halted_ = stop.stop_requested();
     }
     changed_.notify_all();
+    try {
+        Drive(count, commit, stop);
+    } catch (...) {
+        Settle();  // no job may outlive the list it runs (a commit threw)
+        throw;
+    }
+    Settle();
+}
+
+void StagePool::Drive(std::size_t count, const Commit& commit, std::stop_token stop) {
     std::unique_lock lock(mutex_);
     while (committed_ < count) {
         if (done_[committed_]) {
@@ -84,6 +94,10 @@ void StagePool::RunOrdered(std::size_t count, const Work& work, const Commit& co
         if (halted_ && committed_ >= next_) break;  // every started job is committed
         changed_.wait(lock);
     }
+}
+
+void StagePool::Settle() {
+    std::unique_lock lock(mutex_);
     halted_ = true;
     changed_.wait(lock, [&] { return in_hand_ == 0; });
     work_ = nullptr;

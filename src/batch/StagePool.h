@@ -36,12 +36,14 @@ public:
     // slow job holds back the others' results only that far. Once a commit returns false or
     // `stop` is requested no further job starts; the jobs already started finish and are
     // committed (their commits' answers no longer matter). Returns when every started job is
-    // committed.
+    // committed. An exception from a commit leaves once the jobs in hand are done.
     void RunOrdered(std::size_t count, const Work& work, const Commit& commit,
                     std::stop_token stop);
 
 private:
     void Serve(std::stop_token own, std::size_t worker);
+    void Drive(std::size_t count, const Commit& commit, std::stop_token stop);
+    void Settle();  // stops starting jobs and waits for those in the pool's hands
     bool MayStart() const {
         return work_ && !halted_ && next_ < count_ && next_ < committed_ + Window();
     }

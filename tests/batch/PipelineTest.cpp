@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <new>
 #include <stop_token>
 #include <thread>
 #include <vector>
@@ -114,6 +116,29 @@ TEST(StagePool, AStopRequestedBeforeStartsNoJob) {
         10, [&](std::size_t, std::size_t) { ++runs; }, [](std::size_t) { return true; },
         stop.get_token());
     EXPECT_EQ(runs, 0);
+}
+
+// A commit that throws (out of memory) leaves RunOrdered only once no job of that list is in
+// a pool thread's hands, and the pool runs the next list as usual.
+TEST(StagePool, ACommitThatThrowsLeavesNoJobRunning) {
+    StagePool pool(2);
+    std::atomic<int> running{0};
+    const auto work = [&](std::size_t, std::size_t) {
+        ++running;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        --running;
+    };
+    EXPECT_THROW(pool.RunOrdered(50, work,
+                                 [&](std::size_t j) -> bool {
+                                     if (j == 3) throw std::bad_alloc();
+                                     return true;
+                                 },
+                                 {}),
+                 std::bad_alloc);
+    EXPECT_EQ(running.load(), 0);
+    int commits = 0;
+    pool.RunOrdered(5, work, [&](std::size_t) { return ++commits > 0; }, {});
+    EXPECT_EQ(commits, 5);
 }
 
 }  // namespace
