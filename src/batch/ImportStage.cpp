@@ -1,8 +1,8 @@
-// The batch import: blocks read, and their picture files found and read, by the read stage;
-// the frames' new entries encoded on the stage pool, installed in order, and each changed
-// block written to its copy by the work stage; the new
-// archive grown by the rebuild stage; at the end the copies put in place as one and the
-// archive rebuilt. A stop between blocks keeps nothing of the batch.
+// The batch import: blocks read, and their picture files found, by the read stage; each
+// frame's file read and its new entry built on the stage pool, the entries installed in frame
+// order and each changed block written to its copy by the work stage; the new archive grown
+// by the rebuild stage; at the end the copies put in place as one and the archive rebuilt. A
+// stop between blocks keeps nothing of the batch.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
