@@ -57,8 +57,14 @@ public:
         Write(block.jobs[index], scratch_[worker]);
     }
     void Begin(const ExportBlock& block);
-    bool Commit(ExportBlock& block, std::uint32_t index) { return Commit(block.jobs[index]); }
-    bool End(const ExportBlock&) {
+    bool Commit(ExportBlock& block, std::uint32_t index) {
+        return Commit(block.item.block, block.jobs[index]);
+    }
+    bool End(const ExportBlock& block) {
+        if (block.jobs.empty()) {
+            report_.end_block = block.item.block;
+            report_.end_frame = 0;
+        }
         Position(static_cast<std::int32_t>(done_));
         return !stop_.stop_requested();
     }
@@ -66,7 +72,7 @@ public:
 private:
     std::vector<FrameJob> Plan(std::uint32_t block, BlockTree& tree);
     void Write(FrameJob& job, Picture& scratch) const;
-    bool Commit(const FrameJob& job);
+    bool Commit(std::uint32_t block, const FrameJob& job);
     void Position(std::int32_t position) {
         progress_.position = position;
         Tell(observer_, progress_);
@@ -135,8 +141,11 @@ void Export::Write(FrameJob& job, Picture& scratch) const {
     }
 }
 
-bool Export::Commit(const FrameJob& job) {
+// Counts the frame's file, or tells why it was not written; the report's end is the last frame
+// gone through (a frame skipped after a stop is not).
+bool Export::Commit(std::uint32_t block, const FrameJob& job) {
     if (job.skipped) return false;
+    report_.end_block = block;
     report_.end_frame = job.frame;
     if (job.written) {
         ++report_.frames_done;
@@ -160,8 +169,6 @@ bool Export::Join(ExportBlock& block) {
 
 void Export::Begin(const ExportBlock& block) {
     ++done_;
-    report_.end_block = block.item.block;
-    report_.end_frame = 0;
     if (!block.item.loaded) {
         Say(observer_, text::kBlockReadFailed);
     } else if (block.item.loaded->checked.copy_problem) {
