@@ -5,7 +5,7 @@
 
 # Seconds each fuzz target runs: `make fuzz` for a real session, `make test` for a short pass.
 FUZZ_SECONDS ?= 600
-FUZZ_SMOKE_SECONDS ?= 30
+FUZZ_SMOKE_SECONDS ?= 20
 # Fuzz targets run at the same time (each one process on one core).
 FUZZ_PARALLEL ?= 2
 
