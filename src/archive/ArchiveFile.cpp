@@ -34,9 +34,9 @@ Result<FileDescriptor> OpenLocked(const std::filesystem::path& path, OpenMode mo
             if (in_use) return MakeError(PathToUtf8(path) + ": " + InUseMessage(path));
             return MakeError(ErrnoMessage("cannot open", path));
         }
-        FileStatus held;
-        if (!StatFile(fd.get(), held)) return MakeError(ErrnoMessage("cannot open", path));
-        if (!held.regular) return MakeError("not a file: " + PathToUtf8(path));
+        const auto held = StatFile(fd.get());
+        if (!held) return MakeError(ErrorMessage("cannot open", path, held.error()));
+        if (!held->regular) return MakeError("not a file: " + PathToUtf8(path));
         if (IsFileAt(fd.get(), path)) {
             // Held alone: no rebuild of this archive runs, so its side files are left-overs.
             if (mode == OpenMode::ReadWrite) RemoveRebuildLeftovers(path);
@@ -80,15 +80,15 @@ Result<void> OpenArchive(ArchiveIndex& index, const std::filesystem::path& path,
 
     // Only a regular file is an archive: a FIFO, a device or a folder under an archive's
     // name is refused before anything about it is changed or anything waits on it.
-    FileStatus named;
-    if (!StatPath(path, named)) return MakeError(ErrnoMessage("cannot open", path));
-    if (!named.regular) return MakeError("not a file: " + PathToUtf8(path));
+    const auto named = StatPath(path);
+    if (!named) return MakeError(ErrorMessage("cannot open", path, named.error()));
+    if (!named->regular) return MakeError("not a file: " + PathToUtf8(path));
     auto file = OpenLocked(path, mode, index.in_use);
     if (!file) return Fail(file.error());
-    FileStatus st;
-    if (!StatFile(file->get(), st)) return MakeError(ErrnoMessage("cannot open", path));
-    index.file_length = st.size;
-    index.identity = {st.device, st.file_id, st.size, EntryTableDigest({}, {})};
+    const auto st = StatFile(file->get());
+    if (!st) return MakeError(ErrorMessage("cannot open", path, st.error()));
+    index.file_length = st->size;
+    index.identity = {st->device, st->file_id, st->size, EntryTableDigest({}, {})};
     if (index.file_length <= kShortestArchive) return {};  // closed again: nothing to browse
     index.file = std::move(*file);
 

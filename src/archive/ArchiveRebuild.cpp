@@ -81,13 +81,13 @@ struct StagedRebuild::State {
     }
 
     bool Begin() {
-        FileStatus st;
-        if (!StatPath(archive, st) || !st.regular)
+        const auto st = StatPath(archive);
+        if (!st || !st->regular)
             return Stop("no archive at " + PathToUtf8(archive), RebuildFailure::ArchiveMissing);
         in = FileDescriptor(OpenFile(archive, FileAccess::Read));
         if (!in.valid()) return Stop(ErrnoMessage("cannot open", archive));
         AdviseSequential(in.get());
-        auto read = ReadLinkTable(in.get(), st.size);
+        auto read = ReadLinkTable(in.get(), st->size);
         if (!read)
             return Stop(ErrorText(read) + ": " + PathToUtf8(archive),
                         RebuildFailure::NotRewritable);
@@ -96,7 +96,7 @@ struct StagedRebuild::State {
             return Stop("block 1 begins inside the entry table of " + PathToUtf8(archive),
                         RebuildFailure::NotRewritable);
         }
-        if (!ReadTflag(st.size)) return Stop(ErrnoMessage("cannot read", archive));
+        if (!ReadTflag(st->size)) return Stop(ErrnoMessage("cannot read", archive));
         RemoveRebuildLeftovers(archive);
         if (!CreateNewFile()) return false;
         copier = std::make_unique<ArchiveCopier>(
@@ -144,9 +144,10 @@ struct StagedRebuild::State {
     // The next block by RebuildArchive's rule: its copy in `temp_dir`, else the old one.
     bool AddStored(const fs::path& temp_dir) {
         const fs::path temp = temp_dir / DataFileName(added + 1);
-        FileStatus st;
-        if (StatPath(temp, st)) return CopyFile(temp);
-        if (errno != ENOENT) return Stop(ErrnoMessage("cannot look at the copy", temp));
+        const auto st = StatPath(temp);
+        if (st) return CopyFile(temp);
+        if (st.error() != std::errc::no_such_file_or_directory)
+            return Stop(ErrorMessage("cannot look at the copy", temp, st.error()));
         return CopyOldBlock();
     }
 
@@ -161,18 +162,18 @@ struct StagedRebuild::State {
 
     // The next block as the whole regular file at `path`.
     bool CopyFile(const fs::path& path) {
-        FileStatus st;
         // A FIFO in the copy's place does not hang the open; it is refused below. A link is
         // never followed: its target is no copy of this program's.
         FileDescriptor copy(OpenFile(path, FileAccess::ReadNotLink));
-        if (!copy.valid() || !StatFile(copy.get(), st))
-            return Stop(ErrnoMessage("cannot open", path));
-        if (!st.regular) return Stop("not a file: " + PathToUtf8(path));
-        if (st.size > kMaxOffset)
+        if (!copy.valid()) return Stop(ErrnoMessage("cannot open", path));
+        const auto st = StatFile(copy.get());
+        if (!st) return Stop(ErrorMessage("cannot open", path, st.error()));
+        if (!st->regular) return Stop("not a file: " + PathToUtf8(path));
+        if (st->size > kMaxOffset)
             return Stop("a block copy larger than 4 GiB: " + PathToUtf8(path));
-        if (!copier->Copy(copy.get(), 0, st.size, out.get()))
+        if (!copier->Copy(copy.get(), 0, st->size, out.get()))
             return Stop(copier->Message("cannot copy", path));
-        return Placed(st.size);
+        return Placed(st->size);
     }
 
     // After the block's `size` bytes: its table entry, the tflag behind it.
@@ -192,17 +193,16 @@ struct StagedRebuild::State {
     }
 
     // What the new file is: the file itself, its length, and the table written into it.
-    bool Identify(ArchiveIdentity& identity) {
-        FileStatus st;
-        if (!StatFile(out.get(), st)) return false;
+    Result<ArchiveIdentity, std::error_code> Identify() {
+        const auto st = StatFile(out.get());
+        if (!st) return Fail(st.error());
         std::vector<std::uint32_t> offsets(table.count());
         std::vector<std::uint32_t> sizes(table.count());
         for (std::uint32_t i = 0; i < table.count(); ++i) {
             offsets[i] = LoadU32(new_table.data() + 8 * i);
             sizes[i] = LoadU32(new_table.data() + 8 * i + 4);
         }
-        identity = {st.device, st.file_id, st.size, EntryTableDigest(offsets, sizes)};
-        return true;
+        return ArchiveIdentity{st->device, st->file_id, st->size, EntryTableDigest(offsets, sizes)};
     }
 
     bool Commit(const BeforeRename& before_rename, HeldArchive* held) {
@@ -211,9 +211,9 @@ struct StagedRebuild::State {
         // opening the archive meets this hold until the caller is done.
         if (!HoldOpenFile(out.get())) return Stop(ErrnoMessage("cannot lock", new_path));
         if (before_rename) {
-            ArchiveIdentity identity;
-            if (!Identify(identity)) return Stop(ErrnoMessage("cannot look at", new_path));
-            if (!before_rename(identity))
+            const auto identity = Identify();
+            if (!identity) return Stop(ErrorMessage("cannot look at", new_path, identity.error()));
+            if (!before_rename(*identity))
                 return Stop("the rebuilt archive could not be recorded for its copies");
         }
         Pause("rebuild-written", new_path);

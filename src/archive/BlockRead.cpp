@@ -21,11 +21,11 @@ Result<SharedBytes> ReadTempCopy(const std::filesystem::path& path) {
     FileDescriptor fd(OpenFile(path, FileAccess::ReadNotLink));
     if (!fd.valid() && errno == ELOOP) return MakeError("it is a link, which is never followed");
     if (!fd.valid()) return MakeError(ErrnoText(errno));
-    FileStatus st;
-    if (!StatFile(fd.get(), st)) return MakeError(ErrnoText(errno));
-    if (!st.regular) return MakeError("not a regular file");
-    if (st.size > kMaxBlockBytes) return MakeError("larger than a block can be");
-    SharedBytes data = SharedBytes::ForOverwrite(static_cast<std::size_t>(st.size));
+    const auto st = StatFile(fd.get());
+    if (!st) return MakeError(st.error().message());
+    if (!st->regular) return MakeError("not a regular file");
+    if (st->size > kMaxBlockBytes) return MakeError("larger than a block can be");
+    SharedBytes data = SharedBytes::ForOverwrite(static_cast<std::size_t>(st->size));
     const auto read = ReadLargeExactAt(fd.get(), data.data(), data.size(), 0);
     if (!read) return MakeError("read failed: " + read.error().message());
     return data;

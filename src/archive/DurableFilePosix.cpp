@@ -93,18 +93,21 @@ bool CloseFile(int fd) { return ::close(fd) == 0; }
 
 bool HoldOpenFile(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
 
-bool StatFile(int fd, FileStatus& status) {
+Result<FileStatus, std::error_code> StatFile(int fd) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return false;
+    if (::fstat(fd, &st) != 0) return Fail(std::error_code(errno, std::generic_category()));
+    FileStatus status;
     ToStatus(st, status);
-    return true;
+    return status;
 }
 
-bool StatPath(const std::filesystem::path& path, FileStatus& status) {
+Result<FileStatus, std::error_code> StatPath(const std::filesystem::path& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
+    if (::stat(path.c_str(), &st) != 0)
+        return Fail(std::error_code(errno, std::generic_category()));
+    FileStatus status;
     ToStatus(st, status);
-    return true;
+    return status;
 }
 
 bool IsFileAt(int fd, const std::filesystem::path& path) {

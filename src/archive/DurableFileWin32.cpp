@@ -148,12 +148,19 @@ bool CloseFile(int fd) { return ::_close(fd) == 0; }
 // Files are opened and created with a share mode that denies other writers.
 bool HoldOpenFile(int) { return true; }
 
-bool StatFile(int fd, FileStatus& status) {
+// The last Win32 error as the error code POSIX would give.
+std::error_code LastSystemError() {
+    return std::error_code(ErrnoFor(::GetLastError()), std::generic_category());
+}
+
+Result<FileStatus, std::error_code> StatFile(int fd) {
     const HANDLE handle = HandleOf(fd);
-    if (handle == INVALID_HANDLE_VALUE) return Failed();
+    if (handle == INVALID_HANDLE_VALUE) return Fail(LastSystemError());
+    FileStatus status;
     status.regular = ::GetFileType(handle) == FILE_TYPE_DISK;
     BY_HANDLE_FILE_INFORMATION info{};
-    if (status.regular && !::GetFileInformationByHandle(handle, &info)) return Failed();
+    if (status.regular && !::GetFileInformationByHandle(handle, &info))
+        return Fail(LastSystemError());
     status.regular = status.regular && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     status.size =
         status.regular ? (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow : 0;
@@ -161,17 +168,18 @@ bool StatFile(int fd, FileStatus& status) {
     status.device = status.regular ? info.dwVolumeSerialNumber : 0;
     status.file_id =
         status.regular ? (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow : 0;
-    return true;
+    return status;
 }
 
-bool StatPath(const std::filesystem::path& path, FileStatus& status) {
+Result<FileStatus, std::error_code> StatPath(const std::filesystem::path& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExW(path.wstring().c_str(), GetFileExInfoStandard, &data))
-        return Failed();
+        return Fail(LastSystemError());
+    FileStatus status;
     status.regular = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     status.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
     status.mode = 0644;
-    return true;
+    return status;
 }
 
 bool IsFileAt(int fd, const std::filesystem::path& path) {
@@ -474,10 +482,10 @@ Result<Bytes> ReadSmallFile(const std::filesystem::path& path, std::size_t limit
         return MakeError("a link, which is never followed: " + PathToUtf8(path));
     FileDescriptor fd(OpenFile(path, FileAccess::Read));
     if (!fd.valid()) return MakeError(ErrnoMessage("cannot open", path));
-    FileStatus status;
-    if (!StatFile(fd.get(), status)) return MakeError(ErrnoMessage("cannot look at", path));
-    if (!status.regular) return MakeError("not a regular file: " + PathToUtf8(path));
-    Bytes bytes(static_cast<std::size_t>(std::min<std::uint64_t>(status.size, limit)));
+    const auto status = StatFile(fd.get());
+    if (!status) return MakeError(ErrorMessage("cannot look at", path, status.error()));
+    if (!status->regular) return MakeError("not a regular file: " + PathToUtf8(path));
+    Bytes bytes(static_cast<std::size_t>(std::min<std::uint64_t>(status->size, limit)));
     if (!ReadExactAt(fd.get(), bytes.data(), bytes.size(), 0))
         return MakeError(ErrnoMessage("cannot read", path));
     return bytes;

@@ -312,12 +312,11 @@ Result<void> RecordSavedIdentity(const ArchiveIndex& index,
     if (!lock.held()) return MakeError("cannot lock " + PathToUtf8(root / kLockFileName));
     auto found = LookUp(root, index.archive_path, VersionOf(index));
     if (!found.match) return {};
-    FileStatus status;
-    if (!StatFile(new_file, status))
-        return MakeError(ErrnoMessage("cannot stat", index.archive_path));
-    auto table = ReadLinkTable(new_file, status.size);
+    const auto status = StatFile(new_file);
+    if (!status) return MakeError(ErrorMessage("cannot stat", index.archive_path, status.error()));
+    auto table = ReadLinkTable(new_file, status->size);
     if (!table) return Fail(table.error());
-    found.match->saved = ArchiveVersion{status.size, table->offsets, table->sizes};
+    found.match->saved = ArchiveVersion{status->size, table->offsets, table->sizes};
     return WriteRecord(found.match->dir, ArchivePathKey(index.archive_path), *found.match, true);
 }
 

@@ -93,8 +93,10 @@ bool ThumbnailWorker::TakeSource() {
 // when it is still the file the window opened.
 bool ThumbnailWorker::OpenSource() {
     FileDescriptor file(OpenFile(source_.archive, FileAccess::Read));
-    FileStatus status;
-    if (!file.valid() || !StatFile(file.get(), status) || !status.regular) return false;
+    if (!file.valid()) return false;
+    const auto stat = StatFile(file.get());
+    if (!stat || !stat->regular) return false;
+    const FileStatus& status = *stat;
     const ArchiveIdentity& id = source_.identity;
     if (status.size != id.size) return false;
     if (id.known() && status.file_id != 0 &&

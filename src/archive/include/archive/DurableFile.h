@@ -61,10 +61,10 @@ struct FileStatus {
     std::uint64_t device = 0;
     std::uint64_t file_id = 0;
 };
-// Status of an open file, or of the file at `path` (links followed). False with errno set;
-// ENOENT when nothing is there.
-bool StatFile(int fd, FileStatus& status);
-bool StatPath(const std::filesystem::path& path, FileStatus& status);
+// Status of an open file, or of the file at `path` (links followed); else the system's error
+// (std::errc::no_such_file_or_directory when nothing is there).
+Result<FileStatus, std::error_code> StatFile(int fd);
+Result<FileStatus, std::error_code> StatPath(const std::filesystem::path& path);
 // True when the open file is the one now named `path` (not one renamed over since it was
 // opened): the same device and inode, or volume and file index.
 bool IsFileAt(int fd, const std::filesystem::path& path);
