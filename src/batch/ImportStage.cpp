@@ -153,15 +153,9 @@ void Import::Work(ImportBlock& block, std::uint32_t index, std::size_t) {
     FrameFiles& files = loaded.files[index];
     if (files.found.size() != 1) return;
     ResourceNode* leaf = FrameLeaf(loaded.checked.tree, index + 1);
-    if (!leaf) {
-        block.built[index] = Fail(ImportError{ImportFailure::NotAFrame});
-        return;
-    }
-    const TextureInfo info = ReadLeafTextureInfo(*leaf);
-    block.built[index] = BuildFrameImport(
-        s_, *leaf,
-        PrepareImport(LeafEntry(*leaf), info, PathFromUtf8(files.found[0]), SizeRule::SameAsFrame),
-        SizeRule::SameAsFrame, frame_options_);
+    block.built[index] = leaf ? BuildFrameImport(s_, *leaf, PathFromUtf8(files.found[0]),
+                                                 SizeRule::SameAsFrame, frame_options_)
+                              : Fail(ImportError{ImportFailure::NotAFrame});
 }
 
 void Import::Begin(ImportBlock& block) {
@@ -184,11 +178,12 @@ bool Import::Commit(ImportBlock& block, std::uint32_t index) {
         ++report_.frames_refused;
         for (const std::string& file : found) Refuse(file, text);
     } else if (found.size() == 1) {
-        auto& built = block.built[index];
-        auto imported = !built    ? Result<FrameImport, ImportError>(Fail(ImportError{}))
-                        : !*built ? Result<FrameImport, ImportError>(Fail(built->error()))
-                                  : PlaceFrameImport(loaded.checked.tree, f, std::move(**built));
-        built.reset();
+        // A job that ran out of memory left no entry: the frame is refused.
+        auto built = std::move(block.built[index]).value_or(Fail(ImportError{}));
+        block.built[index].reset();
+        auto imported = std::move(built).and_then([&](FrameEntry entry) {
+            return PlaceFrameImport(loaded.checked.tree, f, std::move(entry));
+        });
         if (!imported) {
             const std::string text = ImportErrorText(imported.error());
             Say(observer_, RefusalMessage(text, found[0], loaded.checked.tree, f));

@@ -66,35 +66,13 @@ std::string ImportErrorText(const ImportError& error) {
     return text::kImportFormatFailed;
 }
 
-PreparedImport PrepareImport(ByteView entry, const TextureInfo& info,
-                             const std::filesystem::path& file, SizeRule rule) {
-    const bool same_size = rule == SizeRule::SameAsFrame;
-    PreparedImport prepared{
-        ReadPictureFile(file, same_size ? std::optional(info.width) : std::nullopt,
-                        same_size ? std::optional(info.height) : std::nullopt),
-        std::nullopt, entry};
-    if (prepared.read && !prepared.read->dds && Traits(info.pixel_class).block_compressed) {
-        prepared.match = MatchStoredBlocks(entry, info, prepared.read->picture);
-    }
-    return prepared;
-}
-
-Result<FrameImport, ImportError> ImportIntoFrame(const Session& s, BlockTree& tree,
-                                                 std::uint32_t frame,
+Result<FrameEntry, ImportError> BuildFrameImport(const Session& s, ResourceNode& leaf,
                                                  const std::filesystem::path& file, SizeRule rule,
                                                  const EncodeOptions& options) {
-    ResourceNode* leaf = FrameLeaf(tree, frame);
-    if (!leaf) return Refuse(ImportFailure::NotAFrame);
-    const TextureInfo info = ReadLeafTextureInfo(*leaf);
-    return ImportIntoFrame(s, tree, frame, PrepareImport(LeafEntry(*leaf), info, file, rule), rule,
-                           options);
-}
-
-Result<FrameEntry, ImportError> BuildFrameImport(const Session& s, ResourceNode& leaf,
-                                                 PreparedImport prepared, SizeRule rule,
-                                                 const EncodeOptions& options) {
     const TextureInfo info = ReadLeafTextureInfo(leaf);
-    auto& read = prepared.read;
+    const bool same_size = rule == SizeRule::SameAsFrame;
+    auto read = ReadPictureFile(file, same_size ? std::optional(info.width) : std::nullopt,
+                                same_size ? std::optional(info.height) : std::nullopt);
     if (!read) {
         return Fail(ImportError{ImportFailure::PictureFile, read.error(), EncodeError::NoOutput,
                                 info.width, info.height});
@@ -109,19 +87,31 @@ Result<FrameEntry, ImportError> BuildFrameImport(const Session& s, ResourceNode&
         if (ShowsStoredFrame(old_entry, info, read->picture)) return FrameEntry{{}, {true, 0}};
         return Refuse(ImportFailure::TooSmallForBlocks);
     }
-    const bool same_bytes =
-        old_entry.data() == prepared.entry.data() && old_entry.size() == prepared.entry.size();
-    const StoredBlockMatch* match = same_bytes && prepared.match ? &*prepared.match : nullptr;
+    std::optional<StoredBlockMatch> match;
+    if (!read->dds && Traits(info.pixel_class).block_compressed)
+        match = MatchStoredBlocks(old_entry, info, read->picture);
     // A frame of its own size is shown right after the import by every caller, which cuts it
     // to its top level; the forced portrait import first records the whole entry it stored.
     const ChainLevels levels =
         rule == SizeRule::SameAsFrame ? ChainLevels::TopOnly : ChainLevels::All;
-    auto entry = BuildReplacementEntry(s, options, old_entry, info, *read, levels, match);
+    auto entry = BuildReplacementEntry(s, options, old_entry, info, *read, levels,
+                                       match ? &*match : nullptr);
     if (!entry) return Fail(entry.error());
     if (entry->unchanged) return FrameEntry{{}, {true, 0}};
     // A DDS file of such a size is refused unless it holds the stored blocks (above).
     if (too_small) return Refuse(ImportFailure::TooSmallForBlocks);
     return FrameEntry{std::move(entry->bytes), {false, entry->reencoded_blocks}};
+}
+
+Result<FrameImport, ImportError> ImportIntoFrame(const Session& s, BlockTree& tree,
+                                                 std::uint32_t frame,
+                                                 const std::filesystem::path& file, SizeRule rule,
+                                                 const EncodeOptions& options) {
+    ResourceNode* leaf = FrameLeaf(tree, frame);
+    if (!leaf) return Refuse(ImportFailure::NotAFrame);
+    return BuildFrameImport(s, *leaf, file, rule, options).and_then([&](FrameEntry entry) {
+        return PlaceFrameImport(tree, frame, std::move(entry));
+    });
 }
 
 Result<FrameImport, ImportError> PlaceFrameImport(BlockTree& tree, std::uint32_t frame,
@@ -131,16 +121,6 @@ Result<FrameImport, ImportError> PlaceFrameImport(BlockTree& tree, std::uint32_t
         return Refuse(ImportFailure::Refused);
     }
     return entry.outcome;
-}
-
-Result<FrameImport, ImportError> ImportIntoFrame(const Session& s, BlockTree& tree,
-                                                 std::uint32_t frame, PreparedImport prepared,
-                                                 SizeRule rule, const EncodeOptions& options) {
-    ResourceNode* leaf = FrameLeaf(tree, frame);
-    if (!leaf) return Refuse(ImportFailure::NotAFrame);
-    return BuildFrameImport(s, *leaf, std::move(prepared), rule, options)
-        .and_then(
-            [&](FrameEntry entry) { return PlaceFrameImport(tree, frame, std::move(entry)); });
 }
 
 }  // namespace tavrel

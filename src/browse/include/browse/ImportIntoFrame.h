@@ -68,38 +68,17 @@ Result<FrameImport, ImportError> ImportIntoFrame(const Session& s, BlockTree& tr
                                                  const std::filesystem::path& file, SizeRule rule,
                                                  const EncodeOptions& options);
 
-// The part of an import that only reads: the picture file read under `rule` for a frame of
-// `info`'s size and, for a picture file (not DDS) into a Dxt1/Dxt5 frame, its blocks
-// compared with the stored blocks of `entry` (the frame's entry, header included, as
-// LeafEntry gives it after ReadLeafTextureInfo). It uses values only, no tree and no
-// session, so the batch import makes it on another thread for the frames ahead of the one
-// it imports.
-struct PreparedImport {
-    Result<PictureFileRead, PictureFileError> read;
-    std::optional<StoredBlockMatch> match;
-    ByteView entry;  // the bytes `match` was made against
-};
-PreparedImport PrepareImport(ByteView entry, const TextureInfo& info,
-                             const std::filesystem::path& file, SizeRule rule);
-
-// ImportIntoFrame with the file already read by PrepareImport. Its comparison is used only
-// when it was made against the very bytes the frame's entry holds now (else it is made
-// again), so a PreparedImport for the frame as it was when loaded stays sound.
-Result<FrameImport, ImportError> ImportIntoFrame(const Session& s, BlockTree& tree,
-                                                 std::uint32_t frame, PreparedImport prepared,
-                                                 SizeRule rule, const EncodeOptions& options);
-
-// The two halves of ImportIntoFrame with a prepared file, for callers that build several
-// frames' entries at once and install them one after the other (the batch import):
-// BuildFrameImport makes the new entry of `leaf` (a FrameLeaf of some tree) and touches
-// nothing but that leaf (its size fixed as ReadLeafTextureInfo does); PlaceFrameImport
-// installs it as frame `frame` of `tree`. Build leaves the tree as it was on any failure.
+// The two halves of ImportIntoFrame, for callers that build several frames' entries at once
+// and install them one after the other (the batch import): BuildFrameImport reads `file` and
+// makes the new entry of `leaf` (a FrameLeaf of some tree), touching nothing but that leaf
+// (its size fixed as ReadLeafTextureInfo does); PlaceFrameImport installs it as frame `frame`
+// of `tree`. Build leaves the tree as it was on any failure.
 struct FrameEntry {
     Bytes bytes;  // empty when the frame keeps its entry (outcome.unchanged)
     FrameImport outcome;
 };
 Result<FrameEntry, ImportError> BuildFrameImport(const Session& s, ResourceNode& leaf,
-                                                 PreparedImport prepared, SizeRule rule,
+                                                 const std::filesystem::path& file, SizeRule rule,
                                                  const EncodeOptions& options);
 Result<FrameImport, ImportError> PlaceFrameImport(BlockTree& tree, std::uint32_t frame,
                                                   FrameEntry entry);
