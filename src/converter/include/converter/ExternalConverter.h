@@ -34,14 +34,15 @@ enum class EncodeError {
 bool HasExternalConverter(const std::filesystem::path& program_dir);
 
 // The import's encoder. When an executable converter "Plugins/texconv" is installed under
-// the program directory: writes program_dir/temp.bmp (32-bit top-down BMP), removes a stale
-// program_dir/temp.dds, runs the converter directly (no shell) with the arguments
-//   -f DXT1|DXT5 <program_dir>/temp.bmp -o <program_dir>
+// the program directory: writes temp.bmp (32-bit top-down BMP) into a folder of this run's
+// own under the program directory, runs the converter directly (no shell) with the arguments
+//   -f DXT1|DXT5 <folder>/temp.bmp -o <folder>
 // in the program directory, waits for it to end (at most options.converter_timeout, then
-// it is killed), and takes the bytes after temp.dds's 128-byte header: at least
+// it is killed), and takes the bytes after <folder>/temp.dds's 128-byte header: at least
 // ConverterByteCount of them must be there, up to n are taken, the rest of the n bytes are
-// zero. Both temporary files are deleted afterwards. The paths are handed over as they are;
-// with no shell and no quoting between, nothing needs escaping.
+// zero. The folder is deleted afterwards, so two runs at once never take each other's files.
+// The paths are handed over as they are; with no shell and no quoting between, nothing
+// needs escaping.
 // Without a converter: EncodeLevelChain(picture, c, n, options), which cannot fail.
 // On success the data is exactly n bytes.
 Result<Bytes, EncodeError> EncodeWithTexconv(const std::filesystem::path& program_dir,
