@@ -1,8 +1,6 @@
 #include "ArchiveCopy.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "archive/DurableFile.h"
 #include "base/Utf8Path.h"
@@ -15,7 +13,7 @@ ArchiveCopier::ArchiveCopier(std::uint64_t largest_block, bool kernel_copy)
 
 bool ArchiveCopier::Copy(int in, std::uint64_t offset, std::uint64_t length, int out) {
     ended_early_ = false;
-    error_ = 0;
+    error_.clear();
     if (kernel_copy_ && !CopyInKernel(in, offset, length, out)) return false;
     return length == 0 || CopyThroughBuffer(in, offset, length, out);
 }
@@ -26,23 +24,25 @@ bool ArchiveCopier::CopyInKernel(int in, std::uint64_t& offset, std::uint64_t& l
     while (length > 0) {
         const std::size_t step =
             static_cast<std::size_t>(std::min<std::uint64_t>(length, 1u << 30));
-        const std::int64_t n = CopyFileRange(in, offset, out, step);
-        if (n > 0) {
-            offset += static_cast<std::uint64_t>(n);
-            length -= static_cast<std::uint64_t>(n);
+        const auto copied = CopyFileRange(in, offset, out, step);
+        if (copied && *copied > 0) {
+            offset += *copied;
+            length -= *copied;
             continue;
         }
-        if (n == 0) {
+        if (copied) {
             ended_early_ = true;
             return false;
         }
-        if (errno == EINTR) continue;
-        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
-            errno == EBADF) {
+        const std::error_code error = copied.error();
+        if (error == std::errc::interrupted) continue;
+        if (error == std::errc::cross_device_link || error == std::errc::function_not_supported ||
+            error == std::errc::invalid_argument || error == std::errc::operation_not_supported ||
+            error == std::errc::bad_file_descriptor) {
             kernel_copy_ = false;
             return true;
         }
-        error_ = errno;
+        error_ = error;
         return false;
     }
     return true;
@@ -53,13 +53,13 @@ bool ArchiveCopier::CopyThroughBuffer(int in, std::uint64_t offset, std::uint64_
     while (length > 0) {
         const std::size_t step =
             static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer_.size()));
-        if (!ReadExactAt(in, buffer_.data(), step, offset)) {
-            if (errno == ENODATA) ended_early_ = true;
-            error_ = errno;
+        if (const auto read = ReadExactAt(in, buffer_.data(), step, offset); !read) {
+            if (read.error() == std::errc::no_message_available) ended_early_ = true;
+            error_ = read.error();
             return false;
         }
-        if (!WriteAll(out, buffer_.data(), step)) {
-            error_ = errno;
+        if (const auto written = WriteAll(out, buffer_.data(), step); !written) {
+            error_ = written.error();
             return false;
         }
         offset += step;
@@ -71,7 +71,7 @@ bool ArchiveCopier::CopyThroughBuffer(int in, std::uint64_t offset, std::uint64_
 std::string ArchiveCopier::Message(const std::string& what,
                                    const std::filesystem::path& path) const {
     const std::string reason =
-        ended_early_ ? "the file ends before the bytes its table names" : std::strerror(error_);
+        ended_early_ ? "the file ends before the bytes its table names" : error_.message();
     return what + " " + PathToUtf8(path) + ": " + reason;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "base/Bytes.h"
 
@@ -33,7 +34,7 @@ private:
     Bytes buffer_;  // allocated on first use
     bool kernel_copy_;
     bool ended_early_ = false;
-    int error_ = 0;
+    std::error_code error_;
 };
 
 }  // namespace tavrel

@@ -1,5 +1,3 @@
-#include <cerrno>
-
 #include "LinkTable.h"
 #include "archive/ArchiveIndex.h"
 #include "archive/ArchiveRebuild.h"
@@ -28,12 +26,13 @@ Result<FileDescriptor> OpenLocked(const std::filesystem::path& path, OpenMode mo
     const FileAccess access =
         mode == OpenMode::ReadOnly ? FileAccess::ReadShared : FileAccess::ReadWriteHeld;
     for (int attempt = 0; attempt < 8; ++attempt) {
-        FileDescriptor fd(OpenFile(path, access));
-        if (!fd.valid()) {
-            in_use = errno == EWOULDBLOCK;
+        auto opened = OpenFile(path, access);
+        if (!opened) {
+            in_use = opened.error() == std::errc::operation_would_block;
             if (in_use) return MakeError(PathToUtf8(path) + ": " + InUseMessage(path));
-            return MakeError(ErrnoMessage("cannot open", path));
+            return MakeError(ErrorMessage("cannot open", path, opened.error()));
         }
+        FileDescriptor fd = std::move(*opened);
         const auto held = StatFile(fd.get());
         if (!held) return MakeError(ErrorMessage("cannot open", path, held.error()));
         if (!held->regular) return MakeError("not a file: " + PathToUtf8(path));

@@ -1,7 +1,6 @@
 #include "archive/ArchiveRebuild.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -50,7 +49,7 @@ void RemoveRebuildLeftovers(const std::filesystem::path& archive_path) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& entry = it->path();
-        if (IsStaleNewFile(PathToUtf8(entry.filename()), name)) RemoveFile(entry);
+        if (IsStaleNewFile(PathToUtf8(entry.filename()), name)) (void)RemoveFile(entry);
     }
 }
 
@@ -74,8 +73,8 @@ struct StagedRebuild::State {
     bool Stop(std::string message, RebuildFailure kind = RebuildFailure::FileError) {
         error = RebuildError{kind, std::move(message)};
         failed = true;
-        out.Close();
-        if (created) RemoveFile(new_path);  // only the file this rebuild created
+        (void)out.Close();
+        if (created) (void)RemoveFile(new_path);  // only the file this rebuild created
         created = false;
         return false;
     }
@@ -84,8 +83,9 @@ struct StagedRebuild::State {
         const auto st = StatPath(archive);
         if (!st || !st->regular)
             return Stop("no archive at " + PathToUtf8(archive), RebuildFailure::ArchiveMissing);
-        in = FileDescriptor(OpenFile(archive, FileAccess::Read));
-        if (!in.valid()) return Stop(ErrnoMessage("cannot open", archive));
+        auto opened = OpenFile(archive, FileAccess::Read);
+        if (!opened) return Stop(ErrorMessage("cannot open", archive, opened.error()));
+        in = std::move(*opened);
         AdviseSequential(in.get());
         auto read = ReadLinkTable(in.get(), st->size);
         if (!read)
@@ -96,7 +96,8 @@ struct StagedRebuild::State {
             return Stop("block 1 begins inside the entry table of " + PathToUtf8(archive),
                         RebuildFailure::NotRewritable);
         }
-        if (!ReadTflag(st->size)) return Stop(ErrnoMessage("cannot read", archive));
+        if (const auto read = ReadTflag(st->size); !read)
+            return Stop(ErrorMessage("cannot read", archive, read.error()));
         RemoveRebuildLeftovers(archive);
         if (!CreateNewFile()) return false;
         copier = std::make_unique<ArchiveCopier>(
@@ -111,7 +112,7 @@ struct StagedRebuild::State {
 
     // The bytes behind block 1 follow every block; missing ones (a file that ends right
     // there) are written as zero.
-    bool ReadTflag(std::uint64_t file_length) {
+    Result<void, std::error_code> ReadTflag(std::uint64_t file_length) {
         const std::uint64_t at = std::uint64_t{table.offsets[0]} + table.sizes[0];
         const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(4, file_length - at));
         return ReadExactAt(in.get(), tflag, length, at);
@@ -123,8 +124,10 @@ struct StagedRebuild::State {
     // the new file the old one's read-only attribute once it has the name).
     bool CreateNewFile() {
         const fs::path base = PathFromUtf8(PathToUtf8(archive) + ".new");
-        out = FileDescriptor(CreateUniqueFile(base, new_path));
-        if (!out.valid()) return Stop(ErrnoMessage("cannot create a new file next to", archive));
+        auto made = CreateUniqueFile(base, new_path);
+        if (!made)
+            return Stop(ErrorMessage("cannot create a new file next to", archive, made.error()));
+        out = std::move(*made);
         created = true;
         CopyOwnerAndMode(archive, out.get());
         MakeOwnerWritable(new_path);
@@ -164,8 +167,9 @@ struct StagedRebuild::State {
     bool CopyFile(const fs::path& path) {
         // A FIFO in the copy's place does not hang the open; it is refused below. A link is
         // never followed: its target is no copy of this program's.
-        FileDescriptor copy(OpenFile(path, FileAccess::ReadNotLink));
-        if (!copy.valid()) return Stop(ErrnoMessage("cannot open", path));
+        const auto opened = OpenFile(path, FileAccess::ReadNotLink);
+        if (!opened) return Stop(ErrorMessage("cannot open", path, opened.error()));
+        const FileDescriptor& copy = *opened;
         const auto st = StatFile(copy.get());
         if (!st) return Stop(ErrorMessage("cannot open", path, st.error()));
         if (!st->regular) return Stop("not a file: " + PathToUtf8(path));
@@ -182,7 +186,8 @@ struct StagedRebuild::State {
         if (position + size > kMaxOffset) return Stop("the rebuilt archive would exceed 4 GiB");
         StoreU32(new_table.data() + 8 * i, static_cast<std::uint32_t>(position));
         StoreU32(new_table.data() + 8 * i + 4, static_cast<std::uint32_t>(size));
-        if (!WriteAll(out.get(), tflag, 4)) return Stop(ErrnoMessage("cannot write", new_path));
+        if (const auto written = WriteAll(out.get(), tflag, 4); !written)
+            return Stop(ErrorMessage("cannot write", new_path, written.error()));
         position += size + 4;
         if (position - written_back >= kWriteBackStep) {
             StartWriteBack(out.get());  // the disk writes while the next blocks are copied
@@ -206,10 +211,12 @@ struct StagedRebuild::State {
     }
 
     bool Commit(const BeforeRename& before_rename, HeldArchive* held) {
-        if (!SyncFile(out.get())) return Stop(ErrnoMessage("cannot write", new_path));
+        if (const auto synced = SyncFile(out.get()); !synced)
+            return Stop(ErrorMessage("cannot write", new_path, synced.error()));
         // Held before it takes the archive's name: from the rename on, another process
         // opening the archive meets this hold until the caller is done.
-        if (!HoldOpenFile(out.get())) return Stop(ErrnoMessage("cannot lock", new_path));
+        if (const auto held_new = HoldOpenFile(out.get()); !held_new)
+            return Stop(ErrorMessage("cannot lock", new_path, held_new.error()));
         if (before_rename) {
             const auto identity = Identify();
             if (!identity) return Stop(ErrorMessage("cannot look at", new_path, identity.error()));
@@ -232,16 +239,15 @@ Result<Replacement, std::error_code> ReplaceArchive(const std::filesystem::path&
                                                     HeldArchive* held,
                                                     FileDescriptor& replacement) {
     if (held) return ReplaceHeldFile(from, archive, held->file, replacement);
-    if (!RenameOver(from, archive)) return Fail(std::error_code(errno, std::generic_category()));
-    return Replacement::Done;
+    return RenameOver(from, archive).transform([] { return Replacement::Done; });
 }
 
 StagedRebuild::StagedRebuild(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 StagedRebuild::~StagedRebuild() {
     if (!state_ || !state_->created) return;
-    state_->out.Close();
-    RemoveFile(state_->new_path);
+    (void)state_->out.Close();
+    (void)RemoveFile(state_->new_path);
 }
 
 Result<std::unique_ptr<StagedRebuild>, RebuildError> StagedRebuild::Begin(
@@ -278,13 +284,15 @@ Result<FileDescriptor, RebuildError> StagedRebuild::Finish(const BeforeRename& b
                " blocks were written");
         return Fail(r.error);
     }
-    if (!WriteAllAt(r.out.get(), r.new_table.data(), r.new_table.size(), r.table.table_offset)) {
-        r.Stop(ErrnoMessage("cannot write", r.new_path));
+    if (const auto written =
+            WriteAllAt(r.out.get(), r.new_table.data(), r.new_table.size(), r.table.table_offset);
+        !written) {
+        r.Stop(ErrorMessage("cannot write", r.new_path, written.error()));
         return Fail(r.error);
     }
     // Windows refuses to rename over a file that is still open: the old archive is read to
     // the end and closed before the new one takes its name.
-    r.in.Close();
+    (void)r.in.Close();
     if (!r.Commit(before_rename, held)) return Fail(r.error);
     return std::move(r.out);
 }

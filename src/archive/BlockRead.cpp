@@ -1,5 +1,3 @@
-#include <cerrno>
-#include <cstring>
 #include <limits>
 
 #include "archive/ArchiveIndex.h"
@@ -9,18 +7,14 @@
 // Reading one block: its temporary copy when one exists, otherwise the archive's entry.
 namespace tavrel {
 
-namespace {
-
-std::string ErrnoText(int error) { return std::strerror(error); }
-
-}  // namespace
-
 Result<SharedBytes> ReadTempCopy(const std::filesystem::path& path) {
     // Something other than a file in the copy's place (a FIFO) does not hang the open; it is
     // refused below. A link in a copy's place is never followed out of the program directory.
-    FileDescriptor fd(OpenFile(path, FileAccess::ReadNotLink));
-    if (!fd.valid() && errno == ELOOP) return MakeError("it is a link, which is never followed");
-    if (!fd.valid()) return MakeError(ErrnoText(errno));
+    const auto opened = OpenFile(path, FileAccess::ReadNotLink);
+    if (!opened && opened.error() == std::errc::too_many_symbolic_link_levels)
+        return MakeError("it is a link, which is never followed");
+    if (!opened) return MakeError(opened.error().message());
+    const FileDescriptor& fd = *opened;
     const auto st = StatFile(fd.get());
     if (!st) return MakeError(st.error().message());
     if (!st->regular) return MakeError("not a regular file");

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -201,7 +200,7 @@ bool WriteOwner(const fs::path& dir, const Asker& asker, bool replace,
     Pause("claim", dir);
     if (replace) {
         // A folder in the record's place cannot be renamed over: it is moved aside.
-        if (KindOf(record) == PathKind::Directory) RenameOver(record, dir / ".owner.damaged");
+        if (KindOf(record) == PathKind::Directory) (void)RenameOver(record, dir / ".owner.damaged");
         return WriteFileAtomically(record, bytes).ok();
     }
     return CreateFileExclusively(record, bytes).ok();
@@ -317,10 +316,10 @@ Result<std::uint32_t> DeleteTempCopies(const ArchiveIndex& index,
         const bool copy = block != 0 && block <= block_count;
         if (!copy && !IsStaleTempFile(name)) return true;
         // The entry itself goes: a link in a copy's place is removed, not followed.
-        if (RemoveFolderEntry(entry)) {
+        if (const auto gone = RemoveFolderEntry(entry); gone) {
             if (copy) ++removed;
         } else if (copy && failed.empty()) {
-            failed = ErrnoMessage("cannot delete", dir / PathFromUtf8(name));
+            failed = ErrorMessage("cannot delete", dir / PathFromUtf8(name), gone.error());
         }
         return true;
     });
@@ -330,7 +329,7 @@ Result<std::uint32_t> DeleteTempCopies(const ArchiveIndex& index,
 
 void RemoveStaleTempFiles(const ArchiveIndex& index, const std::filesystem::path& program_dir) {
     ForEachEntry(BlockTempDir(index, program_dir), [&](const FolderEntry& entry, const char* name) {
-        if (IsStaleTempFile(name)) RemoveFolderEntry(entry);
+        if (IsStaleTempFile(name)) (void)RemoveFolderEntry(entry);
         return true;
     });
 }

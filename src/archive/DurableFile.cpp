@@ -1,8 +1,6 @@
 #include "archive/DurableFile.h"
 
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -14,11 +12,11 @@
 // DurableFilePosix.cpp / DurableFileWin32.cpp.
 namespace tavrel {
 
-FileDescriptor::~FileDescriptor() { Close(); }
+FileDescriptor::~FileDescriptor() { (void)Close(); }
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
     if (this != &other) {
-        Close();
+        (void)Close();
         fd_ = other.Release();
     }
     return *this;
@@ -30,21 +28,17 @@ int FileDescriptor::Release() {
     return fd;
 }
 
-bool FileDescriptor::Close() {
-    if (fd_ < 0) return true;
+Result<void, std::error_code> FileDescriptor::Close() {
+    if (fd_ < 0) return {};
     return CloseFile(Release());
 }
 
 ClosingFile::ClosingFile(FileDescriptor file) {
     try {
-        closer_ = std::jthread([old = std::move(file)]() mutable { old.Close(); });
+        closer_ = std::jthread([old = std::move(file)]() mutable { (void)old.Close(); });
     } catch (const std::system_error&) {
         // No thread: `file` is closed as this constructor returns.
     }
-}
-
-std::string ErrnoMessage(const std::string& what, const std::filesystem::path& path) {
-    return what + " " + PathToUtf8(path) + ": " + std::strerror(errno);
 }
 
 std::string ErrorMessage(const std::string& what, const std::filesystem::path& path,
@@ -52,21 +46,10 @@ std::string ErrorMessage(const std::string& what, const std::filesystem::path& p
     return what + " " + PathToUtf8(path) + ": " + error.message();
 }
 
-namespace {
-
-// ReadExactAt with its failure as the system's error code.
-Result<void, std::error_code> ReadOnce(int fd, std::uint8_t* bytes, std::size_t length,
-                                       std::uint64_t offset) {
-    if (ReadExactAt(fd, bytes, length, offset)) return {};
-    return Fail(std::error_code(errno, std::generic_category()));
-}
-
-}  // namespace
-
 Result<void, std::error_code> ReadLargeExactAt(int fd, std::uint8_t* bytes, std::size_t length,
                                                std::uint64_t offset) {
     constexpr std::size_t kSplitFrom = std::size_t{8} << 20;
-    if (length < kSplitFrom) return ReadOnce(fd, bytes, length, offset);
+    if (length < kSplitFrom) return ReadExactAt(fd, bytes, length, offset);
     // The halves meet on a 2 MiB boundary of the buffer, so no huge page is shared by both.
     constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
     const auto middle = reinterpret_cast<std::uintptr_t>(bytes) + length / 2;
@@ -76,11 +59,11 @@ Result<void, std::error_code> ReadLargeExactAt(int fd, std::uint8_t* bytes, std:
     std::thread second;
     try {
         second = std::thread(
-            [&] { second_read = ReadOnce(fd, bytes + split, length - split, offset + split); });
+            [&] { second_read = ReadExactAt(fd, bytes + split, length - split, offset + split); });
     } catch (const std::system_error&) {
-        return ReadOnce(fd, bytes, length, offset);
+        return ReadExactAt(fd, bytes, length, offset);
     }
-    const Result<void, std::error_code> first_read = ReadOnce(fd, bytes, split, offset);
+    const Result<void, std::error_code> first_read = ReadExactAt(fd, bytes, split, offset);
     second.join();
     return first_read ? second_read : first_read;
 }
@@ -92,19 +75,21 @@ namespace {
 Result<std::filesystem::path> WriteSideFile(const std::filesystem::path& path, ByteView bytes,
                                             bool sync = true) {
     std::filesystem::path name;
-    FileDescriptor fd(CreateUniqueFile(path, name));
-    if (!fd.valid()) return MakeError(ErrnoMessage("cannot create a temporary file next to", path));
-    bool ok = WriteAll(fd.get(), bytes.data(), bytes.size());
-    if (ok && sync) {
-        ok = SyncFile(fd.get());
-    } else if (ok) {
-        StartWriteBack(fd.get());  // flushed later with others: the disk starts on it now
+    auto fd = CreateUniqueFile(path, name);
+    if (!fd)
+        return MakeError(ErrorMessage("cannot create a temporary file next to", path, fd.error()));
+    auto written = WriteAll(fd->get(), bytes.data(), bytes.size());
+    if (written && sync) {
+        written = SyncFile(fd->get());
+    } else if (written) {
+        StartWriteBack(fd->get());  // flushed later with others: the disk starts on it now
     }
-    ok = fd.Close() && ok;
-    if (!ok) {
-        std::string error = ErrnoMessage("cannot write", name);
-        RemoveFile(name);
-        return MakeError(std::move(error));
+    // Closed either way; a failed write or flush is the error told, else a failed close.
+    const auto closed = fd->Close();
+    if (written) written = closed;
+    if (!written) {
+        (void)RemoveFile(name);
+        return MakeError(ErrorMessage("cannot write", name, written.error()));
     }
     return name;
 }
@@ -114,17 +99,17 @@ Result<std::filesystem::path> WriteSideFile(const std::filesystem::path& path, B
 Result<void> WriteFileAtomically(const std::filesystem::path& path, ByteView bytes) {
     auto name = WriteSideFile(path, bytes);
     if (!name) return Fail(name.error());
-    if (!RenameOver(*name, path)) {
-        std::string error = ErrnoMessage("cannot replace", path);
-        RemoveFile(*name);
-        return MakeError(std::move(error));
+    if (const auto renamed = RenameOver(*name, path); !renamed) {
+        (void)RemoveFile(*name);
+        return MakeError(ErrorMessage("cannot replace", path, renamed.error()));
     }
     SyncDirectory(path.parent_path());
     return {};
 }
 
 AtomicWriteGroup::~AtomicWriteGroup() {
-    for (std::size_t i = committed_; i < pending_.size(); ++i) RemoveFile(pending_[i].written);
+    for (std::size_t i = committed_; i < pending_.size(); ++i)
+        (void)RemoveFile(pending_[i].written);
 }
 
 Result<void> AtomicWriteGroup::Add(const std::filesystem::path& path, ByteView bytes) {
@@ -156,8 +141,11 @@ Bytes JournalText(
 
 Result<void> AtomicWriteGroup::Commit(const std::filesystem::path& journal) {
     if (committed_ == pending_.size()) return {};
-    if (kCanSyncFileSystem && !SyncFileSystem(pending_[committed_].written))
-        return MakeError(ErrnoMessage("cannot flush", pending_[committed_].written));
+    if (kCanSyncFileSystem) {
+        const auto& written = pending_[committed_].written;
+        if (const auto synced = SyncFileSystem(written); !synced)
+            return MakeError(ErrorMessage("cannot flush", written, synced.error()));
+    }
     if (!journal.empty()) {
         std::vector<std::pair<std::filesystem::path, std::filesystem::path>> files;
         for (std::size_t i = committed_; i < pending_.size(); ++i)
@@ -168,14 +156,14 @@ Result<void> AtomicWriteGroup::Commit(const std::filesystem::path& journal) {
     struct RemoveJournal {
         const std::filesystem::path& journal;
         ~RemoveJournal() {
-            if (!journal.empty()) RemoveFile(journal);
+            if (!journal.empty()) (void)RemoveFile(journal);
         }
     } remove_journal{journal};
     std::filesystem::path last_folder;
     for (; committed_ < pending_.size(); ++committed_) {
         const Pending& file = pending_[committed_];
-        if (!RenameOver(file.written, file.path))
-            return MakeError(ErrnoMessage("cannot replace", file.path));
+        if (const auto renamed = RenameOver(file.written, file.path); !renamed)
+            return MakeError(ErrorMessage("cannot replace", file.path, renamed.error()));
         if (file.path.parent_path() != last_folder) {
             if (!last_folder.empty()) SyncDirectory(last_folder);
             last_folder = file.path.parent_path();
@@ -208,11 +196,11 @@ void FinishCommit(const std::filesystem::path& journal) {
             if (written.parent_path() != folder || path.parent_path() != folder ||
                 name.compare(0, prefix.size(), prefix) != 0 || KindOf(written) != PathKind::File)
                 continue;
-            RenameOver(written, path);
+            (void)RenameOver(written, path);
         }
         SyncDirectory(folder);
     }
-    RemoveFile(journal);
+    (void)RemoveFile(journal);
 }
 
 Result<void, CreateFileError> CreateFileExclusively(const std::filesystem::path& path,
@@ -220,7 +208,7 @@ Result<void, CreateFileError> CreateFileExclusively(const std::filesystem::path&
     auto name = WriteSideFile(path, bytes);
     if (!name) return Fail(CreateFileError{name.error()});
     const auto placed = RenameNew(*name, path);
-    RemoveFile(*name);
+    (void)RemoveFile(*name);
     if (!placed) {
         return Fail(CreateFileError{{ErrorMessage("cannot create", path, placed.error())},
                                     placed.error() == std::errc::file_exists});

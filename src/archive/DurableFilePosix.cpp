@@ -26,23 +26,37 @@ namespace tavrel {
 
 namespace {
 
+// The error of the system call that just failed.
+std::error_code LastError() { return std::error_code(errno, std::generic_category()); }
+
+// Success when a system call returned 0, else its error.
+Result<void, std::error_code> Checked(int returned) {
+    if (returned != 0) return Fail(LastError());
+    return {};
+}
+
+// The descriptor a system call returned, or its error.
+Result<FileDescriptor, std::error_code> Opened(int fd) {
+    if (fd < 0) return Fail(LastError());
+    return FileDescriptor(fd);
+}
+
 // Writes all `length` bytes through `write_some(bytes, length, done)`, which returns what one
 // system call wrote; retries on EINTR, and reports a zero-length write as EIO.
 template <typename WriteSome>
-bool WriteLoop(const std::uint8_t* bytes, std::size_t length, WriteSome write_some) {
+Result<void, std::error_code> WriteLoop(const std::uint8_t* bytes, std::size_t length,
+                                        WriteSome write_some) {
     std::uint64_t done = 0;
     while (length > 0) {
         const ssize_t n = write_some(bytes, length, done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
+        if (n < 0) return Fail(LastError());
+        if (n == 0) return Fail(std::make_error_code(std::errc::io_error));
         bytes += n;
         length -= static_cast<std::size_t>(n);
         done += static_cast<std::uint64_t>(n);
     }
-    return true;
+    return {};
 }
 
 void ToStatus(const struct stat& st, FileStatus& status) {
@@ -55,13 +69,14 @@ void ToStatus(const struct stat& st, FileStatus& status) {
 
 }  // namespace
 
-int OpenFile(const std::filesystem::path& path, FileAccess access, unsigned mode) {
+Result<FileDescriptor, std::error_code> OpenFile(const std::filesystem::path& path,
+                                                 FileAccess access, unsigned mode) {
     switch (access) {
         case FileAccess::Read:
             // O_NONBLOCK: a FIFO in the file's place must not hang the open.
-            return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            return Opened(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
         case FileAccess::ReadNotLink:
-            return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+            return Opened(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
         case FileAccess::ReadWriteHeld:
         case FileAccess::ReadShared: {
             // The lock belongs to this open file description: a second opener, in another
@@ -71,31 +86,28 @@ int OpenFile(const std::filesystem::path& path, FileAccess access, unsigned mode
             // Both are opened for reading: the hold is the flock, and a held archive is only
             // read (a save writes a new file), so a read-only file stays as it is.
             const bool shared = access == FileAccess::ReadShared;
-            const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0) return -1;
-            if (::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
-                const int saved = errno;
-                ::close(fd);
-                errno = saved;
-                return -1;
-            }
+            auto fd = Opened(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+            if (!fd) return fd;
+            if (::flock(fd->get(), (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0)
+                return Fail(LastError());
             return fd;
         }
         case FileAccess::CreateNew:
-            return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                          static_cast<mode_t>(mode));
+            return Opened(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                 static_cast<mode_t>(mode)));
     }
-    errno = EINVAL;
-    return -1;
+    return Fail(std::make_error_code(std::errc::invalid_argument));
 }
 
-bool CloseFile(int fd) { return ::close(fd) == 0; }
+Result<void, std::error_code> CloseFile(int fd) { return Checked(::close(fd)); }
 
-bool HoldOpenFile(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+Result<void, std::error_code> HoldOpenFile(int fd) {
+    return Checked(::flock(fd, LOCK_EX | LOCK_NB));
+}
 
 Result<FileStatus, std::error_code> StatFile(int fd) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return Fail(std::error_code(errno, std::generic_category()));
+    if (::fstat(fd, &st) != 0) return Fail(LastError());
     FileStatus status;
     ToStatus(st, status);
     return status;
@@ -103,8 +115,7 @@ Result<FileStatus, std::error_code> StatFile(int fd) {
 
 Result<FileStatus, std::error_code> StatPath(const std::filesystem::path& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return Fail(std::error_code(errno, std::generic_category()));
+    if (::stat(path.c_str(), &st) != 0) return Fail(LastError());
     FileStatus status;
     ToStatus(st, status);
     return status;
@@ -117,42 +128,46 @@ bool IsFileAt(int fd, const std::filesystem::path& path) {
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
-bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t length) {
+Result<void, std::error_code> WriteAll(int fd, const std::uint8_t* bytes, std::size_t length) {
     return WriteLoop(bytes, length, [fd](const std::uint8_t* p, std::size_t n, std::uint64_t) {
         return ::write(fd, p, n);
     });
 }
 
-bool WriteAllAt(int fd, const std::uint8_t* bytes, std::size_t length, std::uint64_t offset) {
+Result<void, std::error_code> WriteAllAt(int fd, const std::uint8_t* bytes, std::size_t length,
+                                         std::uint64_t offset) {
     return WriteLoop(bytes, length,
                      [fd, offset](const std::uint8_t* p, std::size_t n, std::uint64_t done) {
                          return ::pwrite(fd, p, n, static_cast<off_t>(offset + done));
                      });
 }
 
-bool ReadExactAt(int fd, std::uint8_t* bytes, std::size_t length, std::uint64_t offset) {
+Result<void, std::error_code> ReadExactAt(int fd, std::uint8_t* bytes, std::size_t length,
+                                          std::uint64_t offset) {
     while (length > 0) {
         const ssize_t n = ::pread(fd, bytes, length, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENODATA;  // the file ends before the bytes asked for
-            return false;
-        }
+        if (n < 0) return Fail(LastError());
+        // The file ends before the bytes asked for.
+        if (n == 0) return Fail(std::make_error_code(std::errc::no_message_available));
         bytes += n;
         length -= static_cast<std::size_t>(n);
         offset += static_cast<std::uint64_t>(n);
     }
-    return true;
+    return {};
 }
 
 void AdviseSequential(int fd) { ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); }
 
-std::int64_t CopyFileRange(int in, std::uint64_t offset, int out, std::size_t length) {
+Result<std::uint64_t, std::error_code> CopyFileRange(int in, std::uint64_t offset, int out,
+                                                     std::size_t length) {
     loff_t in_offset = static_cast<loff_t>(offset);
-    return ::copy_file_range(in, &in_offset, out, nullptr, length, 0);
+    const ssize_t copied = ::copy_file_range(in, &in_offset, out, nullptr, length, 0);
+    if (copied < 0) return Fail(LastError());
+    return static_cast<std::uint64_t>(copied);
 }
 
-bool SyncFile(int fd) { return ::fsync(fd) == 0; }
+Result<void, std::error_code> SyncFile(int fd) { return Checked(::fsync(fd)); }
 
 void StartWriteBack(int fd) {
 #ifdef SYNC_FILE_RANGE_WRITE
@@ -185,52 +200,51 @@ void AdviseLargeBuffer(std::uint8_t* data, std::size_t size) {
 #ifdef __linux__
 const bool kCanSyncFileSystem = true;
 
-bool SyncFileSystem(const std::filesystem::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    return fd.valid() && ::syncfs(fd.get()) == 0;
+Result<void, std::error_code> SyncFileSystem(const std::filesystem::path& path) {
+    return Opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
+        .and_then([](const FileDescriptor& fd) { return Checked(::syncfs(fd.get())); });
 }
 #else
 const bool kCanSyncFileSystem = false;
 
-bool SyncFileSystem(const std::filesystem::path&) {
+Result<void, std::error_code> SyncFileSystem(const std::filesystem::path&) {
     ::sync();
-    return true;
+    return {};
 }
 #endif
 
 const bool kHeldFileCanBeReplaced = true;
 
-bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) return false;
+Result<void, std::error_code> RenameOver(const std::filesystem::path& from,
+                                         const std::filesystem::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return Fail(LastError());
     ForgetSideFile(from);
-    return true;
+    return {};
 }
 
 Result<Replacement, std::error_code> ReplaceHeldFile(const std::filesystem::path& from,
                                                      const std::filesystem::path& to,
                                                      FileDescriptor& hold, FileDescriptor&) {
     if (LetGoBeforeReplace()) {
-        hold.Close();
+        (void)hold.Close();
         Pause("archive-let-go", to);
     }
-    if (!RenameOver(from, to)) return Fail(std::error_code(errno, std::generic_category()));
-    return Replacement::Done;
+    return RenameOver(from, to).transform([] { return Replacement::Done; });
 }
 
 Result<void, std::error_code> RenameNew(const std::filesystem::path& from,
                                         const std::filesystem::path& to) {
     // link() fails with EEXIST when something is at `to`; rename() would replace it.
-    if (::link(from.c_str(), to.c_str()) != 0)
-        return Fail(std::error_code(errno, std::generic_category()));
+    if (::link(from.c_str(), to.c_str()) != 0) return Fail(LastError());
     ::unlink(from.c_str());
     ForgetSideFile(from);
     return {};
 }
 
-bool RemoveFile(const std::filesystem::path& path) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return false;
+Result<void, std::error_code> RemoveFile(const std::filesystem::path& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return Fail(LastError());
     ForgetSideFile(path);
-    return true;
+    return {};
 }
 
 bool MakeOwnerWritable(const std::filesystem::path& path) {
@@ -249,12 +263,13 @@ void CopyOwnerAndMode(const std::filesystem::path& like, int fd) {
     ::fchmod(fd, st.st_mode & 07777);
 }
 
-int CreateUniqueFile(const std::filesystem::path& base, std::filesystem::path& created) {
+Result<FileDescriptor, std::error_code> CreateUniqueFile(const std::filesystem::path& base,
+                                                         std::filesystem::path& created) {
     std::string name = base.string() + ".XXXXXX";
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return -1;
+    auto fd = Opened(::mkostemp(name.data(), O_CLOEXEC));
+    if (!fd) return fd;
     // mkstemp makes the file private to its owner; a block copy is as readable as a new file.
-    ::fchmod(fd, 0644);
+    ::fchmod(fd->get(), 0644);
     created = name;
     RegisterSideFile(created);
     return fd;
@@ -279,23 +294,24 @@ void VisitFolder(const std::filesystem::path& dir,
     ::closedir(listing);
 }
 
-bool RemoveFolderEntry(const FolderEntry& entry) {
+Result<void, std::error_code> RemoveFolderEntry(const FolderEntry& entry) {
     // unlinkat, relative to the folder opened for the visit: a link put in the folder's place
     // meanwhile does not redirect the removal.
-    return ::unlinkat(entry.folder, entry.name.c_str(), 0) == 0;
+    return Checked(::unlinkat(entry.folder, entry.name.c_str(), 0));
 }
 
 std::string PathIdentity(const std::filesystem::path& absolute) { return PathToUtf8(absolute); }
 
 Result<Bytes> ReadSmallFile(const std::filesystem::path& path, std::size_t limit) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid()) return MakeError(ErrnoMessage("cannot open", path));
+    const auto fd = Opened(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return MakeError(ErrorMessage("cannot open", path, fd.error()));
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return MakeError(ErrnoMessage("cannot look at", path));
+    if (::fstat(fd->get(), &st) != 0)
+        return MakeError(ErrorMessage("cannot look at", path, LastError()));
     if (!S_ISREG(st.st_mode)) return MakeError("not a regular file: " + PathToUtf8(path));
     Bytes bytes(static_cast<std::size_t>(std::min<std::uint64_t>(st.st_size, limit)));
-    if (!ReadExactAt(fd.get(), bytes.data(), bytes.size(), 0))
-        return MakeError(ErrnoMessage("cannot read", path));
+    if (const auto read = ReadExactAt(fd->get(), bytes.data(), bytes.size(), 0); !read)
+        return MakeError(ErrorMessage("cannot read", path, read.error()));
     return bytes;
 }
 
@@ -311,15 +327,16 @@ PathKind KindOf(const std::filesystem::path& path) {
 FileLock::FileLock(const std::filesystem::path& path, std::chrono::milliseconds patience)
     : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644)) {
     if (!fd_.valid()) {
-        refusal_ = ErrnoMessage("cannot open", path);
+        refusal_ = ErrorMessage("cannot open", path, LastError());
         return;
     }
     const auto give_up = std::chrono::steady_clock::now() + patience;
     while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= give_up) {
-            refusal_ = errno == EWOULDBLOCK ? LockRefusal(path) : ErrnoMessage("cannot lock", path);
-            fd_.Close();
+            refusal_ = errno == EWOULDBLOCK ? LockRefusal(path)
+                                            : ErrorMessage("cannot lock", path, LastError());
+            (void)fd_.Close();
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

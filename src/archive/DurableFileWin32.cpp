@@ -22,7 +22,7 @@ namespace {
 
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
-// errno for the last Win32 error, so ErrnoMessage reads as it does on POSIX.
+// The POSIX error number nearest to a Win32 error, so that messages read as they do on POSIX.
 int ErrnoFor(DWORD error) {
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
@@ -57,22 +57,29 @@ int ErrnoFor(DWORD error) {
     }
 }
 
-bool Failed() {
-    errno = ErrnoFor(::GetLastError());
-    return false;
+// A Win32 error as the error code POSIX would give.
+std::error_code SystemError(DWORD error) {
+    return std::error_code(ErrnoFor(error), std::generic_category());
 }
 
-int Descriptor(HANDLE handle, int flags) {
-    if (handle == INVALID_HANDLE_VALUE) {
-        Failed();
-        return -1;
-    }
+// The last Win32 error as the error code POSIX would give.
+std::error_code LastSystemError() { return SystemError(::GetLastError()); }
+
+// Success when a Win32 call returned nonzero, else its error.
+Result<void, std::error_code> Checked(BOOL returned) {
+    if (!returned) return Fail(LastSystemError());
+    return {};
+}
+
+// The handle as a C run-time descriptor (which then owns it), or why there is none.
+Result<FileDescriptor, std::error_code> Descriptor(HANDLE handle, int flags) {
+    if (handle == INVALID_HANDLE_VALUE) return Fail(LastSystemError());
     const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
     if (fd < 0) {
         ::CloseHandle(handle);
-        errno = EMFILE;
+        return Fail(std::make_error_code(std::errc::too_many_files_open));
     }
-    return fd;
+    return FileDescriptor(fd);
 }
 
 OVERLAPPED At(std::uint64_t offset) {
@@ -91,7 +98,7 @@ constexpr DWORD kHoldByteHigh = 0x40000000;
 // Others may read, and a save may rename a new file over it (FILE_SHARE_DELETE), but nobody
 // may open it for writing. The open asks for reading only, so a read-only file can be held;
 // the holders among each other meet at the hold byte's lock.
-int HeldDescriptor(const std::wstring& name, bool exclusive) {
+Result<FileDescriptor, std::error_code> HeldDescriptor(const std::wstring& name, bool exclusive) {
     const HANDLE handle =
         ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -102,24 +109,23 @@ int HeldDescriptor(const std::wstring& name, bool exclusive) {
     if (::GetFileType(handle) == FILE_TYPE_DISK && !::LockFileEx(handle, flags, 0, 1, 0, &at)) {
         const DWORD error = ::GetLastError();
         ::CloseHandle(handle);
-        errno = error == ERROR_LOCK_VIOLATION ? EWOULDBLOCK : ErrnoFor(error);
-        return -1;
+        // Another holder's lock (ERROR_LOCK_VIOLATION) is std::errc::operation_would_block.
+        return Fail(SystemError(error));
     }
     return Descriptor(handle, _O_RDONLY);
 }
 
 }  // namespace
 
-int OpenFile(const std::filesystem::path& path, FileAccess access, unsigned) {
+Result<FileDescriptor, std::error_code> OpenFile(const std::filesystem::path& path,
+                                                 FileAccess access, unsigned) {
     const std::wstring name = path.wstring();
     switch (access) {
         case FileAccess::ReadNotLink: {
             const DWORD attributes = ::GetFileAttributesW(name.c_str());
             if (attributes != INVALID_FILE_ATTRIBUTES &&
-                (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-                errno = ELOOP;
-                return -1;
-            }
+                (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                return Fail(std::make_error_code(std::errc::too_many_symbolic_link_levels));
             return OpenFile(path, FileAccess::Read);
         }
         case FileAccess::Read:
@@ -139,19 +145,17 @@ int OpenFile(const std::filesystem::path& path, FileAccess access, unsigned) {
                                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr),
                               _O_RDWR);
     }
-    errno = EINVAL;
-    return -1;
+    return Fail(std::make_error_code(std::errc::invalid_argument));
 }
 
-bool CloseFile(int fd) { return ::_close(fd) == 0; }
+Result<void, std::error_code> CloseFile(int fd) {
+    // The C run-time's close sets errno.
+    if (::_close(fd) != 0) return Fail(std::error_code(errno, std::generic_category()));
+    return {};
+}
 
 // Files are opened and created with a share mode that denies other writers.
-bool HoldOpenFile(int) { return true; }
-
-// The last Win32 error as the error code POSIX would give.
-std::error_code LastSystemError() {
-    return std::error_code(ErrnoFor(::GetLastError()), std::generic_category());
-}
+Result<void, std::error_code> HoldOpenFile(int) { return {}; }
 
 Result<FileStatus, std::error_code> StatFile(int fd) {
     const HANDLE handle = HandleOf(fd);
@@ -198,66 +202,60 @@ bool IsFileAt(int fd, const std::filesystem::path& path) {
            held.nFileIndexHigh == named.nFileIndexHigh && held.nFileIndexLow == named.nFileIndexLow;
 }
 
-bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t length) {
+Result<void, std::error_code> WriteAll(int fd, const std::uint8_t* bytes, std::size_t length) {
     const HANDLE handle = HandleOf(fd);
     while (length > 0) {
         DWORD written = 0;
         const DWORD step = static_cast<DWORD>(std::min<std::size_t>(length, kMaxChunk));
-        if (!::WriteFile(handle, bytes, step, &written, nullptr)) return Failed();
-        if (written == 0) {
-            errno = EIO;
-            return false;
-        }
+        if (!::WriteFile(handle, bytes, step, &written, nullptr)) return Fail(LastSystemError());
+        if (written == 0) return Fail(std::make_error_code(std::errc::io_error));
         bytes += written;
         length -= written;
     }
-    return true;
+    return {};
 }
 
-bool WriteAllAt(int fd, const std::uint8_t* bytes, std::size_t length, std::uint64_t offset) {
+Result<void, std::error_code> WriteAllAt(int fd, const std::uint8_t* bytes, std::size_t length,
+                                         std::uint64_t offset) {
     const HANDLE handle = HandleOf(fd);
     while (length > 0) {
         OVERLAPPED at = At(offset);
         DWORD written = 0;
         const DWORD step = static_cast<DWORD>(std::min<std::size_t>(length, kMaxChunk));
-        if (!::WriteFile(handle, bytes, step, &written, &at)) return Failed();
-        if (written == 0) {
-            errno = EIO;
-            return false;
-        }
+        if (!::WriteFile(handle, bytes, step, &written, &at)) return Fail(LastSystemError());
+        if (written == 0) return Fail(std::make_error_code(std::errc::io_error));
         bytes += written;
         length -= written;
         offset += written;
     }
-    return true;
+    return {};
 }
 
-bool ReadExactAt(int fd, std::uint8_t* bytes, std::size_t length, std::uint64_t offset) {
+Result<void, std::error_code> ReadExactAt(int fd, std::uint8_t* bytes, std::size_t length,
+                                          std::uint64_t offset) {
     const HANDLE handle = HandleOf(fd);
     while (length > 0) {
         OVERLAPPED at = At(offset);
         DWORD read = 0;
         const DWORD step = static_cast<DWORD>(std::min<std::size_t>(length, kMaxChunk));
-        if (!::ReadFile(handle, bytes, step, &read, &at)) return Failed();
-        if (read == 0) {
-            errno = ENODATA;  // the file ends before the bytes asked for
-            return false;
-        }
+        // ERROR_HANDLE_EOF, a read starting at or past the end, maps to ENODATA as well.
+        if (!::ReadFile(handle, bytes, step, &read, &at)) return Fail(LastSystemError());
+        // The file ends before the bytes asked for.
+        if (read == 0) return Fail(std::make_error_code(std::errc::no_message_available));
         bytes += read;
         length -= read;
         offset += read;
     }
-    return true;
+    return {};
 }
 
 void AdviseSequential(int) {}
 
-std::int64_t CopyFileRange(int, std::uint64_t, int, std::size_t) {
-    errno = ENOSYS;
-    return -1;
+Result<std::uint64_t, std::error_code> CopyFileRange(int, std::uint64_t, int, std::size_t) {
+    return Fail(std::make_error_code(std::errc::function_not_supported));
 }
 
-bool SyncFile(int fd) { return ::FlushFileBuffers(HandleOf(fd)) ? true : Failed(); }
+Result<void, std::error_code> SyncFile(int fd) { return Checked(::FlushFileBuffers(HandleOf(fd))); }
 
 void StartWriteBack(int) {}
 
@@ -268,18 +266,16 @@ void AdviseLargeBuffer(std::uint8_t*, std::size_t) {}
 // Windows flushes a volume only for administrators: each file is flushed on its own.
 const bool kCanSyncFileSystem = false;
 
-bool SyncFileSystem(const std::filesystem::path&) {
-    errno = ENOSYS;
-    return false;
+Result<void, std::error_code> SyncFileSystem(const std::filesystem::path&) {
+    return Fail(std::make_error_code(std::errc::function_not_supported));
 }
 
 const bool kHeldFileCanBeReplaced = false;
 
-bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
-    return ::MoveFileExW(from.wstring().c_str(), to.wstring().c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-               ? true
-               : Failed();
+Result<void, std::error_code> RenameOver(const std::filesystem::path& from,
+                                         const std::filesystem::path& to) {
+    return Checked(::MoveFileExW(from.wstring().c_str(), to.wstring().c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
 }
 
 namespace {
@@ -300,12 +296,13 @@ constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 
 // Renames `from` over `to` with POSIX semantics (Windows 10 1709 and later, on NTFS): `to`
 // may be open with sharing delete, and its holders keep the old file.
-bool RenameWithPosixSemantics(const std::filesystem::path& from, const std::filesystem::path& to) {
+Result<void, std::error_code> RenameWithPosixSemantics(const std::filesystem::path& from,
+                                                       const std::filesystem::path& to) {
     const std::wstring target = to.wstring();
     const HANDLE handle = ::CreateFileW(from.wstring().c_str(), DELETE | SYNCHRONIZE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return Failed();
+    if (handle == INVALID_HANDLE_VALUE) return Fail(LastSystemError());
     const std::size_t bytes = sizeof(RenameInfoEx) + target.size() * sizeof(WCHAR);
     std::vector<std::uint8_t> buffer(bytes, 0);
     auto* info = reinterpret_cast<RenameInfoEx*>(buffer.data());
@@ -316,27 +313,26 @@ bool RenameWithPosixSemantics(const std::filesystem::path& from, const std::file
                                                       static_cast<DWORD>(bytes)) != 0;
     const DWORD error = ::GetLastError();
     ::CloseHandle(handle);
-    if (!renamed) errno = ErrnoFor(error);
-    return renamed;
+    if (!renamed) return Fail(SystemError(error));
+    return {};
 }
 
 // ReplaceFileW, which leaves the old file to its holders: the hold (ReadWriteHeld) is for
 // reading and shares delete, and still keeps writers out.
-bool ReplaceKeepingHolders(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (::ReplaceFileW(to.wstring().c_str(), from.wstring().c_str(), nullptr,
-                       REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
-                       nullptr))
-        return true;
-    return Failed();
+Result<void, std::error_code> ReplaceKeepingHolders(const std::filesystem::path& from,
+                                                    const std::filesystem::path& to) {
+    return Checked(::ReplaceFileW(to.wstring().c_str(), from.wstring().c_str(), nullptr,
+                                  REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+                                  nullptr, nullptr));
 }
 
-bool SetReadOnly(const std::wstring& name, bool read_only) {
+Result<void, std::error_code> SetReadOnly(const std::wstring& name, bool read_only) {
     const DWORD attributes = ::GetFileAttributesW(name.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return Failed();
+    if (attributes == INVALID_FILE_ATTRIBUTES) return Fail(LastSystemError());
     const DWORD wanted = read_only ? attributes | FILE_ATTRIBUTE_READONLY
                                    : attributes & ~DWORD{FILE_ATTRIBUTE_READONLY};
-    if (wanted == attributes) return true;
-    return ::SetFileAttributesW(name.c_str(), wanted) ? true : Failed();
+    if (wanted == attributes) return {};
+    return Checked(::SetFileAttributesW(name.c_str(), wanted));
 }
 
 }  // namespace
@@ -353,57 +349,60 @@ Result<Replacement, std::error_code> ReplaceHeldFile(const std::filesystem::path
         return !read_only || SetReadOnly(target, true) ? Replacement::Done
                                                        : Replacement::NotReadOnly;
     };
+    // The new file held at its new name, as ReadWriteHeld holds; left closed when it cannot be.
+    const auto hold_new = [&] {
+        if (auto held = HeldDescriptor(target, true)) replacement = std::move(*held);
+    };
     if (!LetGoBeforeReplace() && RenameWithPosixSemantics(from, to)) return kept();
     // The other ways replace only a file without the read-only attribute; the old file gets
     // it back when they fail.
-    if (read_only && !SetReadOnly(target, false))
-        return Fail(std::error_code(errno, std::generic_category()));
+    if (read_only) {
+        if (const auto writable = SetReadOnly(target, false); !writable)
+            return Fail(writable.error());
+    }
     if (!LetGoBeforeReplace()) {
         // ReplaceFileW shares the new file with nobody, not even this process: it is let go
         // for that call and held again (as ReadWriteHeld holds) once it has the name.
-        replacement.Close();
+        (void)replacement.Close();
         if (ReplaceKeepingHolders(from, to)) {
-            replacement = FileDescriptor(HeldDescriptor(target, true));
+            hold_new();
             return kept();
         }
-        replacement =
-            FileDescriptor(Descriptor(::CreateFileW(from.wstring().c_str(), GENERIC_WRITE,
-                                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
-                                      _O_WRONLY));
+        if (auto reopened = Descriptor(::CreateFileW(from.wstring().c_str(), GENERIC_WRITE,
+                                                     FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+                                       _O_WRONLY))
+            replacement = std::move(*reopened);
     }
-    hold.Close();
+    (void)hold.Close();
     Pause("archive-let-go", to);
-    if (RenameOver(from, to)) {
-        if (!replacement.valid()) replacement = FileDescriptor(HeldDescriptor(target, true));
+    const auto renamed = RenameOver(from, to);
+    if (renamed) {
+        if (!replacement.valid()) hold_new();
         return kept();
     }
-    const std::error_code error(errno, std::generic_category());
-    if (read_only) SetReadOnly(target, true);
-    return Fail(error);
+    if (read_only) (void)SetReadOnly(target, true);
+    return Fail(renamed.error());
 }
 
 Result<void, std::error_code> RenameNew(const std::filesystem::path& from,
                                         const std::filesystem::path& to) {
     // Without MOVEFILE_REPLACE_EXISTING the move fails when something is at `to`.
-    if (::MoveFileExW(from.wstring().c_str(), to.wstring().c_str(), MOVEFILE_WRITE_THROUGH))
-        return {};
-    Failed();
-    return Fail(std::error_code(errno, std::generic_category()));
+    return Checked(
+        ::MoveFileExW(from.wstring().c_str(), to.wstring().c_str(), MOVEFILE_WRITE_THROUGH));
 }
 
-bool RemoveFile(const std::filesystem::path& path) {
-    if (::DeleteFileW(path.wstring().c_str())) return true;
+Result<void, std::error_code> RemoveFile(const std::filesystem::path& path) {
+    if (::DeleteFileW(path.wstring().c_str())) return {};
     const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
-    errno = ErrnoFor(error);
-    return false;
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
+    return Fail(SystemError(error));
 }
 
 bool MakeOwnerWritable(const std::filesystem::path& path) {
     const std::wstring name = path.wstring();
     const DWORD attributes = ::GetFileAttributesW(name.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return Failed();
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
     if (attributes & FILE_ATTRIBUTE_READONLY)
         ::SetFileAttributesW(name.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     return true;
@@ -411,7 +410,8 @@ bool MakeOwnerWritable(const std::filesystem::path& path) {
 
 void CopyOwnerAndMode(const std::filesystem::path&, int) {}
 
-int CreateUniqueFile(const std::filesystem::path& base, std::filesystem::path& created) {
+Result<FileDescriptor, std::error_code> CreateUniqueFile(const std::filesystem::path& base,
+                                                         std::filesystem::path& created) {
     // "<base>." and six letters or digits, as mkstemp names them on POSIX, so that the
     // clean-up of left-overs recognises them on both systems.
     static const wchar_t kLetters[] =
@@ -429,14 +429,11 @@ int CreateUniqueFile(const std::filesystem::path& base, std::filesystem::path& c
             suffix.push_back(kLetters[(x >> 33) % 62]);
         }
         const std::filesystem::path name = base.wstring() + suffix;
-        const int fd = OpenFile(name, FileAccess::CreateNew);
-        if (fd >= 0) {
-            created = name;
-            return fd;
-        }
-        if (errno != EEXIST) return -1;
+        auto fd = OpenFile(name, FileAccess::CreateNew);
+        if (fd) created = name;
+        if (fd || fd.error() != std::errc::file_exists) return fd;
     }
-    return -1;
+    return Fail(std::make_error_code(std::errc::file_exists));
 }
 
 void VisitFolder(const std::filesystem::path& dir,
@@ -457,9 +454,9 @@ void VisitFolder(const std::filesystem::path& dir,
     ::FindClose(search);
 }
 
-bool RemoveFolderEntry(const FolderEntry& entry) {
+Result<void, std::error_code> RemoveFolderEntry(const FolderEntry& entry) {
     const std::wstring name = (entry.folder_path / PathFromUtf8(entry.name)).wstring();
-    return ::DeleteFileW(name.c_str()) ? true : Failed();
+    return Checked(::DeleteFileW(name.c_str()));
 }
 
 std::string PathIdentity(const std::filesystem::path& absolute) {
@@ -480,14 +477,14 @@ Result<Bytes> ReadSmallFile(const std::filesystem::path& path, std::size_t limit
     if (attributes == INVALID_FILE_ATTRIBUTES) return MakeError("cannot find " + PathToUtf8(path));
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
         return MakeError("a link, which is never followed: " + PathToUtf8(path));
-    FileDescriptor fd(OpenFile(path, FileAccess::Read));
-    if (!fd.valid()) return MakeError(ErrnoMessage("cannot open", path));
-    const auto status = StatFile(fd.get());
+    const auto fd = OpenFile(path, FileAccess::Read);
+    if (!fd) return MakeError(ErrorMessage("cannot open", path, fd.error()));
+    const auto status = StatFile(fd->get());
     if (!status) return MakeError(ErrorMessage("cannot look at", path, status.error()));
     if (!status->regular) return MakeError("not a regular file: " + PathToUtf8(path));
     Bytes bytes(static_cast<std::size_t>(std::min<std::uint64_t>(status->size, limit)));
-    if (!ReadExactAt(fd.get(), bytes.data(), bytes.size(), 0))
-        return MakeError(ErrnoMessage("cannot read", path));
+    if (const auto read = ReadExactAt(fd->get(), bytes.data(), bytes.size(), 0); !read)
+        return MakeError(ErrorMessage("cannot read", path, read.error()));
     return bytes;
 }
 
@@ -503,15 +500,16 @@ PathKind KindOf(const std::filesystem::path& path) {
     return PathKind::File;
 }
 
-FileLock::FileLock(const std::filesystem::path& path, std::chrono::milliseconds patience)
-    : fd_(Descriptor(::CreateFileW(path.wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
-                     _O_RDWR)) {
-    if (!fd_.valid()) {
-        refusal_ = ErrnoMessage("cannot open", path);
+FileLock::FileLock(const std::filesystem::path& path, std::chrono::milliseconds patience) {
+    auto opened = Descriptor(::CreateFileW(path.wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
+                             _O_RDWR);
+    if (!opened) {
+        refusal_ = ErrorMessage("cannot open", path, opened.error());
         return;
     }
+    fd_ = std::move(*opened);
     // Tried until the other holder lets go, or patience runs out; released when the handle
     // is closed.
     const auto give_up = std::chrono::steady_clock::now() + patience;
@@ -520,10 +518,12 @@ FileLock::FileLock(const std::filesystem::path& path, std::chrono::milliseconds 
         if (::LockFileEx(HandleOf(fd_.get()), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
                          0, MAXDWORD, MAXDWORD, &whole))
             return;
-        const bool busy = ::GetLastError() == ERROR_LOCK_VIOLATION;
+        const DWORD error = ::GetLastError();
+        const bool busy = error == ERROR_LOCK_VIOLATION;
         if (!busy || std::chrono::steady_clock::now() >= give_up) {
-            refusal_ = busy ? LockRefusal(path) : (Failed(), ErrnoMessage("cannot lock", path));
-            fd_.Close();
+            refusal_ =
+                busy ? LockRefusal(path) : ErrorMessage("cannot lock", path, SystemError(error));
+            (void)fd_.Close();
             return;
         }
         ::Sleep(20);

@@ -63,17 +63,18 @@ public:
     OriginalWriter(const fs::path& archive) : archive_(archive) {}
     ~OriginalWriter() {
         if (!created_) return;
-        out_.Close();
-        RemoveFile(new_path_);
+        (void)out_.Close();
+        (void)RemoveFile(new_path_);
     }
 
     Result<FileDescriptor> Write(const ArchiveIndex& index, const OriginalsFolder& folder,
                                  FileDescriptor& in, const std::vector<Source>& sources,
                                  ByteView layout, HeldArchive* held) {
-        out_ = FileDescriptor(
-            CreateUniqueFile(PathFromUtf8(PathToUtf8(archive_) + ".new"), new_path_));
-        if (!out_.valid())
-            return MakeError(ErrnoMessage("cannot create a new file next to", archive_));
+        auto made = CreateUniqueFile(PathFromUtf8(PathToUtf8(archive_) + ".new"), new_path_);
+        if (!made)
+            return MakeError(
+                ErrorMessage("cannot create a new file next to", archive_, made.error()));
+        out_ = std::move(*made);
         created_ = true;
         CopyOwnerAndMode(archive_, out_.get());
         const ArchiveVersion& id = folder.pristine;
@@ -111,15 +112,19 @@ public:
             if (!bytes || bytes->size() != id.sizes[i])
                 return MakeError("block " + std::to_string(i + 1) + " cannot be read again");
             const std::size_t skip = static_cast<std::size_t>(at - offset);
-            if (!WriteAll(out_.get(), bytes->data() + skip, bytes->size() - skip))
-                return MakeError(ErrnoMessage("cannot write", new_path_));
+            if (const auto written =
+                    WriteAll(out_.get(), bytes->data() + skip, bytes->size() - skip);
+                !written)
+                return MakeError(ErrorMessage("cannot write", new_path_, written.error()));
             at = end;
         }
         if (!write_gaps_before(id.size + 1) || at != id.size || layout_at != layout.size())
             return MakeError("the kept layout does not fit the archive");
-        in.Close();  // a file still open cannot be renamed over on Windows
-        if (!SyncFile(out_.get())) return MakeError(ErrnoMessage("cannot write", new_path_));
-        if (!HoldOpenFile(out_.get())) return MakeError(ErrnoMessage("cannot lock", new_path_));
+        (void)in.Close();  // a file still open cannot be renamed over on Windows
+        if (const auto synced = SyncFile(out_.get()); !synced)
+            return MakeError(ErrorMessage("cannot write", new_path_, synced.error()));
+        if (const auto held_new = HoldOpenFile(out_.get()); !held_new)
+            return MakeError(ErrorMessage("cannot lock", new_path_, held_new.error()));
         Pause("rebuild-written", new_path_);
         const auto replaced = ReplaceArchive(new_path_, archive_, held, out_);
         if (!replaced)
@@ -152,8 +157,9 @@ Result<std::optional<FileDescriptor>> RebuildOriginalArchive(const ArchiveIndex&
     fs::path archive = fs::canonical(index.archive_path, ec);
     if (ec) archive = index.archive_path;
     // Read through a descriptor of its own: the index's may be let go already (Windows).
-    FileDescriptor in(OpenFile(archive, FileAccess::Read));
-    if (!in.valid()) return MakeError(ErrnoMessage("cannot open", archive));
+    auto opened = OpenFile(archive, FileAccess::Read);
+    if (!opened) return MakeError(ErrorMessage("cannot open", archive, opened.error()));
+    FileDescriptor in = std::move(*opened);
     std::vector<Source> sources;
     auto original = WouldBeOriginal(index, *folder, in.get(), temp_dir, sources);
     if (!original) return Fail(original.error());

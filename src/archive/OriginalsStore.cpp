@@ -178,9 +178,14 @@ Result<Bytes> ReadLayout(const ArchiveIndex& index) {
     for (const auto& [at, length] : LayoutGaps(VersionOf(index))) {
         const std::size_t end = layout.size();
         layout.resize(end + static_cast<std::size_t>(length));
-        if (!index.file_open() || !ReadExactAt(index.file.get(), layout.data() + end,
-                                               static_cast<std::size_t>(length), at))
-            return MakeError(ErrnoMessage("cannot read the layout of", index.archive_path));
+        // A closed archive reads as the system would read a descriptor that is not open.
+        const auto read = index.file_open()
+                              ? ReadExactAt(index.file.get(), layout.data() + end,
+                                            static_cast<std::size_t>(length), at)
+                              : Fail(std::make_error_code(std::errc::bad_file_descriptor));
+        if (!read)
+            return MakeError(
+                ErrorMessage("cannot read the layout of", index.archive_path, read.error()));
     }
     return layout;
 }

@@ -92,8 +92,9 @@ bool ThumbnailWorker::TakeSource() {
 // Opens the source's archive for reading, without a lock (the window holds it), and only
 // when it is still the file the window opened.
 bool ThumbnailWorker::OpenSource() {
-    FileDescriptor file(OpenFile(source_.archive, FileAccess::Read));
-    if (!file.valid()) return false;
+    auto opened = OpenFile(source_.archive, FileAccess::Read);
+    if (!opened) return false;
+    FileDescriptor file = std::move(*opened);
     const auto stat = StatFile(file.get());
     if (!stat || !stat->regular) return false;
     const FileStatus& status = *stat;

@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <iterator>
+#include <system_error>
 
 #include "archive/DurableFile.h"
+#include "base/Utf8Path.h"
 #include "support/Fixtures.h"
 #include "support/TestDir.h"
 
@@ -74,6 +76,17 @@ TEST(CreateFileExclusively, RefusesATakenNameAndSaysSo) {
     const auto nowhere = CreateFileExclusively(dir / "missing" / "owner", second);
     ASSERT_FALSE(nowhere.ok());
     EXPECT_FALSE(nowhere.error().exists);
+}
+
+// A failure names what could not be done, the path, and the system's reason for it.
+TEST(WriteFileAtomically, AFailureNamesThePathAndTheSystemsReason) {
+    test::TestDir dir;
+    const std::filesystem::path path = dir / "missing" / "a.data";
+    const auto written = WriteFileAtomically(path, Bytes(4, 1));
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(ErrorText(written),
+              "cannot create a temporary file next to " + PathToUtf8(path) + ": " +
+                  std::make_error_code(std::errc::no_such_file_or_directory).message());
 }
 
 }  // namespace

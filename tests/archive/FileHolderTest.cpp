@@ -86,21 +86,22 @@ TEST(FileHolder, AGoneLockerOrThisProcessIsNeverNamed) {
     {
         const Holder holder(path, "gone", true);
         // The lock lives on in the locker's child, which the lock table does not name.
-        EXPECT_EQ(OpenFile(path, FileAccess::ReadWriteHeld), -1);
+        EXPECT_FALSE(OpenFile(path, FileAccess::ReadWriteHeld));
         const FileHolder found = FindFileHolder(path);
         EXPECT_EQ(found.pid, 0);
         EXPECT_EQ(found.program, "");
         EXPECT_EQ(InUseMessage(path), "the file is in use by another program");
     }
-    int fd = -1;  // the child lets go once it reads the end of the pipe
-    for (int i = 0; i < 1000 && fd < 0; ++i) {
-        fd = OpenFile(path, FileAccess::ReadWriteHeld);
-        if (fd < 0) usleep(10000);
+    FileDescriptor fd;  // the child lets go once it reads the end of the pipe
+    for (int i = 0; i < 1000 && !fd.valid(); ++i) {
+        if (auto opened = OpenFile(path, FileAccess::ReadWriteHeld))
+            fd = std::move(*opened);
+        else
+            usleep(10000);
     }
-    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(fd.valid());
     EXPECT_EQ(FindFileHolder(path).pid, 0);  // held here
     EXPECT_EQ(InUseMessage(path), "the file is in use by another program");
-    CloseFile(fd);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // is, and the holder never named when it is this process.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
+#include <system_error>
 
 #include "archive/DurableFile.h"
 #include "support/Fixtures.h"
@@ -28,15 +28,16 @@ TEST_P(Holds, ASecondOpenerStandsBesideOrIsRefused) {
     TestDir dir;
     const fs::path path = dir / "held.bin";
     WriteFile(path, {1, 2, 3, 4});
-    FileDescriptor first(OpenFile(path, c.first));
-    ASSERT_TRUE(first.valid());
-    errno = 0;
-    FileDescriptor second(OpenFile(path, c.second));
-    EXPECT_EQ(second.valid(), c.second_opens);
-    if (!c.second_opens) EXPECT_EQ(errno, EWOULDBLOCK);
+    const auto first = OpenFile(path, c.first);
+    ASSERT_TRUE(first);
+    const auto second = OpenFile(path, c.second);
+    EXPECT_EQ(second.ok(), c.second_opens);
+    if (!c.second_opens) {
+        EXPECT_EQ(second.error(), std::errc::operation_would_block);
+    }
     // Holds never stop a read of the file's bytes.
     std::uint8_t bytes[4] = {};
-    EXPECT_TRUE(ReadExactAt(first.get(), bytes, 4, 0));
+    EXPECT_TRUE(ReadExactAt(first->get(), bytes, 4, 0));
     EXPECT_EQ(bytes[3], 4);
 }
 
@@ -58,8 +59,8 @@ TEST(HeldFile, AReadOnlyFileIsHeldAsItIs) {
     fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     {
-        FileDescriptor held(OpenFile(path, FileAccess::ReadWriteHeld));
-        EXPECT_TRUE(held.valid());
+        const auto held = OpenFile(path, FileAccess::ReadWriteHeld);
+        EXPECT_TRUE(held);
         EXPECT_EQ(fs::status(path).permissions() & fs::perms::owner_write, fs::perms::none);
     }
     fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
@@ -69,8 +70,8 @@ TEST(HeldFile, ThisProcessIsNeverNamedAsTheHolder) {
     TestDir dir;
     const fs::path path = dir / "held.bin";
     WriteFile(path, {1, 2, 3, 4});
-    FileDescriptor held(OpenFile(path, FileAccess::ReadWriteHeld));
-    ASSERT_TRUE(held.valid());
+    const auto held = OpenFile(path, FileAccess::ReadWriteHeld);
+    ASSERT_TRUE(held);
     EXPECT_EQ(FindFileHolder(path).pid, 0);
     EXPECT_EQ(InUseMessage(path), "the file is in use by another program");
 }

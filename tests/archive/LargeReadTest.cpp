@@ -35,11 +35,11 @@ TEST(ReadLargeExactAt, ReadsTheRangeOrFailsWhenTheFileEndsFirst) {
         for (std::size_t i = 0; i < file.size(); ++i)
             file[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
         test::WriteFile(dir / "block.data", file);
-        FileDescriptor fd(OpenFile(dir / "block.data", FileAccess::Read));
-        ASSERT_TRUE(fd.valid());
+        const auto fd = OpenFile(dir / "block.data", FileAccess::Read);
+        ASSERT_TRUE(fd);
         std::vector<std::uint8_t> buffer(c.length + c.buffer_shift);
         const auto read =
-            ReadLargeExactAt(fd.get(), buffer.data() + c.buffer_shift, c.length, c.offset);
+            ReadLargeExactAt(fd->get(), buffer.data() + c.buffer_shift, c.length, c.offset);
         EXPECT_EQ(read.ok(), c.whole);
         if (!c.whole) {
             EXPECT_EQ(read.error(), std::error_code(ENODATA, std::generic_category()));

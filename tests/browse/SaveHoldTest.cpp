@@ -3,8 +3,8 @@
 // Windows stays read-only: opening it, saving nothing and saving a change all keep it.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "archive/DurableFile.h"
@@ -28,10 +28,9 @@ Seen* seen = nullptr;
 
 // Whether another opener gets the archive now (and lets go of it at once).
 bool OthersCanHold(const fs::path& archive, bool& refused) {
-    const int fd = OpenFile(archive, FileAccess::ReadWriteHeld);
-    refused = fd < 0 && errno == EWOULDBLOCK;
-    if (fd >= 0) CloseFile(fd);
-    return fd >= 0;
+    const auto held = OpenFile(archive, FileAccess::ReadWriteHeld);
+    refused = !held && held.error() == std::errc::operation_would_block;
+    return held.ok();
 }
 
 void Watch(const char* event, const fs::path&) {

@@ -17,14 +17,16 @@
 // The one layer that talks to the operating system about files: opening, locking, positional
 // reads and writes, flushing, atomic replacement. DurableFilePosix.cpp and
 // DurableFileWin32.cpp implement it; the build picks one. A file is an int descriptor on both
-// systems (on Windows a C run-time descriptor over the Win32 handle), and every failure
-// leaves errno set, so ErrnoMessage describes it.
+// systems (on Windows a C run-time descriptor over the Win32 handle). A failure comes back as
+// the system's error code (on Windows the POSIX code nearest to the Win32 error), which
+// ErrorMessage describes.
 namespace tavrel {
 
 enum class FileAccess {
     // Reading. Something other than a file in the path's place (a FIFO) never blocks the open.
     Read,
-    // Reading, like Read, but a link in the path's last place is refused (errno ELOOP).
+    // Reading, like Read, but a link in the path's last place is refused
+    // (std::errc::too_many_symbolic_link_levels).
     ReadNotLink,
     // Reading, held against every other opener asking for this access, in this process or
     // another (an exclusive flock on POSIX; on Windows a share mode that denies writers and
@@ -42,14 +44,16 @@ enum class FileAccess {
     CreateNew,
 };
 
-// Opens `path`; -1 on failure with errno set (EWOULDBLOCK when another opener holds it).
-// `mode` is the permission bits of a CreateNew file on POSIX.
-int OpenFile(const std::filesystem::path& path, FileAccess access, unsigned mode = 0644);
-// Closes a descriptor from OpenFile; false when the close reports an error.
-bool CloseFile(int fd);
+// Opens `path`, or fails with the system's error (std::errc::operation_would_block when
+// another opener holds it). `mode` is the permission bits of a CreateNew file on POSIX.
+Result<FileDescriptor, std::error_code> OpenFile(const std::filesystem::path& path,
+                                                 FileAccess access, unsigned mode = 0644);
+// Closes a descriptor; fails when the close reports an error (a late write error on some
+// systems).
+Result<void, std::error_code> CloseFile(int fd);
 // Holds an open file as ReadWriteHeld does (a flock that fails at once when another holds
 // it); on Windows the share mode a file was created with already holds it.
-bool HoldOpenFile(int fd);
+Result<void, std::error_code> HoldOpenFile(int fd);
 
 struct FileStatus {
     bool regular = false;  // a plain file (not a folder, FIFO or device)
@@ -69,33 +73,34 @@ Result<FileStatus, std::error_code> StatPath(const std::filesystem::path& path);
 // opened): the same device and inode, or volume and file index.
 bool IsFileAt(int fd, const std::filesystem::path& path);
 
-// "<what> <path>: <strerror(errno)>", the path as UTF-8.
-std::string ErrnoMessage(const std::string& what, const std::filesystem::path& path);
 // "<what> <path>: <the error's message>", the path as UTF-8.
 std::string ErrorMessage(const std::string& what, const std::filesystem::path& path,
                          std::error_code error);
 
-// Writes all of `bytes` at the file position, retrying short writes and interruptions.
-[[nodiscard]] bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t length);
-[[nodiscard]] bool WriteAllAt(int fd, const std::uint8_t* bytes, std::size_t length,
-                              std::uint64_t offset);
-// Reads exactly `length` bytes at `offset`; false on an error or when the file ends first
-// (errno ENODATA).
-[[nodiscard]] bool ReadExactAt(int fd, std::uint8_t* bytes, std::size_t length,
-                               std::uint64_t offset);
+// Writes all of `bytes` at the file position (WriteAllAt: at `offset`), retrying short writes
+// and interruptions; a write that writes nothing fails with std::errc::io_error.
+Result<void, std::error_code> WriteAll(int fd, const std::uint8_t* bytes, std::size_t length);
+Result<void, std::error_code> WriteAllAt(int fd, const std::uint8_t* bytes, std::size_t length,
+                                         std::uint64_t offset);
+// Reads exactly `length` bytes at `offset`; fails with the system's error, or with
+// std::errc::no_message_available (ENODATA) when the file ends first.
+Result<void, std::error_code> ReadExactAt(int fd, std::uint8_t* bytes, std::size_t length,
+                                          std::uint64_t offset);
 // ReadExactAt for a large read into a buffer nothing has touched yet: from 8 MiB up, the
 // second half is read on a thread of its own at the same time. Most of such a read is the
 // system clearing the buffer's new pages before it copies into them, and this way both cores
 // do it. Read on one thread when no thread can be had. Fails with the system's error of the
-// read that failed (ENODATA when the file ends first).
+// read that failed (std::errc::no_message_available when the file ends first).
 Result<void, std::error_code> ReadLargeExactAt(int fd, std::uint8_t* bytes, std::size_t length,
                                                std::uint64_t offset);
 // Hints that the file is read from start to end.
 void AdviseSequential(int fd);
 // Copies up to `length` bytes from `in` at `offset` to the position of `out` without
-// passing them through this process; returns the count copied (0 at the end of `in`),
-// or -1 with errno (ENOSYS, EXDEV, EINVAL... when the system cannot copy between these files).
-std::int64_t CopyFileRange(int in, std::uint64_t offset, int out, std::size_t length);
+// passing them through this process; returns the count copied (0 at the end of `in`), or
+// the system's error (std::errc::function_not_supported, cross_device_link,
+// invalid_argument... when the system cannot copy between these files).
+Result<std::uint64_t, std::error_code> CopyFileRange(int in, std::uint64_t offset, int out,
+                                                     std::size_t length);
 
 // Asks for huge pages behind a large buffer that nothing has touched yet, where the system
 // offers them (Linux), so filling it takes a few page faults instead of one for every 4 KiB.
@@ -117,26 +122,28 @@ private:
 };
 
 // Everything written to the file reaches the disk (fsync, FlushFileBuffers).
-bool SyncFile(int fd);
+Result<void, std::error_code> SyncFile(int fd);
 // Starts writing what was written to the file to the disk and returns without waiting
 // (sync_file_range on Linux, nothing elsewhere), so that the disk works while the program
 // goes on and a later SyncFile or SyncFileSystem has less to wait for. It promises nothing
 // about what is on the disk.
 void StartWriteBack(int fd);
-// fsync of a directory, so that a rename inside it is on disk (nothing to do on Windows).
+// fsync of a directory, so that a rename inside it is on disk (nothing to do on Windows);
+// false when it could not be done.
 bool SyncDirectory(const std::filesystem::path& dir);
 // True where SyncFileSystem flushes every file of a file system in one call (syncfs on
 // Linux). Elsewhere each file is flushed on its own.
 extern const bool kCanSyncFileSystem;
 // Everything written to the file system holding `path` reaches the disk.
-bool SyncFileSystem(const std::filesystem::path& path);
+Result<void, std::error_code> SyncFileSystem(const std::filesystem::path& path);
 
 // True where every file held open (ReadWriteHeld, ReadShared) can be renamed over, as on
 // POSIX. On Windows that depends on the system and the drive: see ReplaceHeldFile.
 extern const bool kHeldFileCanBeReplaced;
 // Renames `from` over `to` in one step: `to` is the old file or the new one, never missing.
 // On Windows `to` must not be open in any process, except for reading with sharing delete.
-bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
+Result<void, std::error_code> RenameOver(const std::filesystem::path& from,
+                                         const std::filesystem::path& to);
 
 // How a successful ReplaceHeldFile went. On failure `to` is the old file and the error says
 // why.
@@ -164,16 +171,18 @@ bool LetGoBeforeReplace();
 // when something is (a hard link on POSIX, a move without replacing on Windows).
 Result<void, std::error_code> RenameNew(const std::filesystem::path& from,
                                         const std::filesystem::path& to);
-// Deletes a file; true when it is gone (also when it was not there).
-bool RemoveFile(const std::filesystem::path& path);
-// Makes the file writable for its owner (clears the read-only attribute on Windows).
+// Deletes a file; succeeds when it is gone (also when it was not there).
+Result<void, std::error_code> RemoveFile(const std::filesystem::path& path);
+// Makes the file writable for its owner (clears the read-only attribute on Windows); false
+// when the file cannot be looked at.
 bool MakeOwnerWritable(const std::filesystem::path& path);
 // Gives the file open as `fd` the owner and permission bits of the file at `like`, as far as
 // this process may (only root gives a file away; nothing to do on Windows).
 void CopyOwnerAndMode(const std::filesystem::path& like, int fd);
 // Creates a new file "<base>.<unique>" in base's folder for writing, private to this process
-// and run; returns its descriptor and sets `created`, or -1 with errno set.
-int CreateUniqueFile(const std::filesystem::path& base, std::filesystem::path& created);
+// and run; returns it and sets `created`, or fails with the system's error.
+Result<FileDescriptor, std::error_code> CreateUniqueFile(const std::filesystem::path& base,
+                                                         std::filesystem::path& created);
 
 // One entry met by VisitFolder: its name (UTF-8) and the folder it was met in.
 struct FolderEntry {
@@ -186,8 +195,8 @@ struct FolderEntry {
 void VisitFolder(const std::filesystem::path& dir,
                  const std::function<bool(const FolderEntry&)>& visit);
 // Removes the entry itself (a link is removed, not followed), relative to the folder as it
-// was opened for the visit. False with errno set.
-bool RemoveFolderEntry(const FolderEntry& entry);
+// was opened for the visit; else the system's error.
+Result<void, std::error_code> RemoveFolderEntry(const FolderEntry& entry);
 
 // A text that is equal for two paths exactly when they name the same file by name: the
 // absolute path as UTF-8, on Windows with letter case folded (its file names ignore case).

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <system_error>
+
+#include "base/Result.h"
+
 // An open file of the operating system, owned by exactly one holder: closed when the holder
 // goes away, moved (never copied) to hand it on. Nothing outside this type closes it.
 namespace tavrel {
@@ -18,8 +22,8 @@ public:
     bool valid() const { return fd_ >= 0; }
     // Hands the descriptor over without closing it; this holder is empty afterwards.
     [[nodiscard]] int Release();
-    // Closes now; false when close reports an error (a late write error on some systems).
-    bool Close();
+    // Closes now; fails when close reports an error (a late write error on some systems).
+    Result<void, std::error_code> Close();
 
 private:
     int fd_ = -1;
