@@ -26,7 +26,8 @@
 // archive is copied back between iterations, outside the timing. Reported as frames per
 // second and as the counter `ratio` against the floor of the external converter route: one
 // converter run with a fixed 0.6 s wait per frame (1.667 frames/s). Goals: Default level
-// ratio >= 100 (167 frames/s), Fast level >= 240 (400 frames/s).
+// ratio >= 250 on two cores (417 frames/s), Fast level >= 240 (400 frames/s). The _1thread
+// runs encode on one core, for the scaling.
 //
 // Re-import: the modder's loop. The folder holds the export of every frame (the tool's own
 // decode of the stored entry) except every tenth frame, which holds another picture. Frames
@@ -385,6 +386,8 @@ BENCHMARK_CAPTURE(BM_BatchImport, Fast, EncodeQuality::Fast, 0)->Apply(bench::On
 // Frames of 256 x 256 are below the size at which the fast level starts a second thread, so
 // the thread count makes no difference here; shown to keep it that way.
 BENCHMARK_CAPTURE(BM_BatchImport, Fast_1thread, EncodeQuality::Fast, 1)
+    ->Apply(bench::OneRunFiveTimes);
+BENCHMARK_CAPTURE(BM_BatchImport, Default_1thread, EncodeQuality::Default, 1)
     ->Apply(bench::OneRunFiveTimes);
 BENCHMARK_CAPTURE(BM_BatchImport, Default, EncodeQuality::Default, 0)
     ->Apply(bench::OneRunFiveTimes);

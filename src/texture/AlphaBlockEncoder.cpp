@@ -237,8 +237,13 @@ void EncodeAlphaBlock(const std::uint8_t* bgra, EncodeQuality quality, std::uint
                 list.Add(a0, a1);
             }
         }
-        // Six-value mode: 0 and 255 come free, the endpoints span what lies between.
-        if (lo6 > hi6) {
+        // Six-value mode: 0 and 255 come free, the endpoints span what lies between. Where
+        // the block holds neither 0 nor 255 the free values are of no use, and the default
+        // level leaves the mode out: the eight-value mode spans the same values in finer
+        // steps, and half the candidates are judged.
+        if (quality == EncodeQuality::Default && lo > 0 && hi < 255) {
+            // eight-value mode only
+        } else if (lo6 > hi6) {
             list.Add(0, 0);
         } else {
             for (int a0 = std::max(lo6 - 1, 0); a0 <= std::min(lo6 + reach, hi6); ++a0) {

@@ -298,8 +298,8 @@ void RefitOnGrid(const BlockPixels& px, EndpointPair565& ep, float& error, int r
     }
 }
 
-EndpointPair565 FitFast(const BlockPixels& px) {
-    const ColourAxis axis = PrincipalAxis(px);
+// Endpoints from the extremes of the axis with two least-squares refits on projected steps.
+EndpointPair565 FitOnAxis(const BlockPixels& px, const ColourAxis& axis) {
     Vec3 e0, e1;
     AxisExtremes(px, axis, e0, e1);
     alignas(16) float steps[16];
@@ -310,7 +310,13 @@ EndpointPair565 FitFast(const BlockPixels& px) {
     return Quantise(e0, e1);
 }
 
+EndpointPair565 FitFast(const BlockPixels& px) { return FitOnAxis(px, PrincipalAxis(px)); }
+
 struct SearchEffort {
+    // A block whose quick fit on the axis already has an error below this (summed over the
+    // 16 pixels, channel-weighted) only gets one round on the grid: the cluster search seldom
+    // finds much better for it. 0: every block gets the cluster search.
+    float close_enough;
     float reach;      // of the cluster fit's judgement on the grid
     int candidates;   // best splits of the cluster fit taken further
     int refits;       // rounds of RefitOnGrid
@@ -318,9 +324,18 @@ struct SearchEffort {
 };
 
 // Cluster fit on the principal axis; each of its best splits is moved to the grid, refitted
-// and refined there, and the one with the least exact error wins.
+// and refined there, and the one with the least exact error wins. A block the quick fit
+// already encodes closely (effort.close_enough) gets one round on the grid instead.
 EndpointPair565 FitClusters(const BlockPixels& px, const SearchEffort& effort) {
     const ColourAxis axis = PrincipalAxis(px);
+    if (effort.close_enough > 0) {
+        EndpointPair565 ep = FitOnAxis(px, axis);
+        float error = PaletteError(px, MakePalette(ep));
+        if (error < effort.close_enough) {
+            RefineOnGrid(px, ep, error, 1);
+            return ep;
+        }
+    }
     Vec3 e0[kMaxClusterCandidates], e1[kMaxClusterCandidates];
     int found = ClusterFitEndpoints(px, axis, effort.reach, effort.candidates, e0, e1);
     if (found == 0) {
@@ -404,8 +419,11 @@ float AssignIndices(const BlockPixels& px, const Palette& palette, std::uint32_t
     return error;
 }
 
-constexpr SearchEffort kDefaultEffort{0.01f, 2, 2, 4};
-constexpr SearchEffort kBestEffort{0.2f, 4, 4, 16};
+// Default: 1600 is an RMS error of 10 per pixel in the weighted sum. On photographs this
+// keeps the colour within 0.06 dB of searching every block at well over 1.5 times the speed
+// (bench/RESULTS.md).
+constexpr SearchEffort kDefaultEffort{1600.0f, 0.01f, 2, 1, 2};
+constexpr SearchEffort kBestEffort{0.0f, 0.2f, 4, 4, 16};
 
 EndpointPair565 FitEndpoints(const BlockPixels& px, EncodeQuality quality) {
     switch (quality) {

@@ -15,10 +15,12 @@
 // Encoding pictures as DXT1 (BC1) or DXT5 (BC3) data with a mip chain.
 namespace tavrel {
 
-// Fast: endpoints from the principal axis with two least-squares refits. Default: cluster
-// fit along the principal axis judged on the 5:6:5 grid, then least-squares refits and a
-// local search on the grid with exact error. Best: the same with more candidates and rounds,
-// for the highest fidelity at about half the speed. Every level judges colour errors with the
+// Fast: endpoints from the principal axis with two least-squares refits. Default: that fit
+// and one round of local search on the 5:6:5 grid for a block it already encodes closely;
+// for any other block a cluster fit along the principal axis judged on the grid, then a
+// least-squares refit and a local search on the grid with exact error. Best: the cluster fit
+// for every block, with more candidates and rounds, for the highest fidelity at a fraction
+// of the speed. Every level judges colour errors with the
 // channel weights 0.299 red, 0.587 green, 0.114 blue. bench/RESULTS.md has the figures.
 enum class EncodeQuality { Fast, Default, Best };
 
