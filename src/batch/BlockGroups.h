@@ -11,7 +11,7 @@
 #include "StagePool.h"
 
 // The work stage's loop over the blocks the read stage hands on. Blocks are taken in groups
-// of at least a few frames per worker, and every frame of a group is one job of the stage
+// of at least eight frames per worker, and every frame of a group is one job of the stage
 // pool, so the pool's threads go on with the next block's frames while a block's last frame
 // is still in hand (a block often holds only one or two frames). Each block is begun, its
 // frames committed and the block ended on the calling thread, in order.
@@ -38,7 +38,9 @@ bool RunBlockGroups(ReadStage& reader, StagePool& pool, std::stop_token stop, Ha
         std::size_t block;
         std::uint32_t index;
     };
-    const std::size_t enough = 4 * pool.workers();
+    // Every group ends with the pool's threads waiting for its slowest frame; eight frames
+    // per worker keep that wait a small part of the group's time.
+    const std::size_t enough = 8 * pool.workers();
     bool more = true;
     while (more && !stop.stop_requested()) {
         std::vector<Block> group;
