@@ -420,7 +420,7 @@ float AssignIndices(const BlockPixels& px, const Palette& palette, std::uint32_t
 }
 
 // Default: 1600 is an RMS error of 10 per pixel in the weighted sum. On photographs this
-// keeps the colour within 0.06 dB of searching every block at well over 1.5 times the speed
+// keeps the colour within 0.1 dB of searching every block, at about twice the speed
 // (bench/RESULTS.md).
 constexpr SearchEffort kDefaultEffort{1600.0f, 0.01f, 2, 1, 2};
 constexpr SearchEffort kBestEffort{0.0f, 0.2f, 4, 4, 16};
