@@ -17,9 +17,10 @@
 // The one layer that talks to the operating system about files: opening, locking, positional
 // reads and writes, flushing, atomic replacement. DurableFilePosix.cpp and
 // DurableFileWin32.cpp implement it; the build picks one. A file is an int descriptor on both
-// systems (on Windows a C run-time descriptor over the Win32 handle). A failure comes back as
-// the system's error code (on Windows the POSIX code nearest to the Win32 error), which
-// ErrorMessage describes.
+// systems (on Windows a C run-time descriptor over the Win32 handle). An operation that can
+// fail returns the system's error code with its failure (on Windows the POSIX code nearest to
+// the Win32 error), which ErrorMessage describes; the few that return a bool say only whether
+// they succeeded.
 namespace tavrel {
 
 enum class FileAccess {
@@ -134,7 +135,8 @@ bool SyncDirectory(const std::filesystem::path& dir);
 // True where SyncFileSystem flushes every file of a file system in one call (syncfs on
 // Linux). Elsewhere each file is flushed on its own.
 extern const bool kCanSyncFileSystem;
-// Everything written to the file system holding `path` reaches the disk.
+// Everything written to the file system holding `path` reaches the disk. Fails with
+// std::errc::function_not_supported on Windows (see kCanSyncFileSystem).
 Result<void, std::error_code> SyncFileSystem(const std::filesystem::path& path);
 
 // True where every file held open (ReadWriteHeld, ReadShared) can be renamed over, as on
