@@ -305,11 +305,10 @@ std::string PathIdentity(const std::filesystem::path& absolute) { return PathToU
 Result<Bytes> ReadSmallFile(const std::filesystem::path& path, std::size_t limit) {
     const auto fd = Opened(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd) return MakeError(ErrorMessage("cannot open", path, fd.error()));
-    struct stat st {};
-    if (::fstat(fd->get(), &st) != 0)
-        return MakeError(ErrorMessage("cannot look at", path, LastError()));
-    if (!S_ISREG(st.st_mode)) return MakeError("not a regular file: " + PathToUtf8(path));
-    Bytes bytes(static_cast<std::size_t>(std::min<std::uint64_t>(st.st_size, limit)));
+    const auto status = StatFile(fd->get());
+    if (!status) return MakeError(ErrorMessage("cannot look at", path, status.error()));
+    if (!status->regular) return MakeError("not a regular file: " + PathToUtf8(path));
+    Bytes bytes(static_cast<std::size_t>(std::min<std::uint64_t>(status->size, limit)));
     if (const auto read = ReadExactAt(fd->get(), bytes.data(), bytes.size(), 0); !read)
         return MakeError(ErrorMessage("cannot read", path, read.error()));
     return bytes;
@@ -324,18 +323,20 @@ PathKind KindOf(const std::filesystem::path& path) {
     return PathKind::Other;
 }
 
-FileLock::FileLock(const std::filesystem::path& path, std::chrono::milliseconds patience)
-    : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644)) {
-    if (!fd_.valid()) {
-        refusal_ = ErrorMessage("cannot open", path, LastError());
+FileLock::FileLock(const std::filesystem::path& path, std::chrono::milliseconds patience) {
+    auto opened = Opened(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!opened) {
+        refusal_ = ErrorMessage("cannot open", path, opened.error());
         return;
     }
+    fd_ = std::move(*opened);
     const auto give_up = std::chrono::steady_clock::now() + patience;
     while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= give_up) {
-            refusal_ = errno == EWOULDBLOCK ? LockRefusal(path)
-                                            : ErrorMessage("cannot lock", path, LastError());
+        const std::error_code error = LastError();
+        if (error == std::errc::interrupted) continue;
+        const bool busy = error == std::errc::operation_would_block;
+        if (!busy || std::chrono::steady_clock::now() >= give_up) {
+            refusal_ = busy ? LockRefusal(path) : ErrorMessage("cannot lock", path, error);
             (void)fd_.Close();
             return;
         }

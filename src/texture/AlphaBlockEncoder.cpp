@@ -241,11 +241,10 @@ void EncodeAlphaBlock(const std::uint8_t* bgra, EncodeQuality quality, std::uint
         // the block holds neither 0 nor 255 the free values are of no use, and the default
         // level leaves the mode out: the eight-value mode spans the same values in finer
         // steps, and half the candidates are judged.
-        if (quality == EncodeQuality::Default && lo > 0 && hi < 255) {
-            // eight-value mode only
-        } else if (lo6 > hi6) {
+        const bool six_value = quality != EncodeQuality::Default || lo == 0 || hi == 255;
+        if (six_value && lo6 > hi6) {
             list.Add(0, 0);
-        } else {
+        } else if (six_value) {
             for (int a0 = std::max(lo6 - 1, 0); a0 <= std::min(lo6 + reach, hi6); ++a0) {
                 for (int a1 = std::max(hi6 - reach, a0); a1 <= std::min(hi6 + 1, 255); ++a1) {
                     list.Add(a0, a1);
